@@ -1,0 +1,40 @@
+# Shared compile options for every target of the project.
+add_library(vireo_options INTERFACE)
+target_compile_options(vireo_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow=local
+  $<$<BOOL:${VIREO_WERROR}>:-Werror>)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports false -Wrestrict positives inside std::string concatenation.
+  target_compile_options(vireo_options INTERFACE -Wno-restrict)
+endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Clang warns about our deliberate PascalCase member names shadowing types.
+  target_compile_options(vireo_options INTERFACE -Wno-shadow-field-in-constructor)
+endif()
+if(VIREO_SANITIZE)
+  target_compile_options(vireo_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(vireo_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# vireo_library(name SOURCES ... DEPS ...): one library target per folder.
+function(vireo_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE vireo_options)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# vireo_test(name SOURCES ... DEPS ... [LABELS ...]): one GoogleTest program run by CTest.
+function(vireo_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} vireo_options GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()

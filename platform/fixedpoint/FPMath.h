@@ -1,0 +1,57 @@
+#pragma once
+// Scalar functions of the fixed-point library. Everything is integer-only and
+// gives the same raw result on every compiler and architecture.
+#include <cstdint>
+#include <span>
+
+#include "platform/fixedpoint/FP.h"
+
+namespace fixedpoint {
+
+class FPMath {
+public:
+    // Number of entries of the sine and cosine table: one per raw angle unit
+    // over a full turn (two pi is raw 411774).
+    static constexpr std::int64_t SinCosTableSize = 411774;
+
+    // Builds the tables (thread-safe, idempotent). Every function that reads a
+    // table calls it, so calling it up front only moves the cost.
+    static void Initialize();
+
+    // The sine and cosine table: entry i holds sin(i/65536 rad) in its low 32
+    // bits and cos in its high 32 bits, each a signed raw FP, correctly rounded.
+    static std::span<const std::uint64_t> SinCosTable();
+
+    // Reads entry |angle| mod 411774; the sine is negated for a negative angle.
+    static void SinCos(FP angle, FP& sin, FP& cos);
+    static FP Sin(FP angle);
+    static FP Cos(FP angle);
+
+    // Max(a, b) is a when a > b, else b; Min(a, b) is a when a < b, else b.
+    static constexpr FP Max(FP a, FP b) { return a > b ? a : b; }
+    static constexpr FP Min(FP a, FP b) { return a < b ? a : b; }
+    static constexpr FP Abs(FP v) { return v.RawValue < 0 ? -v : v; }
+    // lo when v < lo, else hi when v > hi, else v.
+    static constexpr FP Clamp(FP v, FP lo, FP hi) { return v < lo ? lo : (v > hi ? hi : v); }
+    static constexpr FP Clamp01(FP v) {
+        return v.RawValue < 0 ? FP::Zero : (v.RawValue >= FP::OneRaw ? FP::One : v);
+    }
+    // Clears the 16 fraction bits (toward minus infinity).
+    static constexpr FP Floor(FP v) { return FP::FromRaw(v.RawValue & ~(FP::OneRaw - 1)); }
+    // t − (floor(t/length)·length)
+    static constexpr FP Repeat(FP t, FP length) { return t - (Floor(t / length) * length); }
+    // a + (clamp01(t)·(b − a))
+    static constexpr FP Lerp(FP a, FP b, FP t) { return a + (Clamp01(t) * (b - a)); }
+
+    // Floor square root of raw << 16, exact. A negative argument raises
+    // corelib::ArgumentOutOfRangeException naming "x".
+    static FP Sqrt(FP x);
+    // Arctangent of an FP, within one raw unit of the true value.
+    static FP Atan(FP x);
+    // Two-argument arctangent with the quadrant rules of the engine.
+    static FP Atan2(FP y, FP x);
+    // 0 below −30 (argument rounded to an integer), MaxValue above 32.
+    static FP Exp(FP x);
+};
+
+} // namespace fixedpoint

@@ -1,0 +1,37 @@
+#include "platform/fixedpoint/FPVector2.h"
+
+#include "platform/fixedpoint/FPMath.h"
+#include "platform/fixedpoint/FPVector3.h"
+#include "platform/fixedpoint/Int128.h"
+
+namespace fixedpoint {
+
+FP FPVector2::Length() const { return FPMath::Sqrt(LengthSquared()); }
+
+FP FPVector2::Distance(const FPVector2& a, const FPVector2& b) { return FPMath::Sqrt(DistanceSquared(a, b)); }
+
+FPVector2 FPVector2::Normalize(const FPVector2& v) {
+    using detail::Int128;
+    using detail::UInt128;
+    const Int128 x = v.X.RawValue;
+    const Int128 y = v.Y.RawValue;
+    const UInt128 sum = static_cast<UInt128>(x * x) + static_cast<UInt128>(y * y);
+    if (sum == 0) return Zero;
+    // With 16 extra bits of length where they fit, so the unit vector is accurate
+    // to the last raw unit; otherwise (lengths beyond 2^32 units) the plain length.
+    if (sum < (static_cast<UInt128>(1) << 96)) {
+        const auto len = static_cast<Int128>(detail::ISqrt(sum << 32));
+        return {FP::FromRaw(static_cast<std::int64_t>((x << 32) / len)),
+                FP::FromRaw(static_cast<std::int64_t>((y << 32) / len))};
+    }
+    const auto len = static_cast<Int128>(detail::ISqrt(sum));
+    return {FP::FromRaw(static_cast<std::int64_t>((x << 16) / len)),
+            FP::FromRaw(static_cast<std::int64_t>((y << 16) / len))};
+}
+
+std::string FPVector2::ToString() const { return "(" + X.ToString() + ", " + Y.ToString() + ")"; }
+std::string FPVector3::ToString() const {
+    return "(" + X.ToString() + ", " + Y.ToString() + ", " + Z.ToString() + ")";
+}
+
+} // namespace fixedpoint
