@@ -1,0 +1,98 @@
+#pragma once
+// Rotation, transform, cross and matrix products. Operand order and the place
+// of each negation are part of every formula: each product rounds on its own.
+#include <cstdint>
+#include <utility>
+
+#include "physics/common/Transform.h"
+
+namespace physics {
+
+struct MathUtils {
+    static constexpr FP Cross(const FPVector2& a, const FPVector2& b) { return (a.X * b.Y) - (a.Y * b.X); }
+    static constexpr FPVector2 Cross(const FPVector2& a, FP s) { return {a.Y * s, (-s) * a.X}; }
+    static constexpr FPVector2 Cross(FP s, const FPVector2& a) { return {(-s) * a.Y, s * a.X}; }
+
+    static constexpr FPVector2 Mul(const FPMatrix2x2& m, const FPVector2& v) {
+        return {(m.M00 * v.X) + (m.M01 * v.Y), (m.M10 * v.X) + (m.M11 * v.Y)};
+    }
+    static constexpr FPVector2 MulT(const FPMatrix2x2& m, const FPVector2& v) {
+        return {(v.X * m.M00) + (v.Y * m.M10), (v.X * m.M01) + (v.Y * m.M11)};
+    }
+    static constexpr FPMatrix2x2 Mul(const FPMatrix2x2& a, const FPMatrix2x2& b) {
+        return FPMatrix2x2::FromColumns(Mul(a, FPVector2(b.M00, b.M10)), Mul(a, FPVector2(b.M01, b.M11)));
+    }
+    static constexpr FPMatrix2x2 MulT(const FPMatrix2x2& a, const FPMatrix2x2& b) {
+        const FPVector2 a0(a.M00, a.M10), a1(a.M01, a.M11), b0(b.M00, b.M10), b1(b.M01, b.M11);
+        return FPMatrix2x2::FromColumns({FPVector2::Dot(a0, b0), FPVector2::Dot(a1, b0)},
+                                        {FPVector2::Dot(a0, b1), FPVector2::Dot(a1, b1)});
+    }
+    // v.X·(column 0) + v.Y·(column 1) + v.Z·(column 2)
+    static constexpr FPVector3 Mul(const FPMatrix3x3& m, const FPVector3& v) {
+        return {(v.X * m.M00) + (v.Y * m.M01) + (v.Z * m.M02), (v.X * m.M10) + (v.Y * m.M11) + (v.Z * m.M12),
+                (v.X * m.M20) + (v.Y * m.M21) + (v.Z * m.M22)};
+    }
+    static constexpr FPVector2 Mul22(const FPMatrix3x3& m, const FPVector2& v) {
+        return {(m.M00 * v.X) + (m.M01 * v.Y), (m.M10 * v.X) + (m.M11 * v.Y)};
+    }
+
+    static constexpr Rotation Mul(const Rotation& q, const Rotation& r) {
+        return {(q.Cos * r.Sin) + (q.Sin * r.Cos), (q.Cos * r.Cos) - (q.Sin * r.Sin)};
+    }
+    static constexpr Rotation MulT(const Rotation& q, const Rotation& r) {
+        return {(q.Cos * r.Sin) - (q.Sin * r.Cos), (q.Cos * r.Cos) + (q.Sin * r.Sin)};
+    }
+    static constexpr FPVector2 Mul(const Rotation& q, const FPVector2& v) {
+        return {(q.Cos * v.X) - (q.Sin * v.Y), (q.Sin * v.X) + (q.Cos * v.Y)};
+    }
+    static constexpr FPVector2 MulT(const Rotation& q, const FPVector2& v) {
+        return {(q.Cos * v.X) + (q.Sin * v.Y), ((-q.Sin) * v.X) + (q.Cos * v.Y)};
+    }
+
+    static constexpr FPVector2 Mul(const Transform& t, const FPVector2& v) { return Mul(t.Rotation, v) + t.Position; }
+    static constexpr FPVector2 MulT(const Transform& t, const FPVector2& v) {
+        return MulT(t.Rotation, v - t.Position);
+    }
+    static constexpr Transform Mul(const Transform& a, const Transform& b) {
+        return {Mul(a.Rotation, b.Position) + a.Position, Mul(a.Rotation, b.Rotation)};
+    }
+    static constexpr Transform MulT(const Transform& a, const Transform& b) {
+        return {MulT(a.Rotation, b.Position - a.Position), MulT(a.Rotation, b.Rotation)};
+    }
+
+    static constexpr FP Clamp(FP a, FP low, FP high) { return a < low ? low : (a > high ? high : a); }
+
+    template <typename T>
+    static constexpr void Swap(T& a, T& b) {
+        std::swap(a, b);
+    }
+
+    static constexpr std::uint32_t NextPowerOfTwo(std::uint32_t x) {
+        x |= x >> 1;
+        x |= x >> 2;
+        x |= x >> 4;
+        x |= x >> 8;
+        x |= x >> 16;
+        return x + 1u;
+    }
+    static constexpr bool IsPowerOfTwo(std::uint32_t x) { return x != 0 && (x & (x - 1)) == 0; }
+
+    // 128 for a capacity below 1, else the next power of two at least capacity
+    // (wrapping to the most negative int above 2^30).
+    static constexpr int GetArraySize(int capacity) {
+        std::int32_t n = static_cast<std::int32_t>(static_cast<std::uint32_t>(capacity) - 1u);
+        n |= n >> 1;
+        n |= n >> 2;
+        n |= n >> 4;
+        n |= n >> 8;
+        n |= n >> 16;
+        return n < 0 ? 128 : static_cast<std::int32_t>(static_cast<std::uint32_t>(n) + 1u);
+    }
+
+    // Twice the signed area of the triangle (positive counter-clockwise).
+    static constexpr FP Area(const FPVector2& a, const FPVector2& b, const FPVector2& c) {
+        return (a.X * (b.Y - c.Y)) + (b.X * (c.Y - a.Y)) + (c.X * (a.Y - b.Y));
+    }
+};
+
+} // namespace physics

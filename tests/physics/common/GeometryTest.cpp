@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "physics/common/EnumExtensions.h"
+#include "physics/common/DrawFlag.h"
+#include "physics/common/FixedArray.h"
+#include "physics/common/MathExtensions.h"
+#include "physics/common/MathUtils.h"
+#include "physics/common/Settings.h"
+#include "physics/common/Sweep.h"
+#include "platform/corelib/Exceptions.h"
+
+using namespace physics;
+
+namespace {
+FP Raw(std::int64_t r) { return FP::FromRaw(r); }
+FPVector2 V(std::int64_t x, std::int64_t y) { return {Raw(x), Raw(y)}; }
+} // namespace
+
+TEST(Settings, DerivedConstantsMatchTheirDerivation) {
+    EXPECT_EQ(Settings::AABBExtension, Settings::LengthUnitsPerMeter * FP::FromDecimal(0.1));
+    EXPECT_EQ(Settings::LinearSlop, Settings::LengthUnitsPerMeter * FP::FromDecimal(0.005));
+    EXPECT_EQ(Settings::PolygonRadius, Settings::LinearSlop * 2);
+    EXPECT_EQ(Settings::MaxAngularCorrection, Settings::Pi * 8 / 180);
+    EXPECT_EQ(Settings::MaxTranslationSquared, Settings::MaxTranslation * Settings::MaxTranslation);
+    EXPECT_EQ(Settings::MaxRotation, Settings::Pi * FP::FromDecimal(0.5));
+    EXPECT_EQ(Settings::MaxRotationSquared, Settings::MaxRotation * Settings::MaxRotation);
+    EXPECT_EQ((Settings::Epsilon * Settings::Epsilon).RawValue, 0);
+    const FP halfSlop = FP::FromDecimal(0.5) * Settings::LinearSlop;
+    EXPECT_EQ(halfSlop.RawValue, 163);
+    EXPECT_EQ((halfSlop * halfSlop).RawValue, 0);
+}
+
+TEST(FixedArray, IndexerChecksBoundsAsUnsigned) {
+    FixedArray2<int> a;
+    a[1] = 7;
+    EXPECT_EQ(a.Value1, 7);
+    EXPECT_THROW(a[2], corelib::IndexOutOfRangeException);
+    EXPECT_THROW(a[-1], corelib::IndexOutOfRangeException);
+    FixedArray8<FPVector2> b;
+    FixedArrayExtensions::GetRef(b, 7) = V(1, 2);
+    EXPECT_EQ(b.Value7, V(1, 2));
+    EXPECT_THROW(FixedArrayExtensions::GetRef(b, 8), corelib::IndexOutOfRangeException);
+    FixedArray3<std::uint8_t> c;
+    EXPECT_THROW(c[3], corelib::IndexOutOfRangeException);
+}
+
+TEST(EnumExtensions, HasSetFlag) {
+    EXPECT_FALSE(EnumExtensions::HasSetFlag(DrawFlag::DrawShape | DrawFlag::DrawAABB, DrawFlag::None));
+    EXPECT_TRUE(EnumExtensions::HasSetFlag(DrawFlag::DrawAABB, DrawFlag::DrawShape | DrawFlag::DrawAABB));
+    EXPECT_FALSE(EnumExtensions::HasSetFlag(DrawFlag::DrawJoint, DrawFlag::DrawShape | DrawFlag::DrawAABB));
+}
+
+TEST(Rotation, FromAngleReadsTheTable) {
+    const Rotation zero(FP::Zero);
+    EXPECT_EQ(zero, Rotation(FP::Zero, FP::One));
+    EXPECT_EQ(Rotation(), Rotation(FP::Zero, FP::Zero));
+    const Rotation q(Raw(102943)), nq(Raw(-102943));
+    EXPECT_EQ(nq.Sin, -q.Sin);
+    EXPECT_EQ(nq.Cos, q.Cos);
+    const Rotation wrapped(Raw(411774 + 1234)), plain(Raw(1234));
+    EXPECT_EQ(wrapped, plain);
+    EXPECT_EQ(q.GetXAxis(), FPVector2(q.Cos, q.Sin));
+    EXPECT_EQ(q.GetYAxis(), FPVector2(-q.Sin, q.Cos));
+}
+
+TEST(MathUtils, NegationPlacementIsPartOfTheFormula) {
+    const Rotation q(Raw(1), Raw(0));
+    // ((-Sin)·v.X) rounds to -1, where -(Sin·v.X) would be 0.
+    EXPECT_EQ(MathUtils::MulT(q, V(1, 0)).Y.RawValue, -1);
+    EXPECT_EQ(MathUtils::Cross(V(1, 0), Raw(1)).Y.RawValue, -1);
+    EXPECT_EQ(MathUtils::Cross(Raw(1), V(0, 1)).X.RawValue, -1);
+    EXPECT_EQ(MathUtils::Area(V(0, 0), V(65536, 0), V(0, 65536)).RawValue, 65536);
+}
+
+TEST(MathUtils, TransformRoundTrip) {
+    const Transform t(V(3 * 65536, -2 * 65536), Rotation(Raw(39321), Raw(52428)));  // (0.6, 0.8)
+    const FPVector2 p = V(65536, 2 * 65536);
+    const FPVector2 back = MathUtils::MulT(t, MathUtils::Mul(t, p));
+    EXPECT_LE(FPMath::Abs(back.X - p.X).RawValue, 16);
+    EXPECT_LE(FPMath::Abs(back.Y - p.Y).RawValue, 16);
+    const Transform id = [] { Transform x; x.SetIdentity(); return x; }();
+    EXPECT_EQ(MathUtils::Mul(id, t), t);
+}
+
+TEST(MathUtils, IntegerHelpers) {
+    struct Case { int capacity; int expected; };
+    for (const Case c : {Case{0, 128}, Case{-5, 128}, Case{1, 1}, Case{5, 8}, Case{8, 8}, Case{1 << 30, 1 << 30},
+                         Case{(1 << 30) + 1, INT32_MIN}}) {
+        EXPECT_EQ(MathUtils::GetArraySize(c.capacity), c.expected) << c.capacity;
+    }
+    EXPECT_EQ(MathUtils::NextPowerOfTwo(0), 1u);
+    EXPECT_EQ(MathUtils::NextPowerOfTwo(4), 8u);
+    EXPECT_EQ(MathUtils::NextPowerOfTwo(0xFFFFFFFFu), 0u);
+    EXPECT_FALSE(MathUtils::IsPowerOfTwo(0));
+    EXPECT_TRUE(MathUtils::IsPowerOfTwo(64));
+    EXPECT_EQ(MathExtensions::Skew(V(1, 2)), V(-2, 1));
+}
+
+TEST(Sweep, NormalizeAndAdvance) {
+    struct Case { std::int64_t a0; std::int64_t expectedA0; };
+    for (const Case c : {Case{-65536, 346238}, Case{-1, -1}, Case{411774, 0}, Case{100, 100}}) {
+        Sweep s{};
+        s.A0 = Raw(c.a0);
+        s.A = Raw(c.a0 + 500);
+        s.Normalize();
+        EXPECT_EQ(s.A0.RawValue, c.expectedA0) << c.a0;
+        EXPECT_EQ(s.A.RawValue, c.expectedA0 + 500) << c.a0;
+    }
+    Sweep s{};
+    s.C0 = V(0, 0);
+    s.C = V(65536, 0);
+    s.Alpha0 = FP::One;
+    s.Advance(FP::Half);
+    EXPECT_EQ(s.C0, V(0, 0));
+    EXPECT_EQ(s.Alpha0, FP::Half);
+    s.Alpha0 = FP::Zero;
+    s.Advance(FP::Half);
+    EXPECT_EQ(s.C0, V(32768, 0));
+}
+
+TEST(Sweep, GetTransformInterpolates) {
+    Sweep s{};
+    s.LocalCenter = V(65536, 0);
+    s.C0 = V(0, 0);
+    s.C = V(2 * 65536, 0);
+    Transform xf;
+    s.GetTransform(xf, FP::Half);
+    // Angle 0: position is the centre minus the local centre.
+    EXPECT_EQ(xf.Position, V(0, 0));
+    EXPECT_EQ(xf.Rotation, Rotation(FP::Zero, FP::One));
+}
+
+TEST(Transform, TextForm) {
+    Transform t;
+    t.SetIdentity();
+    EXPECT_EQ(t.ToString(), "(0,0), Cos:1, Sin:0)");
+}
