@@ -1,11 +1,11 @@
 # Shared compile options for every target of the project.
 add_library(vireo_options INTERFACE)
 target_compile_options(vireo_options INTERFACE
-  -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow=local
+  -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion
   $<$<BOOL:${VIREO_WERROR}>:-Werror>)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports false -Wrestrict positives inside std::string concatenation.
-  target_compile_options(vireo_options INTERFACE -Wno-restrict)
+  target_compile_options(vireo_options INTERFACE -Wshadow=local -Wno-restrict)
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # Clang warns about our deliberate PascalCase member names shadowing types.
