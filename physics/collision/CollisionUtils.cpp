@@ -1,5 +1,7 @@
 #include "physics/collision/CollisionUtils.h"
 
+#include "physics/collision/DistanceAlgorithm.h"
+#include "physics/collision/Shape.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace physics {
@@ -62,6 +64,21 @@ void CollisionUtils::GetPointStates(std::span<PointState> state1, std::span<Poin
             }
         }
     }
+}
+
+bool CollisionUtils::TestOverlap(const Shape& shapeA, int indexA, const Shape& shapeB, int indexB,
+                                 const Transform& xfA, const Transform& xfB, GJkProfile* gJkProfile) {
+    DistanceInput input;
+    input.ProxyA.Set(&shapeA, indexA);
+    input.ProxyB.Set(&shapeB, indexB);
+    input.TransformA = xfA;
+    input.TransformB = xfB;
+    input.UseRadii = true;
+
+    SimplexCache cache;
+    DistanceOutput output;
+    DistanceAlgorithm::Distance(output, cache, input, gJkProfile);
+    return output.Distance < Settings::Epsilon * FP(10);
 }
 
 bool CollisionUtils::TestOverlap(const AABB& a, const AABB& b) {

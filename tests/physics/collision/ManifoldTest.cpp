@@ -2,7 +2,11 @@
 
 #include <array>
 
+#include "physics/collision/ChainShape.h"
+#include "physics/collision/CircleShape.h"
 #include "physics/collision/CollisionUtils.h"
+#include "physics/collision/GJkProfile.h"
+#include "physics/collision/PolygonShape.h"
 #include "physics/collision/WorldManifold.h"
 #include "platform/corelib/Exceptions.h"
 
@@ -17,6 +21,7 @@ FPVector2 V(std::int64_t x, std::int64_t y) { return {Raw(x), Raw(y)}; }
 FPVector2 U(int x, int y) { return {FP(x), FP(y)}; }
 
 const Transform Identity(FPVector2::Zero, Rotation(FP::Zero, FP::One));
+Transform At(FPVector2 p) { return Transform(p, Rotation(FP::Zero, FP::One)); }
 const Rotation QuarterTurn(FP::One, FP::Zero);
 
 ClipVertex Clip(FPVector2 v, std::uint32_t key) {
@@ -238,4 +243,32 @@ TEST(TestOverlap, BoxesThatTouchOverlap) {
     EXPECT_FALSE(CollisionUtils::TestOverlap(a, AABB(V(0, 65537), U(1, 2))));
     EXPECT_FALSE(CollisionUtils::TestOverlap(a, AABB(U(-2, 0), V(-1, 65536))));
     EXPECT_FALSE(CollisionUtils::TestOverlap(a, AABB(U(0, -2), V(65536, -1))));
+}
+
+TEST(TestOverlap, ShapesCloserThanTenEpsilonsOverlap) {
+    // Centres one unit apart; the radii leave a gap of 650 raw (ten epsilons)
+    // or of 649.
+    CircleShape a, b;
+    a.Radius = Raw(32443);
+    a.Position = U(1, 0);
+    const Transform xfA = At(U(-1, 0));
+    const Transform xfB = At(U(1, 0));
+    GJkProfile profile;
+
+    b.Radius = Raw(32443);
+    EXPECT_FALSE(CollisionUtils::TestOverlap(a, 0, b, 0, xfA, xfB, &profile));
+    b.Radius = Raw(32444);
+    EXPECT_TRUE(CollisionUtils::TestOverlap(a, 0, b, 0, xfA, xfB, &profile));
+    EXPECT_EQ(profile.GjkCalls, 2);
+    EXPECT_TRUE(CollisionUtils::TestOverlap(a, 0, b, 0, xfA, xfB, nullptr));
+
+    // A polygon against a chain child, on the far side of a rotated body.
+    PolygonShape box;
+    box.SetAsBox(FP(1), FP(1));
+    ChainShape chain;
+    const FPVector2 vs[3] = {U(-5, 0), U(5, 0), U(5, 5)};
+    chain.CreateChain(vs, 3, U(-6, 0), U(6, 6));
+    EXPECT_TRUE(CollisionUtils::TestOverlap(box, 0, chain, 0, At(V(0, 65536 + 654 + 654)), At(U(0, 0)), nullptr));
+    EXPECT_FALSE(CollisionUtils::TestOverlap(box, 0, chain, 0, At(U(0, 2)), At(U(0, 0)), nullptr));
+    EXPECT_FALSE(CollisionUtils::TestOverlap(box, 0, chain, 1, At(U(0, 1)), At(U(0, 0)), nullptr));
 }
