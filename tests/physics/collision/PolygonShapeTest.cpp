@@ -263,3 +263,15 @@ TEST(PolygonShape, RotatedBoxAtZeroAngle) {
     EXPECT_EQ(p.Centroid, U(3, 4));
     ExpectUnitOutwardNormals(p);
 }
+
+TEST(PolygonShape, CountBeyondTheInlineArraysRaises) {
+    PolygonShape p;
+    p.SetAsBox(FP(1), FP(1));
+    p.Count = 9;  // a public field; the arrays hold eight
+    AABB box;
+    MassData md;
+    RayCastOutput out;
+    EXPECT_THROW(p.ComputeAABB(box, Identity, 0), corelib::IndexOutOfRangeException);
+    EXPECT_THROW(p.ComputeMass(md, FP(1)), corelib::IndexOutOfRangeException);
+    EXPECT_THROW(p.RayCast(out, {U(-9, 0), U(9, 0), FP(1)}, Identity, 0), corelib::IndexOutOfRangeException);
+}
