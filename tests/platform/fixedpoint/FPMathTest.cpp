@@ -18,7 +18,6 @@ using fixedpoint::detail::UInt128;
 namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
 FP Raw(std::int64_t raw) { return FP::FromRaw(raw); }
 
