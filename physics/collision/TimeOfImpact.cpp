@@ -118,6 +118,11 @@ void TimeOfImpact::ComputeTimeOfImpact(ToiOutput& output, const ToiInput& input,
                 FP t;
                 if ((rootIterCount & 1) != 0) {
                     t = a1 + (((target - s1) * (a2 - a1)) / (s2 - s1));
+                    // Rounding the product first can throw a secant step out of
+                    // the bracket once the bracket is a few raw units wide; taking
+                    // it would widen the bracket and can cycle until the pass
+                    // limit, failing an ordinary approach. Bisect instead.
+                    if (t <= a1 || t >= a2) t = (a1 + a2) * FP::Half;
                 } else {
                     t = (a1 + a2) * FP::Half;
                 }
