@@ -45,6 +45,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool pendingDestroy_ = false;
+    bool destroyCalled_ = false;
 };
 
 } // namespace engine

@@ -140,7 +140,8 @@ void Engine::DestroyComponentNow(Component* component) {
     GameObject* owner = component->gameObject_;
     if (!owner || owner->destroying_) return;
     Ref<Component> ref(component);
-    if (component->awoken_) {
+    if (component->awoken_ && !component->destroyCalled_) {
+        component->destroyCalled_ = true;
         GuardCallback(typeid(*component), "OnDestroy", [component] { component->OnDestroy(); });
     }
     if (!ref) return;
@@ -177,9 +178,14 @@ void Engine::DestroyObjectNow(GameObject* object) {
         for (const auto& c : go->components_) components.emplace_back(c.get());
         for (auto& ref2 : components) {
             Component* c = ref2.Get();
-            if (c && c->awoken_) GuardCallback(typeid(*c), "OnDestroy", [c] { c->OnDestroy(); });
+            if (c && c->awoken_ && !c->destroyCalled_) {
+                c->destroyCalled_ = true;
+                GuardCallback(typeid(*c), "OnDestroy", [c] { c->OnDestroy(); });
+            }
         }
     }
+    // A destroy callback may have destroyed an ancestor, and with it this subtree.
+    if (!refs.front()) return;
     DetachFromParent(object->transform_);
     std::unordered_set<const GameObject*> doomed(subtree.begin(), subtree.end());
     std::vector<std::unique_ptr<GameObject>> freed;
@@ -305,7 +311,16 @@ void Engine::Run(std::int64_t maxFrames) {
 void Engine::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
-    while (!roots_.empty()) DestroyObjectNow(roots_.front()->GetGameObject());
+    // Two passes: what the first pass's destroy callbacks create is destroyed by
+    // the second; anything made after that is freed without callbacks.
+    for (int pass = 0; pass < 2 && !roots_.empty(); ++pass) {
+        std::vector<Ref<GameObject>> roots;
+        for (Transform* root : roots_) roots.emplace_back(root->GetGameObject());
+        for (auto& ref : roots) {
+            if (GameObject* go = ref.Get()) DestroyObjectNow(go);
+        }
+    }
+    roots_.clear();
     objects_.clear();
     frameWaiters_.clear();
     for (auto& state : routines_) {

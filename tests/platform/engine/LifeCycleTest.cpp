@@ -190,3 +190,38 @@ TEST_F(LifeCycleTest, TemplateInstancesAwakeAfterTheirWholeTreeIsBuilt) {
 }
 
 } // namespace
+
+namespace {
+
+class Destroyer : public engine::Component {
+public:
+    std::function<void()> onDestroy;
+
+protected:
+    void OnDestroy() override {
+        calls.push_back("Destroyer.OnDestroy");
+        if (onDestroy) onDestroy();
+    }
+};
+
+TEST_F(LifeCycleTest, DestroyCallbacksThatDestroyOrCreateAreSafe) {
+    GameObject* parent = GameObject::Create("P");
+    GameObject* child = GameObject::Create("C");
+    child->GetTransform()->SetParent(parent->GetTransform());
+    auto* destroyer = child->AddComponent<Destroyer>();
+    // Destroying the child takes its parent (and so itself) down at once.
+    destroyer->onDestroy = [parent] { engine::Engine::Current().DestroyImmediate(parent); };
+    engine.DestroyImmediate(child);
+    EXPECT_EQ(calls, (std::vector<std::string>{"Destroyer.OnDestroy"}));
+    EXPECT_EQ(engine.ObjectCount(), 0u);
+
+    // Objects made by destroy callbacks during shutdown do not keep it going.
+    calls.clear();
+    auto* spawner = GameObject::Create("S")->AddComponent<Destroyer>();
+    spawner->onDestroy = [] { GameObject::Create("S")->AddComponent<Destroyer>()->onDestroy = [] { GameObject::Create("S"); }; };
+    engine.Shutdown();
+    EXPECT_EQ(engine.ObjectCount(), 0u);
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+} // namespace
