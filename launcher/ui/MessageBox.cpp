@@ -16,7 +16,7 @@ MessageBox* MessageBox::Show(const std::string& title, const std::string& conten
     while (!_hidden.empty() && !_hidden.front()->_boxObject) {
         MessageBox* dead = _hidden.front();
         _hidden.erase(_hidden.begin());
-        Forget(dead);
+        dead->Destroy();
     }
     if (_hidden.empty()) {
         std::unique_ptr<MessageBox> box(new MessageBox(title, content, std::move(completed), ok, no));
@@ -87,8 +87,8 @@ void MessageBox::HandleEvent(bool isOk) {
 
 void MessageBox::Close() {
     Hide();
-    // A box is pooled once, however often it is closed.
-    if (std::find(_hidden.begin(), _hidden.end(), this) == _hidden.end()) _hidden.push_back(this);
+    // A box is pooled once, however often it is closed, and never once destroyed.
+    if (!destroyed_ && std::find(_hidden.begin(), _hidden.end(), this) == _hidden.end()) _hidden.push_back(this);
     auto it = std::find(_showed.begin(), _showed.end(), this);
     if (it != _showed.end()) _showed.erase(it);
 }
@@ -115,11 +115,8 @@ void MessageBox::Destroy() {
     _title.Reset();
     if (engine::GameObject* object = _boxObject.Get()) object->Owner().DestroyImmediate(object);
     _boxObject.Reset();
-}
-
-void MessageBox::Forget(MessageBox* box) {
-    box->Destroy();
-    std::erase_if(boxes_, [box](const auto& owned) { return owned.get() == box; });
+    destroyed_ = true;
+    visible_ = false;
 }
 
 void MessageBox::Dispose() {
@@ -129,7 +126,6 @@ void MessageBox::Dispose() {
     auto showed = std::move(_showed);
     _showed.clear();
     for (MessageBox* box : showed) box->Destroy();
-    boxes_.clear();
 }
 
 } // namespace launcher

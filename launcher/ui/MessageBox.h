@@ -64,16 +64,18 @@ private:
     void OnClickNo() { HandleEvent(false); }
     void Hide();
     void Destroy();
-    static void Forget(MessageBox* box);
 
     engine::Ref<engine::RichText> _content;
     engine::Ref<engine::RichText> _textNo;
     engine::Ref<engine::RichText> _textOk;
     engine::Ref<engine::RichText> _title;
     bool visible_ = true;
+    bool destroyed_ = false;
     engine::Ref<engine::GameObject> _boxObject;
 
-    inline static std::vector<std::unique_ptr<MessageBox>> boxes_; // owns every box
+    // Owns every box. Destroyed boxes stay allocated, so a pointer that
+    // Show returned never dangles; such a box is never pooled again.
+    inline static std::vector<std::unique_ptr<MessageBox>> boxes_;
     inline static std::vector<MessageBox*> _showed;
     inline static std::vector<MessageBox*> _hidden;
     inline static const engine::Template* _template = nullptr;

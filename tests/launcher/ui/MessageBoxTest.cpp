@@ -127,6 +127,16 @@ TEST_F(MessageBoxTest, DisposeDestroysEveryBoxAndShowBuildsAnew) {
     EXPECT_EQ(engine.RootObjects().size(), 1u);
 }
 
+TEST_F(MessageBoxTest, ADisposedBoxStaysSafeToTouchAndIsNeverPooled) {
+    MessageBox* stale = ShowRecording("a", "a");
+    MessageBox::Dispose();
+    EXPECT_FALSE(stale->MoveNext()); // a routine waiting on it ends
+    stale->Close();
+    EXPECT_TRUE(MessageBox::Hidden().empty());
+    EXPECT_THROW(stale->SetContent("x"), corelib::NullReferenceException);
+    EXPECT_NE(ShowRecording("b", "b"), stale);
+}
+
 TEST_F(MessageBoxTest, AsAnEnumeratorItAdvancesWhileShown) {
     MessageBox* box = ShowRecording("t", "a");
     EXPECT_TRUE(box->MoveNext());
