@@ -38,8 +38,34 @@ void BuildMessageBox(GameObject& root) {
     Child(*noButton, "Text", {0, 0, 0}, {280, 80})->AddComponent<engine::RichText>();
 }
 
+GameObject* CaptionedButton(GameObject& parent, const char* name, const char* captionName, const char* caption,
+                            engine::Vector3 at) {
+    GameObject* button = Child(parent, name, at, {300, 90});
+    button->AddComponent<engine::Image>()->SetSprite("Button");
+    button->AddComponent<engine::Button>();
+    Child(*button, captionName, {0, 0, 0}, {280, 80})->AddComponent<engine::RichText>()->SetText(caption);
+    return button;
+}
+
+// The first-start consent dialog. Its content label is where link clicks are
+// taken; the link-click component joins it with the dialog's own code.
+void BuildPermissionView(GameObject& root) {
+    static_cast<engine::RectTransform*>(root.GetTransform())->SetSizeDelta({1080, 1920});
+    GameObject* window = Child(root, "Bg_Window", {0, 0, 0}, {900, 700});
+    window->AddComponent<engine::Image>()->SetSprite("PermissionWindow");
+    Child(*window, "@tmp_Content", {0, 80, 0}, {800, 420})
+        ->AddComponent<engine::RichText>()
+        ->SetText("欢迎！请在使用前阅读并同意<link=\"privacy\">《隐私政策》</link>和"
+                  "<link=\"protocol\">《用户协议》</link>。");
+    CaptionedButton(*window, "@btn_Cancel", "@tmp_Cancel", "拒绝", {-200, -260, 0});
+    CaptionedButton(*window, "@btn_Ok", "@tmp_Ok", "同意", {200, -260, 0});
+}
+
 } // namespace
 
-void BuiltinResources::Register() { engine::Resources::Register("MessageBox", TransformKind::Rect, BuildMessageBox); }
+void BuiltinResources::Register() {
+    engine::Resources::Register("MessageBox", TransformKind::Rect, BuildMessageBox);
+    engine::Resources::Register("PermissionView", TransformKind::Rect, BuildPermissionView);
+}
 
 } // namespace launcher

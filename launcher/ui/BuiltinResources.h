@@ -5,7 +5,7 @@ namespace launcher {
 
 class BuiltinResources {
 public:
-    // Stores "MessageBox" (and leaves templates already stored alone).
+    // Stores "MessageBox" and "PermissionView" (and leaves templates already stored alone).
     static void Register();
 };
 
