@@ -150,6 +150,77 @@ TEST(KcpApiTest, ShrinkingTheMtuAfterQueueingStillDeliversEverything) {
     EXPECT_TRUE(std::equal(message.begin(), message.end(), buffer.begin()));
 }
 
+TEST(KcpApiTest, AClosedWindowIsProbedAndReopened) {
+    KcpConfig config;
+    config.nodelay = 1;
+    config.interval = 10;
+    KcpPair pair(config, LinkConditions{}, 9);
+    // More single-fragment messages than the receiver's queue holds.
+    const Bytes message = MakeMessage(4, 100);
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(ikcp_send(pair.A(), message.data(), 100), 0);
+    }
+    // B does not read: its queue fills and its window closes; A probes it.
+    while (pair.Now() < 20'000) {
+        pair.Tick();
+    }
+    EXPECT_GT(ikcp_waitsnd(pair.A()), 0);
+    EXPECT_GE(pair.EndA().commands[2], 1u);  // window asks
+    EXPECT_GE(pair.EndB().commands[3], 1u);  // window tells in reply
+    EXPECT_EQ(ikcp_peeksize(pair.B()), 100);
+
+    // Reading reopens the window: B tells A at once, without waiting for the
+    // next probe (due seconds later), and the rest flows.
+    const std::uint64_t tellsBefore = pair.EndB().commands[3];
+    Bytes buffer(256);
+    int received = 0;
+    while (pair.Now() < 21'000 && received < 300) {
+        while (ikcp_recv(pair.B(), buffer.data(), 256) == 100) {
+            ++received;
+        }
+        pair.Tick();
+    }
+    EXPECT_EQ(received, 300);
+    EXPECT_GT(pair.EndB().commands[3], tellsBefore);  // told at once when room came back
+}
+
+TEST(KcpApiTest, DuplicateAcksTriggerAFastResendBeforeTheTimeout) {
+    Capture txOut;
+    Capture rxOut;
+    ikcpcb* tx = ikcp_create(7, &txOut);
+    ikcpcb* rx = ikcp_create(7, &rxOut);
+    ikcp_setoutput(tx, &Collect);
+    ikcp_setoutput(rx, &Collect);
+    ikcp_nodelay(tx, 1, 10, 2, 1);  // resend after two later acknowledgements
+    ikcp_update(tx, 0);
+    ikcp_update(rx, 0);
+    for (std::uint8_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(ikcp_send(tx, &i, 1), 0);
+        ikcp_flush(tx);  // one datagram each
+    }
+    ASSERT_EQ(txOut.datagrams.size(), 4u);
+    for (std::size_t i = 1; i < 4; ++i) {  // the first is lost
+        ASSERT_EQ(ikcp_input(rx, txOut.datagrams[i].data(), 0, static_cast<std::int32_t>(txOut.datagrams[i].size())), 0);
+        ikcp_flush(rx);  // one acknowledgement datagram each
+    }
+    ASSERT_EQ(rxOut.datagrams.size(), 3u);
+    txOut.datagrams.clear();
+    ikcp_update(tx, 10);
+    for (const Bytes& ack : rxOut.datagrams) {
+        ASSERT_EQ(ikcp_input(tx, ack.data(), 0, static_cast<std::int32_t>(ack.size())), 0);
+    }
+    EXPECT_EQ(ikcp_waitsnd(tx), 1);
+    ikcp_flush(tx);  // t = 10, long before the 200 ms time-out
+    ASSERT_EQ(txOut.datagrams.size(), 1u);
+    const Bytes& resent = txOut.datagrams[0];
+    ASSERT_EQ(resent.size(), 25u);
+    EXPECT_EQ(resent[4], 81);   // push
+    EXPECT_EQ(resent[12], 0);   // sn 0
+    EXPECT_EQ(resent[24], 0);   // its payload
+    ikcp_release(tx);
+    ikcp_release(rx);
+}
+
 TEST(KcpApiTest, CheckSchedulesTheNextUpdate) {
     ikcpcb* kcp = ikcp_create(1, nullptr);
     EXPECT_EQ(ikcp_check(kcp, 500), 500u);  // never updated: now

@@ -28,12 +28,23 @@ struct Endpoint {
     const std::uint32_t* clock = nullptr;
     std::int32_t largestDatagram = 0;
     std::uint64_t datagrams = 0;
+    std::uint64_t commands[4] = {};  // segments sent: push, ack, window ask, window tell
 };
 
 inline std::int32_t ToLink(const std::uint8_t* buf, std::int32_t len, ikcpcb*, void* user) {
     auto* e = static_cast<Endpoint*>(user);
     e->largestDatagram = std::max(e->largestDatagram, len);
     ++e->datagrams;
+    for (std::int32_t at = 0; at + IKCP_OVERHEAD <= len;) {
+        const std::uint32_t cmd = buf[at + 4];
+        const std::uint32_t size = static_cast<std::uint32_t>(buf[at + 20]) | (static_cast<std::uint32_t>(buf[at + 21]) << 8) |
+                                   (static_cast<std::uint32_t>(buf[at + 22]) << 16) |
+                                   (static_cast<std::uint32_t>(buf[at + 23]) << 24);
+        if (cmd >= 81 && cmd <= 84) {
+            ++e->commands[cmd - 81];
+        }
+        at += IKCP_OVERHEAD + static_cast<std::int32_t>(size);
+    }
     e->out->Push(*e->clock, buf, len);
     return 0;
 }
