@@ -25,7 +25,9 @@ extern "C" {
 
 typedef struct IKCPCB ikcpcb;
 
-/* Receives one outgoing datagram; buf is valid only during the call. */
+/* Receives one outgoing datagram; buf is valid only during the call, which
+ * comes from within ikcp_update or ikcp_flush. It must not call back into the
+ * same control object. */
 typedef int32_t (*ikcp_output_fn)(const uint8_t* buf, int32_t len, ikcpcb* kcp, void* user);
 
 #define IKCP_NOMEM (-100)

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -107,7 +108,7 @@ int Run(int argc, char** argv) {
     Kcp::KcpSetmtu(kcp, 1400);
 
     const auto start = std::chrono::steady_clock::now();
-    const std::uint32_t deadline = 45'000;
+    const std::uint32_t deadline = 20'000;
     std::size_t queued = 0;
     std::size_t echoed = 0;
     std::uint64_t bytes = 0;
