@@ -2,7 +2,6 @@
 // in order and byte-exact, in both directions at once.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
