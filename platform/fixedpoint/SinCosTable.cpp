@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/fixedpoint/FPMath.h"
-#include "platform/corelib/Exceptions.h"
 #include "platform/fixedpoint/Int128.h"
 
 namespace fixedpoint {
@@ -106,8 +105,5 @@ std::span<const std::uint64_t> FPMath::SinCosTable() {
 }
 
 void FPMath::Initialize() { (void)SinCosTable(); }
-
-FP FPMath::Atan(FP) { throw corelib::NotImplementedException("atan"); }
-FP FPMath::Exp(FP) { throw corelib::NotImplementedException("exp"); }
 
 } // namespace fixedpoint
