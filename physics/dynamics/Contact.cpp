@@ -78,7 +78,7 @@ void Contact::Update(IContactListener* listener) {
             mp2.TangentImpulse = FP::Zero;
             for (int j = 0; j < oldManifold.PointCount; ++j) {
                 const ManifoldPoint& mp1 = oldManifold.Points[j];
-                if (mp1.Id.Key == mp2.Id.Key) {
+                if (mp1.Id.Key() == mp2.Id.Key()) {
                     mp2.NormalImpulse = mp1.NormalImpulse;
                     mp2.TangentImpulse = mp1.TangentImpulse;
                     break;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "physics/common/FixedPoint.h"
+#include "physics/collision/GJkProfile.h"
 #include "physics/dynamics/BodyDef.h"
 #include "platform/corelib/LinkedList.h"
 
@@ -15,7 +16,7 @@ namespace physics {
 
 class Body;
 class ContactManager;
-class GJkProfile;
+
 class IContactFilter;
 class IContactListener;
 class IDestructionListener;
