@@ -222,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{0, 0x0002, 0x0004, 0, 0x0004, 0x0001, false},   // B refuses A's category
         FilterCase{0, 0x0002, 0x0001, 0, 0x0004, 0x0002, false},   // A refuses B's category
         FilterCase{0, 0x0000, 0xFFFF, 0, 0x0001, 0xFFFF, false},   // category 0 collides with nothing
-        FilterCase{2, 0x0000, 0xFFFF, 2, 0x0000, 0xFFFF, true}));  // ...except through a positive group
+        FilterCase{2, 0x0000, 0xFFFF, 2, 0x0000, 0xFFFF, true}),   // ...except through a positive group
+    [](const ::testing::TestParamInfo<FilterCase>& param) { return "Case" + std::to_string(param.index); });
 
 } // namespace
