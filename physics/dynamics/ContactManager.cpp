@@ -25,6 +25,10 @@ namespace {
 
 constexpr int KindCount = static_cast<int>(ShapeType::TypeCount);
 
+// Set when this thread's registry has been destroyed at thread exit; a world
+// that outlives it (a static one, say) then frees its contacts directly.
+thread_local bool registryGone = false;
+
 // The contact kinds and their pools. The engine runs each world on one
 // thread, so one table per thread keeps two worlds on two threads apart and
 // changes nothing for a single thread.
@@ -49,9 +53,15 @@ public:
         return _registers[a][b];
     }
 
-    static ContactRegistry& Current() {
+    ContactRegistry(const ContactRegistry&) = delete;
+    ContactRegistry& operator=(const ContactRegistry&) = delete;
+    ~ContactRegistry() { registryGone = true; }
+
+    // Null once the thread's registry is gone.
+    static ContactRegistry* Current() {
+        if (registryGone) return nullptr;
         thread_local ContactRegistry registry;
-        return registry;
+        return &registry;
     }
 
 private:
@@ -91,7 +101,17 @@ DefaultContactFilter& ContactManager::SharedDefaultFilter() {
 }
 
 const ContactRegister& ContactManager::GetRegister(ShapeType typeA, ShapeType typeB) {
-    return ContactRegistry::Current().At(typeA, typeB);
+    ContactRegistry* registry = ContactRegistry::Current();
+    if (registry == nullptr) throw corelib::InvalidOperationException("The contact registry of this thread is gone.");
+    return registry->At(typeA, typeB);
+}
+
+void ContactManager::ReturnContact(Contact* contact) {
+    if (ContactRegistry::Current() == nullptr) {
+        delete contact;
+        return;
+    }
+    GetRegister(contact->FixtureA->ShapeType(), contact->FixtureB->ShapeType()).Factory->Destroy(contact);
 }
 
 ContactManager::ContactManager()
@@ -221,7 +241,7 @@ void ContactManager::DestroyContact(Contact* contact) {
         fixtureA->Body()->SetIsAwake(true);
         fixtureB->Body()->SetIsAwake(true);
     }
-    GetRegister(fixtureA->ShapeType(), fixtureB->ShapeType()).Factory->Destroy(contact);
+    ReturnContact(contact);
 }
 
 void ContactManager::ReleaseContacts() {
@@ -230,7 +250,7 @@ void ContactManager::ReleaseContacts() {
         _contactList.Remove(c->Node);
         if (auto* list = c->NodeA.Node.List()) list->Remove(c->NodeA.Node);
         if (auto* list = c->NodeB.Node.List()) list->Remove(c->NodeB.Node);
-        GetRegister(c->FixtureA->ShapeType(), c->FixtureB->ShapeType()).Factory->Destroy(c);
+        ReturnContact(c);
     }
 }
 

@@ -60,6 +60,8 @@ private:
 
     Contact* CreateContact(Fixture* fixtureA, int indexA, Fixture* fixtureB, int indexB);
     void DestroyContact(Contact* contact);
+    // Back to the pool of its kind on this thread.
+    static void ReturnContact(Contact* contact);
     // Unlinks every contact and returns it to its pool; no callback.
     void ReleaseContacts();
 

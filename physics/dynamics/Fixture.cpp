@@ -16,6 +16,7 @@ constexpr const char* NullReferenceMessage = "Object reference not set to an ins
 }
 
 std::unique_ptr<Fixture> Fixture::Create(physics::Body* body, const FixtureDef& def) {
+    if (body == nullptr) throw corelib::ArgumentNullException("body");
     if (def.Shape == nullptr) throw corelib::NullReferenceException(NullReferenceMessage);
     const int childCount = def.Shape->GetChildCount();
     if (childCount < 0) throw corelib::ArgumentException("The shape has a negative child count.", "def");
@@ -138,10 +139,11 @@ void Fixture::Refilter() {
         if (contact->FixtureA == this || contact->FixtureB == this) contact->FlagForFiltering();
     }
     physics::World* world = _body->World();
-    if (world == nullptr) return;
-    BroadPhase& broadPhase = *world->ContactManager()->BroadPhase();
+    if (world == nullptr || world->ContactManager() == nullptr) return;
+    BroadPhase* broadPhase = world->ContactManager()->BroadPhase();
+    if (broadPhase == nullptr) return;
     for (int i = 0; i < _proxyCount; ++i) {
-        broadPhase.TouchProxy(_proxies[static_cast<std::size_t>(i)].ProxyId);
+        broadPhase->TouchProxy(_proxies[static_cast<std::size_t>(i)].ProxyId);
     }
 }
 

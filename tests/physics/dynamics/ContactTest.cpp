@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <typeinfo>
 
 #include "physics/dynamics/ChainAndCircleContact.h"
@@ -461,6 +462,38 @@ TEST(ContactPoolTest, GrowsByDoublingAndReusesTheLastReturned) {
     std::unique_ptr<CircleContact> fresh(empty.Get());
     EXPECT_NE(fresh, nullptr);
     EXPECT_EQ(empty.Count(), 0);
+}
+
+TEST(ContactPoolTest, EachThreadRecyclesThroughItsOwnPools) {
+    // A contact returned on this thread is the next one made here, and never
+    // one made on another thread.
+    const CircleShape circle = Circle(FP(1));
+    auto makeAndDrop = [&circle](World& world) {
+        Body* a = MakeBody(world, BodyType::DynamicBody);
+        Body* b = MakeBody(world, BodyType::DynamicBody);
+        MakePair(world, Attach(a, circle), 0, Attach(b, circle), 0);
+        Contact* c = FirstContact(world);
+        world.ContactManager()->Destroy(c);
+        return c;
+    };
+    World here;
+    Contact* dropped = makeAndDrop(here);
+
+    Contact* madeThere = nullptr;
+    std::thread other([&] {
+        World there;
+        Body* a = MakeBody(there, BodyType::DynamicBody);
+        Body* b = MakeBody(there, BodyType::DynamicBody);
+        MakePair(there, Attach(a, circle), 0, Attach(b, circle), 0);
+        madeThere = FirstContact(there);
+        EXPECT_NE(madeThere, dropped);
+    });
+    other.join();
+
+    Body* a = MakeBody(here, BodyType::DynamicBody);
+    Body* b = MakeBody(here, BodyType::DynamicBody);
+    MakePair(here, Attach(a, circle), 0, Attach(b, circle), 0);
+    EXPECT_EQ(FirstContact(here), dropped);
 }
 
 TEST(ContactPoolTest, FactoryRefusesAnotherContactClass) {
