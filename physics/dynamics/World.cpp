@@ -57,7 +57,12 @@ bool World::DestroyBody(Body* body) {
     while (body->JointEdges.First() != nullptr) {
         joints::Joint* joint = body->JointEdges.First()->Value()->Joint;
         if (_destructionListener != nullptr) _destructionListener->SayGoodbye(joint);
-        if (joint->Node.List() == &_jointList) DestroyJoint(joint);
+        if (joint->Node.List() == &_jointList) {
+            DestroyJoint(joint);
+        } else if (body->JointEdges.First() != nullptr && body->JointEdges.First()->Value()->Joint == joint) {
+            // An edge of a joint this world does not hold: drop it so the walk ends.
+            body->JointEdges.Remove(*body->JointEdges.First());
+        }
     }
 
     while (body->ContactEdges.First() != nullptr) {
