@@ -162,6 +162,11 @@ void Body::SetIsFixedRotation(bool flag) {
 }
 
 void Body::Dispose() {
+    // Freeing the fixtures of a listed body would leave its proxies and
+    // contacts pointing at them.
+    if (Node.List() != nullptr) {
+        throw corelib::InvalidOperationException("The body is still in its world; destroy it through the world.");
+    }
     _world = nullptr;
     ContactEdges.Clear();
     JointEdges.Clear();

@@ -77,7 +77,9 @@ public:
 
     physics::World* World() const { return _world; }
 
-    // Clears the world link and the lists (freeing the fixtures).
+    // Clears the world link and the lists (freeing the fixtures). Only for a
+    // body its world has already unlinked: a listed body raises an
+    // invalid-operation error and stays as it is.
     virtual void Dispose();
 
     void SetAngularVelocity(FP value);

@@ -86,6 +86,10 @@ void Fixture::Dump(int /*bodyIndex*/) const {
 }
 
 void Fixture::Dispose() {
+    // The broad phase keeps the proxy records' addresses.
+    if (_proxyCount > 0) {
+        throw corelib::InvalidOperationException("The fixture still has proxies; destroy it through its body.");
+    }
     _proxies.reset();
     _proxyLength = 0;
     _proxyCount = 0;

@@ -66,7 +66,8 @@ public:
     // Not supported: always raises a not-implemented error.
     void Dump(int bodyIndex) const;
 
-    // Drops the proxy records and the body; the shape stays.
+    // Drops the proxy records and the body; the shape stays. A fixture with
+    // live proxies raises an invalid-operation error and stays as it is.
     virtual void Dispose();
 
     // Engine-internal proxy maintenance.

@@ -436,13 +436,15 @@ TEST_F(BodyTest, AdvanceMovesToTheSweepFraction) {
     EXPECT_EQ(body->Transform.Position, V(1, 0));
 }
 
-TEST_F(BodyTest, DisposedBodyRaisesWhenItReachesTheWorld) {
+TEST_F(BodyTest, OnlyAnUnlistedBodyCanBeDisposed) {
     Body* body = MakeBody(world, BodyType::DynamicBody);
-    body->Dispose();
-    EXPECT_EQ(body->World(), nullptr);
     const CircleShape circle = Circle(FP::One);
-    EXPECT_THROW(Attach(body, circle), corelib::NullReferenceException);
-    EXPECT_THROW(body->SetTransform(V(1, 1), FP::Zero), corelib::NullReferenceException);
+    Attach(body, circle);
+    EXPECT_THROW(body->Dispose(), corelib::InvalidOperationException);
+    EXPECT_EQ(body->World(), &world);
+    EXPECT_EQ(body->FixtureList().size(), 1u);
+    EXPECT_THROW(body->FixtureList()[0]->Dispose(), corelib::InvalidOperationException);
+    EXPECT_EQ(body->FixtureList()[0]->ProxyCount(), 1);
 }
 
 } // namespace
