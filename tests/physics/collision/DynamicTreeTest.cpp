@@ -347,6 +347,18 @@ TEST(DynamicTree, RayCastCallbackResultsEndClipOrContinue) {
     EXPECT_EQ(std::set<int>(called.begin(), called.end()), std::set<int>(ids.begin(), ids.end()));
     EXPECT_EQ(called.size(), ids.size());
 
+    // Each traversal kind has its own stack: a query inside the ray cast leaves it whole.
+    called.clear();
+    cast.fn = [&](const RayCastInput&, int id) {
+        called.push_back(id);
+        RecordingQuery inner;
+        tree.Query(inner, Box(-100, -100, 100, 100));
+        EXPECT_EQ(inner.ids.size(), ids.size() + 1);
+        return -FP::One;
+    };
+    tree.RayCast(cast, input);
+    EXPECT_EQ(called.size(), ids.size());
+
     called.clear();
     cast.fn = [&](const RayCastInput&, int id) {
         called.push_back(id);
