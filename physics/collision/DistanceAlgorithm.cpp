@@ -132,7 +132,6 @@ bool DistanceAlgorithm::ShapeCast(ShapeCastOutput& output, const ShapeCastInput&
 
     // Sigma is the target distance between the polygons.
     const FP sigma = FPMath::Max(Settings::PolygonRadius, radius - Settings::PolygonRadius);
-    const FP tolerance = Tolerance;
 
     int iter = 0;
     while (iter < MaxIterations && FPMath::Sqrt((v.Y * v.Y) + (v.X * v.X)) - sigma > tolerance) {

@@ -13,7 +13,7 @@ namespace physics {
 class DistanceAlgorithm {
 public:
     // Half a linear slop: raw 163.
-    static constexpr FP Tolerance = Settings::LinearSlop * FP::Half;
+    static constexpr FP tolerance = Settings::LinearSlop * FP::Half;
     static constexpr int MaxIterations = 20;
 
     // Warm-starts from cache and writes the final simplex back to it. The profile

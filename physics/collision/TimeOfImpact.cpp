@@ -1,5 +1,7 @@
 #include "physics/collision/TimeOfImpact.h"
 
+#include <cstdint>
+
 #include "physics/collision/DistanceAlgorithm.h"
 #include "physics/collision/SeparationFunction.h"
 #include "platform/corelib/Stopwatch.h"
@@ -11,8 +13,11 @@ void TimeOfImpact::ComputeTimeOfImpact(ToiOutput& output, const ToiInput& input,
     using ToiState = ToiOutput::ToiState;
 
     // Timing is for the profile only and never touches the result.
-    corelib::Stopwatch stopwatch;
-    if (toiProfile != nullptr) ++toiProfile->ToiCalls;
+    std::int64_t start = 0;
+    if (toiProfile != nullptr) {
+        start = corelib::Stopwatch::GetTimestamp();
+        ++toiProfile->ToiCalls;
+    }
 
     output.State = ToiState::Unknown;
     output.Time = input.Tmax;
@@ -118,6 +123,11 @@ void TimeOfImpact::ComputeTimeOfImpact(ToiOutput& output, const ToiInput& input,
                 FP t;
                 if ((rootIterCount & 1) != 0) {
                     t = a1 + (((target - s1) * (a2 - a1)) / (s2 - s1));
+                    // Rounding the product first can throw a secant step out of
+                    // the bracket once the bracket is a few raw units wide; taking
+                    // it would widen the bracket and can cycle until the pass
+                    // limit, failing an ordinary approach. Bisect instead.
+                    if (t <= a1 || t >= a2) t = (a1 + a2) * FP::Half;
                 } else {
                     t = (a1 + a2) * FP::Half;
                 }
@@ -167,7 +177,8 @@ void TimeOfImpact::ComputeTimeOfImpact(ToiOutput& output, const ToiInput& input,
 
     if (toiProfile != nullptr) {
         if (iter > toiProfile->ToiMaxIters) toiProfile->ToiMaxIters = iter;
-        const auto elapsed = static_cast<float>(stopwatch.ElapsedMilliseconds());
+        // Nanosecond timestamps, reported in milliseconds.
+        const float elapsed = static_cast<float>(corelib::Stopwatch::GetTimestamp() - start) / 1.0e6f;
         if (elapsed > toiProfile->ToiMaxTime) toiProfile->ToiMaxTime = elapsed;
         toiProfile->ToiTime += elapsed;
     }

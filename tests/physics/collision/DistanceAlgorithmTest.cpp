@@ -239,7 +239,7 @@ TEST(ShapeCastTest, BoxCastOntoABoxStopsAtTheSkin) {
     // Cores 3 apart; the cast stops when they are sigma (one polygon radius) apart.
     const double sigma = Val(Settings::PolygonRadius);
     const double travel = Val(output.Lambda) * 4;
-    EXPECT_GE(travel, 3 - sigma - Val(DistanceAlgorithm::Tolerance) - 1e-4);
+    EXPECT_GE(travel, 3 - sigma - Val(DistanceAlgorithm::tolerance) - 1e-4);
     EXPECT_LE(travel, 3 - sigma + 1e-4);
     EXPECT_EQ(output.Normal, V(1, 0));
     EXPECT_NEAR(Val(output.Point.X), 1 + Val(Settings::PolygonRadius), 1e-4);

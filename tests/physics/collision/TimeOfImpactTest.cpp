@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "physics/collision/CircleShape.h"
@@ -145,6 +146,37 @@ TEST(TimeOfImpactTest, ApproachingShapesStopAtTheTarget) {
         const FP distance = DistanceAt(c.input, output.Time);
         EXPECT_GE(distance, target - Tolerance) << distance.RawValue << " target " << target.RawValue;
         EXPECT_LT(distance, target + Tolerance) << distance.RawValue << " target " << target.RawValue;
+    }
+}
+
+// Near the root the bracket is a few raw units wide, and the secant step,
+// whose product is rounded before the division, can land outside it. Taken as
+// is, it widens the bracket and cycles until every pass limit is spent, which
+// reported Failed at time 0 for these plain approaches of a spinning bullet.
+TEST(TimeOfImpactTest, SecantStepsOutsideTheBracketDoNotStallTheRootFinder) {
+    struct Case {
+        std::int64_t x0, y0, x1, y1, a0, a1;
+    };
+    const Case cases[] = {
+        {-447506, -136579, 367382, -77717, -172215, 107155},
+        {-617843, 129143, 551266, -51854, -177859, 212498},
+        {-424411, 78085, 284197, 11067, -23481, -250612},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x0);
+        Sweep bullet = Moving({FP::FromRaw(c.x0), FP::FromRaw(c.y0)}, {FP::FromRaw(c.x1), FP::FromRaw(c.y1)});
+        bullet.A0 = FP::FromRaw(c.a0);
+        bullet.A = FP::FromRaw(c.a1);
+        const ToiInput input = Input(Box(1, 4), Still(V(0, 0)), Box(0.25, 0.125), bullet);
+        ToiProfile profile;
+        ToiOutput output;
+        TimeOfImpact::ComputeTimeOfImpact(output, input, &profile, nullptr);
+        ASSERT_EQ(output.State, ToiState::Touching);
+        EXPECT_GT(output.Time, FP::Zero);
+        EXPECT_LE(profile.ToiMaxRootIters, 10);
+        const FP distance = DistanceAt(input, output.Time);
+        EXPECT_GE(distance, TargetOf(input) - Tolerance);
+        EXPECT_LT(distance, TargetOf(input) + Tolerance);
     }
 }
 
