@@ -101,7 +101,9 @@ TEST(FPMathSqrt, WideRootIsExactNearSquaresAndPowers) {
         const UInt128 r = ISqrt(n);
         ASSERT_LE(r, UINT64_MAX);
         ASSERT_LE(r * r, n);
-        if (r < UINT64_MAX) ASSERT_GT((r + 1) * (r + 1), n);
+        if (r < UINT64_MAX) {
+            ASSERT_GT((r + 1) * (r + 1), n);
+        }
     };
     std::mt19937_64 rng(4242);
     for (int i = 0; i < 100000; ++i) {
