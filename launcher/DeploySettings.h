@@ -23,6 +23,9 @@ public:
     static constexpr const char* StoreHostApi = "tap_host_api";
     static constexpr const char* PrivacyPolicyUrl = "privacy_policy_url";
     static constexpr const char* UserAgreementUrl = "user_agreement_url";
+    // Java-side class names: the engine's player class and the crash reporter's start-up class.
+    static constexpr const char* JavaPlayerClass = "java_player_class";
+    static constexpr const char* JavaCrashStartupClass = "java_crash_startup_class";
 
     DeploySettings() = default;
     // The file's values (a missing file gives none), then the environment's.
