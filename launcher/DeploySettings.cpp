@@ -28,7 +28,8 @@ const char* const kKnownKeys[] = {DeploySettings::TcpServerTest248, DeploySettin
                                   DeploySettings::TcpServerPublic98, DeploySettings::StoreClientId,
                                   DeploySettings::StoreClientToken,  DeploySettings::StoreHostApi,
                                   DeploySettings::PrivacyPolicyUrl,  DeploySettings::UserAgreementUrl,
-                                  DeploySettings::JavaPlayerClass,   DeploySettings::JavaCrashStartupClass};
+                                  DeploySettings::JavaPlayerClass,   DeploySettings::JavaCrashStartupClass,
+                                  DeploySettings::ContentRemoteRoot, DeploySettings::ContentPublicKey};
 
 } // namespace
 

@@ -26,6 +26,9 @@ public:
     // Java-side class names: the engine's player class and the crash reporter's start-up class.
     static constexpr const char* JavaPlayerClass = "java_player_class";
     static constexpr const char* JavaCrashStartupClass = "java_crash_startup_class";
+    // The content root (file://, http:// or https://) and the catalogue's Ed25519 public key (hex).
+    static constexpr const char* ContentRemoteRoot = "content_remote_root";
+    static constexpr const char* ContentPublicKey = "content_public_key";
 
     DeploySettings() = default;
     // The file's values (a missing file gives none), then the environment's.
