@@ -83,6 +83,7 @@ TEST_F(ContentSystemTest, FirstRunUpdatesTheCatalogueAndDownloadsEveryLabelWithG
 struct FaultCase {
     const char* Name;
     TestHttpServer::Fault Fault;
+    friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class ContentFaultTest : public ContentSystemTest, public ::testing::WithParamInterface<FaultCase> {};
