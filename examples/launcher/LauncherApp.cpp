@@ -7,14 +7,16 @@
 //
 // --accept-consent answers the consent dialog with its OK button and takes no
 // keyboard input (unattended runs); otherwise the player answers on stdin.
-// The deployment settings come from --settings, else $VIREO_DEPLOY_SETTINGS,
-// else the settings of the content the build packed.
+// The deployment settings come from --settings, else $VIREO_DEPLOY_SETTINGS
+// or the data folder's deploy.settings; the content not set there is the
+// content the build packed.
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "launcher/ContentSetup.h"
 #include "launcher/DeploySettings.h"
 #include "launcher/Main.h"
 #include "launcher/ui/BuiltinResources.h"
@@ -110,16 +112,10 @@ int main(int argc, char** argv) {
     config.DataPath = options.DataPath;
     engine::Engine engine(config);
 
-    std::string settingsFile = options.SettingsFile;
-    if (settingsFile.empty() && !std::getenv("VIREO_DEPLOY_SETTINGS")) settingsFile = VIREO_DEFAULT_SETTINGS;
-    if (!settingsFile.empty()) launcher::DeploySettings::Install(launcher::DeploySettings::Load(settingsFile));
-    const launcher::DeploySettings& deploy = launcher::DeploySettings::Current();
-
-    content::ContentSettings contentSettings;
-    contentSettings.RemoteRoot = deploy.Get(launcher::DeploySettings::ContentRemoteRoot);
-    contentSettings.PublicKey = deploy.Get(launcher::DeploySettings::ContentPublicKey);
-    contentSettings.CacheFolder = engine.PersistentDataPath() + "/ContentCache";
-    content::ContentSystem::Install(std::make_unique<content::ContentSystem>(contentSettings));
+    if (!options.SettingsFile.empty()) {
+        launcher::DeploySettings::Install(launcher::DeploySettings::Load(options.SettingsFile));
+    }
+    launcher::ContentSetup::Install();
 
     // The platform side the launcher talks to.
     javabridge::AndroidPlayer::Define(launcher::Main::JavaPlayerClass());

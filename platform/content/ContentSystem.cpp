@@ -86,7 +86,7 @@ void ContentSystem::Install(std::unique_ptr<ContentSystem> system) { Installed()
 void ContentSystem::Uninstall() { Installed().reset(); }
 
 template <class Op>
-std::shared_ptr<Op> ContentSystem::Begin(bool, bool download) {
+std::shared_ptr<Op> ContentSystem::Begin(bool download) {
     auto operation = std::make_shared<Op>();
     operation->isDownload_ = download;
     return operation;
@@ -159,7 +159,7 @@ void ContentSystem::JoinFinished() {
 }
 
 OperationHandle<> ContentSystem::InitializeAsync() {
-    auto operation = Begin<ContentOperation>(false, false);
+    auto operation = Begin<ContentOperation>(false);
     struct Loaded {
         bool Ok = false;
         std::optional<Catalogue> Cached;
@@ -210,7 +210,7 @@ OperationHandle<> ContentSystem::InitializeAsync() {
 }
 
 OperationHandle<std::vector<std::string>> ContentSystem::CheckForCatalogUpdates(bool autoReleaseHandle) {
-    auto operation = Begin<ResultOperation<std::vector<std::string>>>(autoReleaseHandle, false);
+    auto operation = Begin<ResultOperation<std::vector<std::string>>>(false);
     const bool initialised = catalogue_.has_value();
     Run(operation, autoReleaseHandle,
         [settings = settings_, fetcher = fetcher_, digest = catalogueDigest_, initialised, operation] {
@@ -227,7 +227,7 @@ OperationHandle<std::vector<std::string>> ContentSystem::CheckForCatalogUpdates(
 
 OperationHandle<std::vector<ResourceLocator>> ContentSystem::UpdateCatalogs(std::vector<std::string> catalogs,
                                                                             bool autoReleaseHandle) {
-    auto operation = Begin<ResultOperation<std::vector<ResourceLocator>>>(autoReleaseHandle, false);
+    auto operation = Begin<ResultOperation<std::vector<ResourceLocator>>>(false);
     const bool initialised = catalogue_.has_value();
     auto fetched = std::make_shared<std::optional<SignedCatalogue>>();
     Run(operation, autoReleaseHandle,
@@ -256,7 +256,7 @@ OperationHandle<std::vector<ResourceLocator>> ContentSystem::UpdateCatalogs(std:
 }
 
 OperationHandle<std::int64_t> ContentSystem::GetDownloadSizeAsync(std::vector<std::string> labels) {
-    auto operation = Begin<ResultOperation<std::int64_t>>(false, false);
+    auto operation = Begin<ResultOperation<std::int64_t>>(false);
     const bool initialised = catalogue_.has_value();
     std::vector<CatalogueEntry> entries;
     if (initialised) entries = catalogue_->EntriesWithLabels(labels);
@@ -272,7 +272,7 @@ OperationHandle<std::int64_t> ContentSystem::GetDownloadSizeAsync(std::vector<st
 }
 
 OperationHandle<> ContentSystem::DownloadDependenciesAsync(std::string label, bool autoReleaseHandle) {
-    auto operation = Begin<ContentOperation>(autoReleaseHandle, true);
+    auto operation = Begin<ContentOperation>(true);
     const bool initialised = catalogue_.has_value();
     std::vector<CatalogueEntry> entries;
     if (initialised) entries = catalogue_->EntriesWithLabels({label});
@@ -299,7 +299,7 @@ OperationHandle<> ContentSystem::DownloadDependenciesAsync(std::string label, bo
 }
 
 OperationHandle<std::vector<std::uint8_t>> ContentSystem::LoadAssetAsync(std::string address) {
-    auto operation = Begin<ResultOperation<std::vector<std::uint8_t>>>(false, false);
+    auto operation = Begin<ResultOperation<std::vector<std::uint8_t>>>(false);
     const bool initialised = catalogue_.has_value();
     const bool safe = Catalogue::IsSafeAddress(address);
     std::optional<CatalogueEntry> entry;

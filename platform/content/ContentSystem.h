@@ -74,7 +74,7 @@ private:
     struct PumpState;
 
     template <class Op>
-    std::shared_ptr<Op> Begin(bool autoRelease, bool download);
+    std::shared_ptr<Op> Begin(bool download);
     void Run(const std::shared_ptr<ContentOperation>& operation, bool autoRelease, std::function<void()> work,
              std::function<void()> onMainThread = {});
     void EnsurePump();

@@ -1,6 +1,6 @@
 #pragma once
 // The part of the first scene the launcher's components rely on: a "Main"
-// object carrying Main with its settings asset.
+// object carrying Main with its settings asset (Main itself disabled).
 #include <memory>
 
 #include "launcher/Main.h"
@@ -15,6 +15,7 @@ public:
         mainObject = engine::GameObject::Create("Main");
         main = mainObject->AddComponent<launcher::Main>();
         main->Setting = setting.get();
+        main->SetEnabled(false); // only carries the settings: its start-up does not run here
     }
 
     std::unique_ptr<launcher::ZephSetting> setting;

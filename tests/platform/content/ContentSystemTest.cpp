@@ -83,6 +83,7 @@ TEST_F(ContentSystemTest, FirstRunUpdatesTheCatalogueAndDownloadsEveryLabelWithG
 struct FaultCase {
     const char* Name;
     TestHttpServer::Fault Fault;
+    friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class ContentFaultTest : public ContentSystemTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -267,6 +268,36 @@ TEST_F(ContentSystemTest, OperationsCompleteOnALaterFrameAndReleaseInvalidatesEv
     }
     EXPECT_TRUE(completed);
     EXPECT_FALSE(automatic.IsValid());
+}
+
+engine::Routine LoadAll(content::ContentSystem& system, std::vector<std::string> addresses, std::vector<std::string>& loaded) {
+    std::vector<content::OperationHandle<std::vector<std::uint8_t>>> loads;
+    std::vector<engine::AsyncOperation*> waits;
+    for (const auto& address : addresses) loads.push_back(system.LoadAssetAsync(address));
+    for (auto& load : loads) waits.push_back(&load.AsOperation());
+    co_await engine::WhenAll(waits);
+    for (auto& load : loads) {
+        loaded.push_back(load.Status() == AsyncOperationStatus::Succeeded
+                             ? std::string(load.Result().begin(), load.Result().end()).substr(0, 4)
+                             : content::ToText(load.Status()));
+        load.Release();
+    }
+}
+
+TEST_F(ContentSystemTest, ARoutineAwaitsSeveralLoadsAtOnce) {
+    InitAndUpdate();
+    std::vector<std::string> loaded;
+    engine.StartRoutine(LoadAll(*system, {"Assets/AssetPackage/Sound/File0.bytes", "Assets/AssetPackage/Missing.bytes",
+                                          "Assets/AssetPackage/Scene/File1.bytes"}, loaded));
+    EXPECT_TRUE(loaded.empty());
+    for (int frame = 0; frame < 5000 && loaded.empty(); ++frame) {
+        engine.RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(loaded, (std::vector<std::string>{published.at("Assets/AssetPackage/Sound/File0.bytes").Bytes.substr(0, 4),
+                                                "Failed",
+                                                published.at("Assets/AssetPackage/Scene/File1.bytes").Bytes.substr(0, 4)}));
+    EXPECT_EQ(system->RunningOperations(), 0u);
 }
 
 TEST_F(ContentSystemTest, BadSettingsFailTheInitialisationAndEverythingBeforeIt) {

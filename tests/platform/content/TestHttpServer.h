@@ -67,11 +67,12 @@ public:
 
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-    // Requests whose path ends with suffix get the fault ("" clears it).
-    void SetFault(const std::string& suffix, Fault fault) {
+    // Requests whose path ends with suffix get the fault, after the first
+    // `spared` of them were served normally.
+    void SetFault(const std::string& suffix, Fault fault, int spared = 0) {
         std::lock_guard lock(mutex_);
         if (fault == Fault::None) faults_.erase(suffix);
-        else faults_[suffix] = fault;
+        else faults_[suffix] = {fault, spared};
     }
     void ClearFaults() {
         std::lock_guard lock(mutex_);
@@ -105,9 +106,13 @@ private:
 
     Fault FaultFor(const std::string& path) {
         std::lock_guard lock(mutex_);
-        for (const auto& [suffix, fault] : faults_) {
+        for (auto& [suffix, rule] : faults_) {
             if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
-                return fault;
+                if (rule.Spared > 0) {
+                    --rule.Spared;
+                    return Fault::None;
+                }
+                return rule.Kind;
             }
         }
         return Fault::None;
@@ -170,7 +175,11 @@ private:
     std::thread acceptor_;
     std::mutex mutex_;
     std::vector<std::thread> workers_;
-    std::map<std::string, Fault> faults_;
+    struct Rule {
+        Fault Kind;
+        int Spared;
+    };
+    std::map<std::string, Rule> faults_;
 };
 
 } // namespace contenttest
