@@ -51,8 +51,8 @@ void ContactSolver::Setup(const ContactSolverDef& def) {
         Fixture* fixtureB = contact->FixtureB;
         const FP radiusA = fixtureA->Shape()->Radius;
         const FP radiusB = fixtureB->Shape()->Radius;
-        Body* bodyA = fixtureA->Body;
-        Body* bodyB = fixtureB->Body;
+        Body* bodyA = fixtureA->Body();
+        Body* bodyB = fixtureB->Body();
         Manifold& m = contact->Manifold;
         const int pointCount = m.PointCount;
 
