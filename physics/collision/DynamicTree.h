@@ -1,0 +1,76 @@
+#pragma once
+#include <span>
+#include <vector>
+
+#include "physics/collision/AABB.h"
+#include "physics/collision/ITreeQueryCallback.h"
+#include "physics/collision/ITreeRayCastCallback.h"
+#include "physics/collision/RayCastInput.h"
+#include "physics/collision/TreeNode.h"
+
+namespace physics {
+
+// Bounding-volume hierarchy of fat boxes kept in one array of node records.
+// A proxy id is the index of its leaf record and stays valid while the proxy
+// lives. Leaves are inserted by a perimeter-cost descent and removed by
+// promoting their sibling; each change is followed by rotations up to the root.
+class DynamicTree {
+public:
+    static constexpr int NullNode = -1;
+
+    DynamicTree();
+    ~DynamicTree();
+    DynamicTree(const DynamicTree&) = delete;
+    DynamicTree& operator=(const DynamicTree&) = delete;
+
+    int CreateProxy(const AABB& aabb, void* userData);
+    void DestroyProxy(int proxyId);
+    // True when the proxy was re-inserted with a new fat box.
+    bool MoveProxy(int proxyId, const AABB& aabb, const FPVector2& displacement);
+
+    void* GetUserData(int proxyId) const;
+    bool WasMoved(int proxyId) const;
+    void ClearMoved(int proxyId);
+    AABB GetFatAABB(int proxyId) const;
+    // Throws an argument error unless proxyId names a live proxy of this tree.
+    void CheckProxy(int proxyId) const;
+
+    // A callback must not start another Query (or RayCast) on the same tree
+    // from inside the same kind of traversal, nor create, destroy or move proxies.
+    void Query(ITreeQueryCallback& callback, const AABB& aabb);
+    void RayCast(ITreeRayCastCallback& inputCallback, const RayCastInput& input);
+
+    // Performs no check; see ValidateStructure for the full check.
+    void Validate() const {}
+    // Walks the whole storage and throws corelib::Exception naming the first
+    // broken invariant. For tests; it costs a pass over every record.
+    void ValidateStructure() const;
+
+    int GetHeight() const;
+    int GetMaxBalance() const;
+    FP GetAreaRatio() const;
+
+    void RebuildBottomUp();
+    void ShiftOrigin(const FPVector2& newOrigin);
+
+private:
+    friend struct DynamicTreeTestAccess;
+
+    int AllocateNode();
+    void FreeNode(int nodeId);
+    void InsertLeaf(int leaf);
+    void RemoveLeaf(int leaf);
+    int Balance(int iA);
+    bool IsProxy(int proxyId) const;
+    static void InitFreeRecords(std::span<TreeNode> nodes, int first, int end);
+
+    int _freeList = NullNode;
+    int _nodeCapacity = 0;
+    int _nodeCount = 0;
+    int _root = NullNode;
+    std::span<TreeNode> _treeNodes;
+    std::vector<int> _queryStack;
+    std::vector<int> _rayCastStack;
+};
+
+} // namespace physics

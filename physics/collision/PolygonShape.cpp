@@ -1,0 +1,249 @@
+#include "physics/collision/PolygonShape.h"
+
+#include <cstddef>
+
+#include "physics/common/MathUtils.h"
+#include "platform/corelib/Exceptions.h"
+
+namespace physics {
+
+namespace {
+[[noreturn]] void ThrowInvalidPolygon() { throw corelib::InvalidOperationException("Invalid polygon shape"); }
+} // namespace
+
+void PolygonShape::Set(std::span<const FPVector2> vertices, int count) {
+    if (count == -1) count = static_cast<int>(vertices.size());
+    if (count <= 2) {
+        SetAsBox(FP::One, FP::One);
+        return;
+    }
+
+    const int n = count < MaxPolygonVertices ? count : MaxPolygonVertices;
+    // Reading a point the span does not hold is an index error; nothing has
+    // changed yet.
+    if (static_cast<std::size_t>(n) > vertices.size()) throw corelib::IndexOutOfRangeException();
+
+    // Welding threshold: (LinearSlop·0.5)² rounds to raw 0, so in practice no
+    // point is dropped; kept for the rule's sake.
+    const FP halfSlop = Settings::LinearSlop * FP::Half;
+    const FP weldSquared = halfSlop * halfSlop;
+    FPVector2 ps[MaxPolygonVertices];
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const FPVector2 v = vertices[static_cast<std::size_t>(i)];
+        bool unique = true;
+        for (int j = 0; j < kept; ++j) {
+            if (FPVector2::DistanceSquared(v, ps[j]) < weldSquared) {
+                unique = false;
+                break;
+            }
+        }
+        if (unique) ps[kept++] = v;
+    }
+    if (kept < 3) ThrowInvalidPolygon();
+
+    // Start at the largest X; on equal X the smaller Y; on a full tie the earlier.
+    int i0 = 0;
+    FP x0 = ps[0].X;
+    for (int i = 1; i < kept; ++i) {
+        const FP x = ps[i].X;
+        if (x > x0 || (x == x0 && ps[i].Y < ps[i0].Y)) {
+            i0 = i;
+            x0 = x;
+        }
+    }
+
+    // Gift wrapping. Nearly coincident points can make the wrap miss its start;
+    // the hull then overflows its eight slots, which must raise, never write past.
+    int hull[MaxPolygonVertices];
+    int m = 0;
+    int ih = i0;
+    for (;;) {
+        if (m >= MaxPolygonVertices) throw corelib::IndexOutOfRangeException();
+        hull[m] = ih;
+
+        int ie = 0;
+        for (int j = 1; j < kept; ++j) {
+            if (ie == ih) {
+                ie = j;
+                continue;
+            }
+            const FPVector2 r = ps[ie] - ps[hull[m]];
+            const FPVector2 v = ps[j] - ps[hull[m]];
+            const FP c = (v.Y * r.X) - (v.X * r.Y);
+            if (c < FP::Zero) ie = j;
+            // Collinear: the farther point wins.
+            if (c == FP::Zero && ((v.Y * v.Y) + (v.X * v.X)) > ((r.Y * r.Y) + (r.X * r.X))) ie = j;
+        }
+
+        ++m;
+        ih = ie;
+        if (ie == i0) break;
+    }
+    if (m <= 2) ThrowInvalidPolygon();
+
+    Count = m;
+    for (int i = 0; i < m; ++i) Vertices[i] = ps[hull[i]];
+    for (int i = 0; i < m; ++i) {
+        const int i2 = i + 1 < m ? i + 1 : 0;
+        const FPVector2 edge = Vertices[i2] - Vertices[i];
+        Normals[i] = FPVector2::Normalize(MathUtils::Cross(edge, FP::One));
+    }
+    Centroid = ComputeCentroid(Vertices, m);
+}
+
+void PolygonShape::SetAsBox(FP hx, FP hy) {
+    Count = 4;
+    Vertices[0] = FPVector2(-hx, -hy);
+    Vertices[1] = FPVector2(hx, -hy);
+    Vertices[2] = FPVector2(hx, hy);
+    Vertices[3] = FPVector2(-hx, hy);
+    Normals[0] = FPVector2(FP::Zero, -FP::One);
+    Normals[1] = FPVector2(FP::One, FP::Zero);
+    Normals[2] = FPVector2(FP::Zero, FP::One);
+    Normals[3] = FPVector2(-FP::One, FP::Zero);
+    Centroid = FPVector2::Zero;
+}
+
+void PolygonShape::SetAsBox(FP hx, FP hy, const FPVector2& center, FP angle) {
+    // Build the transform first: its rotation comes from the sine table, and a
+    // failure there should not leave a half-made box.
+    const Transform xf(center, angle);
+    SetAsBox(hx, hy);
+    Centroid = center;
+    for (int i = 0; i < Count; ++i) {
+        Vertices[i] = MathUtils::Mul(xf, Vertices[i]);
+        Normals[i] = MathUtils::Mul(xf.Rotation, Normals[i]);
+    }
+}
+
+bool PolygonShape::Validate() const {
+    for (int i = 0; i < Count; ++i) {
+        const int i1 = i;
+        const int i2 = i < Count - 1 ? i1 + 1 : 0;
+        const FPVector2 p = Vertices[i1];
+        const FPVector2 e = Vertices[i2] - p;
+        for (int j = 0; j < Count; ++j) {
+            if (j == i1 || j == i2) continue;
+            const FPVector2 v = Vertices[j] - p;
+            if ((v.Y * e.X) - (v.X * e.Y) < FP::Zero) return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<Shape> PolygonShape::Clone() const {
+    auto clone = std::make_unique<PolygonShape>();
+    clone->Centroid = Centroid;
+    clone->Count = Count;
+    clone->Vertices = Vertices;
+    clone->Normals = Normals;
+    return clone;
+}
+
+bool PolygonShape::TestPoint(const Transform& transform, const FPVector2& point) const {
+    const FPVector2 q = MathUtils::MulT(transform.Rotation, point - transform.Position);
+    for (int i = 0; i < Count; ++i) {
+        if (FPVector2::Dot(Normals[i], q - Vertices[i]) > FP::Zero) return false;
+    }
+    return true;
+}
+
+bool PolygonShape::RayCast(RayCastOutput& output, const RayCastInput& input, const Transform& xf,
+                           int /*childIndex*/) const {
+    output = RayCastOutput{};
+    const FPVector2 p1 = MathUtils::MulT(xf.Rotation, input.P1 - xf.Position);
+    const FPVector2 p2 = MathUtils::MulT(xf.Rotation, input.P2 - xf.Position);
+    const FPVector2 d = p2 - p1;
+
+    FP lower = FP::Zero;
+    FP upper = input.MaxFraction;
+    int index = -1;
+    for (int i = 0; i < Count; ++i) {
+        const FP numerator = FPVector2::Dot(Normals[i], Vertices[i] - p1);
+        const FP denominator = FPVector2::Dot(Normals[i], d);
+        if (denominator == FP::Zero) {
+            // Parallel to this edge and outside it.
+            if (numerator < FP::Zero) return false;
+        } else if (denominator < FP::Zero && numerator < denominator * lower) {
+            lower = numerator / denominator;
+            index = i;
+        } else if (denominator > FP::Zero && numerator < denominator * upper) {
+            upper = numerator / denominator;
+        }
+        if (upper < lower) return false;
+    }
+
+    // No entering edge: in particular a ray that starts inside.
+    if (index < 0) return false;
+    output.Fraction = lower;
+    output.Normal = MathUtils::Mul(xf.Rotation, Normals[index]);
+    return true;
+}
+
+void PolygonShape::ComputeAABB(AABB& aabb, const Transform& xf, int /*childIndex*/) const {
+    FPVector2 lower = MathUtils::Mul(xf, Vertices[0]);
+    FPVector2 upper = lower;
+    for (int i = 1; i < Count; ++i) {
+        const FPVector2 v = MathUtils::Mul(xf, Vertices[i]);
+        lower = FPVector2::Min(lower, v);
+        upper = FPVector2::Max(upper, v);
+    }
+    const FPVector2 r(Radius, Radius);
+    aabb.LowerBound = lower - r;
+    aabb.UpperBound = upper + r;
+}
+
+void PolygonShape::ComputeMass(MassData& massData, FP density) const {
+    FPVector2 center = FPVector2::Zero;
+    FP area = FP::Zero;
+    FP I = FP::Zero;
+    // Triangles fan out from the first vertex, which keeps the products small.
+    const FPVector2 s = Vertices[0];
+    const FP k3 = inv3 * FP::FromRaw(16384);
+    for (int i = 0; i < Count; ++i) {
+        const FPVector2 e1 = Vertices[i] - s;
+        const FPVector2 e2 = i + 1 < Count ? Vertices[i + 1] - s : Vertices[0] - s;
+        const FP D = (e2.Y * e1.X) - (e2.X * e1.Y);
+        const FP triangleArea = D * FP::Half;
+        area += triangleArea;
+
+        const FP k = inv3 * triangleArea;
+        center.X += k * (e2.X + e1.X);
+        center.Y += k * (e2.Y + e1.Y);
+
+        const FP sum = (e1.Y * e1.Y) + (e1.X * e1.X) + (e2.X * e1.X) + (e2.X * e2.X) + (e2.Y * e1.Y) + (e2.Y * e2.Y);
+        I += (k3 * D) * sum;
+    }
+
+    massData.Mass = area * density;
+    const FP inv = FP::One / area;  // 0 for a zero area
+    center = FPVector2(inv * center.X, inv * center.Y);
+    massData.Center = s + center;
+    massData.RotationInertia =
+        (I * density) + ((FPVector2::Dot(massData.Center, massData.Center) - FPVector2::Dot(center, center)) *
+                         massData.Mass);
+}
+
+FPVector2 PolygonShape::ComputeCentroid(const FixedArray8<FPVector2>& vs, int count) {
+    const FPVector2 s = vs[0];
+    FPVector2 c = FPVector2::Zero;
+    FP area = FP::Zero;
+    for (int i = 0; i < count; ++i) {
+        const FPVector2 p1 = vs[0] - s;
+        const FPVector2 p2 = vs[i] - s;
+        const FPVector2 p3 = i + 1 < count ? vs[i + 1] - s : p1;
+        const FPVector2 e1 = p2 - p1;
+        const FPVector2 e2 = p3 - p1;
+        const FP D = (e2.Y * e1.X) - (e2.X * e1.Y);
+        const FP triangleArea = D * FP::Half;
+        area += triangleArea;
+        const FP k = inv3 * triangleArea;
+        c.X += k * ((p2.X + p1.X) + p3.X);
+        c.Y += k * ((p2.Y + p1.Y) + p3.Y);
+    }
+    const FP inv = FP::One / area;  // 0 for a zero area
+    return FPVector2(s.X + inv * c.X, s.Y + inv * c.Y);
+}
+
+} // namespace physics

@@ -1,0 +1,111 @@
+#include "platform/engine/Preferences.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "platform/engine/Log.h"
+
+namespace engine {
+
+namespace {
+const char* const kInts = "int";
+const char* const kFloats = "float";
+const char* const kStrings = "string";
+} // namespace
+
+Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec)) return;
+    try {
+        std::ifstream in(file_, std::ios::binary);
+        const nlohmann::json doc = nlohmann::json::parse(in);
+        if (doc.contains(kInts)) {
+            for (const auto& [key, value] : doc.at(kInts).items()) values_[key] = value.get<std::int32_t>();
+        }
+        if (doc.contains(kFloats)) {
+            for (const auto& [key, value] : doc.at(kFloats).items()) values_[key] = value.get<float>();
+        }
+        if (doc.contains(kStrings)) {
+            for (const auto& [key, value] : doc.at(kStrings).items()) values_[key] = value.get<std::string>();
+        }
+    } catch (const std::exception&) {
+        values_.clear();
+        Log::Warning("Stored preferences could not be read; starting without them.");
+    }
+}
+
+bool Preferences::HasKey(const std::string& key) const { return values_.count(key) != 0; }
+
+std::int32_t Preferences::GetInt(const std::string& key, std::int32_t defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    if (const auto* v = std::get_if<std::int32_t>(&it->second)) return *v;
+    return defaultValue;
+}
+
+float Preferences::GetFloat(const std::string& key, float defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    if (const auto* v = std::get_if<float>(&it->second)) return *v;
+    return defaultValue;
+}
+
+std::string Preferences::GetString(const std::string& key, const std::string& defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    if (const auto* v = std::get_if<std::string>(&it->second)) return *v;
+    return defaultValue;
+}
+
+void Preferences::SetInt(const std::string& key, std::int32_t value) {
+    values_[key] = value;
+    Save();
+}
+
+void Preferences::SetFloat(const std::string& key, float value) {
+    values_[key] = value;
+    Save();
+}
+
+void Preferences::SetString(const std::string& key, const std::string& value) {
+    values_[key] = value;
+    Save();
+}
+
+void Preferences::DeleteKey(const std::string& key) {
+    if (values_.erase(key)) Save();
+}
+
+void Preferences::DeleteAll() {
+    values_.clear();
+    Save();
+}
+
+void Preferences::Save() const {
+    nlohmann::json doc = {{kInts, nlohmann::json::object()},
+                          {kFloats, nlohmann::json::object()},
+                          {kStrings, nlohmann::json::object()}};
+    for (const auto& [key, value] : values_) {
+        if (const auto* i = std::get_if<std::int32_t>(&value)) doc[kInts][key] = *i;
+        else if (const auto* f = std::get_if<float>(&value)) doc[kFloats][key] = *f;
+        else doc[kStrings][key] = std::get<std::string>(value);
+    }
+    std::error_code ec;
+    if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+    std::filesystem::path temporary = file_;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << doc.dump(1) << '\n';
+        out.flush();
+        if (!out) {
+            Log::Error("Stored preferences could not be written.");
+            return;
+        }
+    }
+    std::filesystem::rename(temporary, file_, ec);
+    if (ec) Log::Error("Stored preferences could not be written.");
+}
+
+} // namespace engine

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "physics/collision/CircleShape.h"
+#include "physics/collision/DistanceAlgorithm.h"
+#include "physics/collision/PolygonShape.h"
+#include "physics/collision/TimeOfImpact.h"
+
+using namespace physics;
+using ToiState = ToiOutput::ToiState;
+
+namespace {
+FP D(double v) { return FP::FromDecimal(v); }
+FPVector2 V(double x, double y) { return {D(x), D(y)}; }
+
+DistanceProxy Circle(double radius) {
+    CircleShape circle;
+    circle.Radius = D(radius);
+    DistanceProxy proxy;
+    proxy.Set(&circle, 0);
+    return proxy;
+}
+
+DistanceProxy Box(double hx, double hy) {
+    PolygonShape box;
+    box.SetAsBox(D(hx), D(hy));
+    DistanceProxy proxy;
+    proxy.Set(&box, 0);
+    return proxy;
+}
+
+// A square without skin: the radii sum to zero.
+DistanceProxy BareSquare(double h) {
+    const std::vector<FPVector2> vertices = {V(-h, -h), V(h, -h), V(h, h), V(-h, h)};
+    DistanceProxy proxy;
+    proxy.Set(vertices, 4, FP::Zero);
+    return proxy;
+}
+
+Sweep Moving(FPVector2 from, FPVector2 to, double angle0 = 0, double angle1 = 0) {
+    Sweep sweep;
+    sweep.LocalCenter = FPVector2::Zero;
+    sweep.C0 = from;
+    sweep.C = to;
+    sweep.A0 = D(angle0);
+    sweep.A = D(angle1);
+    sweep.Alpha0 = FP::Zero;
+    return sweep;
+}
+
+Sweep Still(FPVector2 at) { return Moving(at, at); }
+
+ToiInput Input(const DistanceProxy& a, const Sweep& sa, const DistanceProxy& b, const Sweep& sb,
+               FP tMax = FP::One) {
+    ToiInput input;
+    input.ProxyA = a;
+    input.ProxyB = b;
+    input.SweepA = sa;
+    input.SweepB = sb;
+    input.Tmax = tMax;
+    return input;
+}
+
+ToiOutput Toi(const ToiInput& input) {
+    ToiOutput output;
+    TimeOfImpact::ComputeTimeOfImpact(output, input, nullptr, nullptr);
+    return output;
+}
+
+// The core distance of the two proxies at fraction t of their sweeps.
+FP DistanceAt(const ToiInput& input, FP t) {
+    DistanceInput d;
+    d.ProxyA = input.ProxyA;
+    d.ProxyB = input.ProxyB;
+    Sweep a = input.SweepA, b = input.SweepB;
+    a.Normalize();
+    b.Normalize();
+    a.GetTransform(d.TransformA, t);
+    b.GetTransform(d.TransformB, t);
+    d.UseRadii = false;
+    SimplexCache cache{};
+    DistanceOutput out;
+    DistanceAlgorithm::Distance(out, cache, d);
+    return out.Distance;
+}
+
+FP TargetOf(const ToiInput& input) {
+    return FPMath::Max(Settings::LinearSlop, input.ProxyA.Radius + input.ProxyB.Radius - Settings::LinearSlop * 3);
+}
+
+constexpr FP Tolerance = FP::FromRaw(81);
+} // namespace
+
+TEST(TimeOfImpactTest, StatesAtTheStart) {
+    struct Case {
+        const char* name;
+        ToiInput input;
+        ToiState state;
+        FP time;
+    };
+    const Case cases[] = {
+        {"cores overlap", Input(Box(1, 1), Still(V(0, 0)), Box(1, 1), Moving(V(1.5, 0.5), V(5, 0))),
+         ToiState::Overlapped, FP::Zero},
+        {"circle centres half a unit apart",
+         Input(Circle(0.5), Still(V(0, 0)), Circle(0.5), Moving(V(0.5, 0), V(3, 0))), ToiState::Touching, FP::Zero},
+        {"circles moving apart", Input(Circle(0.5), Moving(V(0, 0), V(-2, 0)), Circle(0.5), Moving(V(1.1, 0), V(3, 1))),
+         ToiState::Separated, FP::One},
+        {"separated up to a short limit",
+         Input(Box(1, 1), Still(V(0, 0)), Box(1, 1), Moving(V(6, 0), V(-6, 0)), FP::FromRaw(16384)),
+         ToiState::Separated, FP::FromRaw(16384)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToiOutput output = Toi(c.input);
+        EXPECT_EQ(output.State, c.state);
+        EXPECT_EQ(output.Time, c.time);
+    }
+}
+
+TEST(TimeOfImpactTest, ApproachingShapesStopAtTheTarget) {
+    struct Case {
+        const char* name;
+        ToiInput input;
+    };
+    const Case cases[] = {
+        {"small fast circle crossing a box",
+         Input(Box(1, 1), Still(V(0, 0)), Circle(0.1), Moving(V(-10, 0.3), V(10, -0.2)))},
+        {"fast spinning box through a box",
+         Input(Box(1, 1), Still(V(0, 0)), Box(0.25, 0.1), Moving(V(-8, 0.3), V(8, -0.2), 0, 3))},
+        {"both moving and turning",
+         Input(Box(0.5, 2), Moving(V(0, 0), V(1, 0), 0, -0.5), Box(0.5, 0.5), Moving(V(6, 1), V(-4, 0), 0.3, 2))},
+        {"circles head on", Input(Circle(0.5), Moving(V(-5, 0), V(5, 0)), Circle(0.5), Moving(V(5, 0.2), V(-5, 0)))},
+        {"bare squares: radii below four slops aim at one slop",
+         Input(BareSquare(0.5), Still(V(0, 0)), BareSquare(0.5), Moving(V(3, 0.25), V(-3, 0), 0, 0.4))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToiOutput output = Toi(c.input);
+        ASSERT_EQ(output.State, ToiState::Touching);
+        EXPECT_GT(output.Time, FP::Zero);
+        EXPECT_LT(output.Time, c.input.Tmax);
+        // The reported fraction brackets the touching configuration.
+        const FP target = TargetOf(c.input);
+        const FP distance = DistanceAt(c.input, output.Time);
+        EXPECT_GE(distance, target - Tolerance) << distance.RawValue << " target " << target.RawValue;
+        EXPECT_LT(distance, target + Tolerance) << distance.RawValue << " target " << target.RawValue;
+    }
+}
+
+// Near the root the bracket is a few raw units wide, and the secant step,
+// whose product is rounded before the division, can land outside it. Taken as
+// is, it widens the bracket and cycles until every pass limit is spent, which
+// reported Failed at time 0 for these plain approaches of a spinning bullet.
+TEST(TimeOfImpactTest, SecantStepsOutsideTheBracketDoNotStallTheRootFinder) {
+    struct Case {
+        std::int64_t x0, y0, x1, y1, a0, a1;
+    };
+    const Case cases[] = {
+        {-447506, -136579, 367382, -77717, -172215, 107155},
+        {-617843, 129143, 551266, -51854, -177859, 212498},
+        {-424411, 78085, 284197, 11067, -23481, -250612},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x0);
+        Sweep bullet = Moving({FP::FromRaw(c.x0), FP::FromRaw(c.y0)}, {FP::FromRaw(c.x1), FP::FromRaw(c.y1)});
+        bullet.A0 = FP::FromRaw(c.a0);
+        bullet.A = FP::FromRaw(c.a1);
+        const ToiInput input = Input(Box(1, 4), Still(V(0, 0)), Box(0.25, 0.125), bullet);
+        ToiProfile profile;
+        ToiOutput output;
+        TimeOfImpact::ComputeTimeOfImpact(output, input, &profile, nullptr);
+        ASSERT_EQ(output.State, ToiState::Touching);
+        EXPECT_GT(output.Time, FP::Zero);
+        EXPECT_LE(profile.ToiMaxRootIters, 10);
+        const FP distance = DistanceAt(input, output.Time);
+        EXPECT_GE(distance, TargetOf(input) - Tolerance);
+        EXPECT_LT(distance, TargetOf(input) + Tolerance);
+    }
+}
+
+TEST(TimeOfImpactTest, ProfilesCountWithoutChangingTheResult) {
+    const ToiInput input =
+        Input(Box(1, 1), Still(V(0, 0)), Box(0.25, 0.1), Moving(V(-8, 0.3), V(8, -0.2), 0, 3));
+    const ToiOutput plain = Toi(input);
+    ToiProfile toiProfile;
+    GJkProfile gjkProfile;
+    ToiOutput counted;
+    TimeOfImpact::ComputeTimeOfImpact(counted, input, &toiProfile, &gjkProfile);
+    EXPECT_EQ(counted.State, plain.State);
+    EXPECT_EQ(counted.Time, plain.Time);
+    EXPECT_EQ(toiProfile.ToiCalls, 1);
+    EXPECT_GE(toiProfile.ToiIters, 1);
+    EXPECT_EQ(toiProfile.ToiMaxIters, toiProfile.ToiIters);
+    EXPECT_GE(toiProfile.ToiRootIters, toiProfile.ToiMaxRootIters);
+    EXPECT_GE(toiProfile.ToiMaxRootIters, 1);
+    EXPECT_GE(toiProfile.ToiTime, 0.0f);
+    EXPECT_EQ(toiProfile.ToiTime, toiProfile.ToiMaxTime);
+    // One distance query per outer iteration.
+    EXPECT_EQ(gjkProfile.GjkCalls, toiProfile.ToiIters + 1);
+
+    TimeOfImpact::ComputeTimeOfImpact(counted, input, &toiProfile, nullptr);
+    EXPECT_EQ(counted.Time, plain.Time);
+    EXPECT_EQ(toiProfile.ToiCalls, 2);
+    EXPECT_GE(toiProfile.ToiTime, toiProfile.ToiMaxTime);
+}
