@@ -1,0 +1,448 @@
+#include "physics/dynamics/Body.h"
+
+#include <algorithm>
+
+#include "physics/collision/BroadPhase.h"
+#include "physics/common/MathUtils.h"
+#include "physics/dynamics/Contact.h"
+#include "physics/dynamics/ContactManager.h"
+#include "physics/dynamics/Fixture.h"
+#include "physics/dynamics/World.h"
+#include "physics/joints/Joint.h"
+#include "platform/corelib/Exceptions.h"
+
+namespace physics {
+
+Body::Body(const BodyDef& def, physics::World* world) : Node(this) {
+    if (def.Bullet) Flags = BodyFlags::IsBullet;
+    if (def.FixedRotation) Flags |= BodyFlags::FixedRotation;
+    if (def.AllowSleep()) Flags |= BodyFlags::AutoSleep;
+    if (def.Awake() && def.BodyType != physics::BodyType::StaticBody) Flags |= BodyFlags::IsAwake;
+    if (def.Enabled()) Flags |= BodyFlags::IsEnabled;
+
+    _world = world;
+    Transform.Position = def.Position;
+    Transform.Rotation.Set(def.Angle);
+
+    Sweep.LocalCenter = FPVector2::Zero;
+    Sweep.C0 = Transform.Position;
+    Sweep.C = Transform.Position;
+    Sweep.A0 = def.Angle;
+    Sweep.A = def.Angle;
+    Sweep.Alpha0 = FP::Zero;
+
+    LinearVelocity = def.LinearVelocity;
+    AngularVelocity = def.AngularVelocity;
+    _linearDamping = def.LinearDamping;
+    _angularDamping = def.AngularDamping;
+    GravityScale = def.GravityScale();
+
+    Force = FPVector2::Zero;
+    Torque = FP::Zero;
+    SleepTime = FP::Zero;
+    _type = def.BodyType;
+
+    UserData = def.UserData;
+}
+
+Body::~Body() = default;
+
+physics::World& Body::RequireWorld() const {
+    if (_world == nullptr) {
+        throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
+    }
+    return *_world;
+}
+
+FP Body::Inertia() const {
+    return _inertia + (FPVector2::Dot(Sweep.LocalCenter, Sweep.LocalCenter) * _mass);
+}
+
+void Body::Wake() {
+    if (_type == physics::BodyType::StaticBody) return;
+    Flags |= BodyFlags::IsAwake;
+    SleepTime = FP::Zero;
+}
+
+void Body::DestroyContacts() {
+    // Front first; re-reading the front each time keeps the walk valid even
+    // when an end-contact callback destroys other contacts of this body.
+    physics::ContactManager& manager = *RequireWorld().ContactManager();
+    while (ContactEdges.First() != nullptr) {
+        manager.Destroy(ContactEdges.First()->Value()->Contact);
+    }
+    ContactEdges.Clear();
+}
+
+void Body::SetBodyType(physics::BodyType value) {
+    physics::World& world = RequireWorld();
+    if (world.IsLocked() || value == _type) return;
+
+    _type = value;
+    ResetMassData();
+
+    if (_type == physics::BodyType::StaticBody) {
+        LinearVelocity = FPVector2::Zero;
+        AngularVelocity = FP::Zero;
+        Sweep.A0 = Sweep.A;
+        Sweep.C0 = Sweep.C;
+        UnsetFlag(BodyFlags::IsAwake);
+        SynchronizeFixtures();
+    } else {
+        Wake();
+    }
+
+    Force = FPVector2::Zero;
+    Torque = FP::Zero;
+
+    DestroyContacts();
+
+    BroadPhase& broadPhase = *world.ContactManager()->BroadPhase();
+    for (const auto& fixture : _fixtures) {
+        const int proxyCount = fixture->ProxyCount();
+        for (int i = 0; i < proxyCount; ++i) {
+            broadPhase.TouchProxy(fixture->Proxies()[static_cast<std::size_t>(i)].ProxyId);
+        }
+    }
+}
+
+void Body::SetIsBullet(bool flag) {
+    if (flag) SetFlag(BodyFlags::IsBullet); else UnsetFlag(BodyFlags::IsBullet);
+}
+
+void Body::SetIsSleepingAllowed(bool flag) {
+    if (flag) {
+        SetFlag(BodyFlags::AutoSleep);
+    } else {
+        UnsetFlag(BodyFlags::AutoSleep);
+        Wake();
+    }
+}
+
+void Body::SetIsAwake(bool flag) {
+    if (_type == physics::BodyType::StaticBody) return;
+    if (flag) {
+        Flags |= BodyFlags::IsAwake;
+        SleepTime = FP::Zero;
+    } else {
+        UnsetFlag(BodyFlags::IsAwake);
+        SleepTime = FP::Zero;
+        LinearVelocity = FPVector2::Zero;
+        AngularVelocity = FP::Zero;
+        Force = FPVector2::Zero;
+        Torque = FP::Zero;
+    }
+}
+
+void Body::SetIsEnabled(bool flag) {
+    physics::World& world = RequireWorld();
+    if (flag == IsEnabled()) return;
+    // Refused during a step: disabling destroys contacts while the step walks
+    // the contact list.
+    if (world.IsLocked()) return;
+
+    BroadPhase& broadPhase = *world.ContactManager()->BroadPhase();
+    if (flag) {
+        SetFlag(BodyFlags::IsEnabled);
+        for (const auto& fixture : _fixtures) fixture->CreateProxies(broadPhase, Transform);
+        world.HasNewContacts = true;
+    } else {
+        UnsetFlag(BodyFlags::IsEnabled);
+        for (const auto& fixture : _fixtures) fixture->DestroyProxies(broadPhase);
+        DestroyContacts();
+    }
+}
+
+void Body::SetIsFixedRotation(bool flag) {
+    const bool status = IsFixedRotation();
+    if (status && flag) return;
+    if (flag) SetFlag(BodyFlags::FixedRotation); else UnsetFlag(BodyFlags::FixedRotation);
+    AngularVelocity = FP::Zero;
+    ResetMassData();
+}
+
+void Body::Dispose() {
+    // Freeing the fixtures of a listed body would leave its proxies and
+    // contacts pointing at them.
+    if (Node.List() != nullptr) {
+        throw corelib::InvalidOperationException("The body is still in its world; destroy it through the world.");
+    }
+    _world = nullptr;
+    ContactEdges.Clear();
+    JointEdges.Clear();
+    _fixtures.clear();
+}
+
+void Body::SetAngularVelocity(FP value) {
+    if (_type == physics::BodyType::StaticBody) return;
+    if ((value * value) > FP::Zero) Wake();
+    AngularVelocity = value;
+}
+
+void Body::SetLinearVelocity(const FPVector2& value) {
+    if (_type == physics::BodyType::StaticBody) return;
+    if (FPVector2::Dot(value, value) > FP::Zero) Wake();
+    LinearVelocity = value;
+}
+
+Fixture* Body::CreateFixture(const FixtureDef& def) {
+    physics::World& world = RequireWorld();
+    if (world.IsLocked()) return nullptr;
+
+    std::unique_ptr<Fixture> owned = Fixture::Create(this, def);
+    Fixture* fixture = owned.get();
+    _fixtures.reserve(_fixtures.size() + 1);  // so that the append below cannot fail
+    if (IsEnabled()) fixture->CreateProxies(*world.ContactManager()->BroadPhase(), Transform);
+    fixture->SetBody(this);
+    _fixtures.push_back(std::move(owned));
+    if (fixture->Density() > FP::Zero) ResetMassData();
+    world.HasNewContacts = true;
+    return fixture;
+}
+
+Fixture* Body::CreateFixture(const Shape* shape, FP density) {
+    FixtureDef def;
+    def.Shape = shape;
+    def.Density = density;
+    return CreateFixture(def);
+}
+
+void Body::DestroyFixture(Fixture* fixture) {
+    if (fixture == nullptr) return;
+    physics::World& world = RequireWorld();
+    if (world.IsLocked()) return;
+    const auto it = std::find_if(_fixtures.begin(), _fixtures.end(),
+                                 [fixture](const std::unique_ptr<Fixture>& f) { return f.get() == fixture; });
+    if (it == _fixtures.end()) {
+        throw corelib::ArgumentException("The fixture does not belong to this body.", "fixture");
+    }
+
+    // Front first among the fixture's contacts; the search restarts after each
+    // destruction, so callbacks that destroy contacts cannot stale the walk.
+    physics::ContactManager& manager = *world.ContactManager();
+    for (;;) {
+        Contact* found = nullptr;
+        for (auto* node = ContactEdges.First(); node != nullptr; node = node->Next()) {
+            Contact* c = node->Value()->Contact;
+            if (c->FixtureA == fixture || c->FixtureB == fixture) {
+                found = c;
+                break;
+            }
+        }
+        if (found == nullptr) break;
+        manager.Destroy(found);
+    }
+
+    // An end-contact callback may have destroyed the fixture already.
+    const auto owned = std::find_if(_fixtures.begin(), _fixtures.end(),
+                                    [fixture](const std::unique_ptr<Fixture>& f) { return f.get() == fixture; });
+    if (owned == _fixtures.end()) return;
+
+    if (IsEnabled()) fixture->DestroyProxies(*manager.BroadPhase());
+    std::unique_ptr<Fixture> dropped = std::move(*owned);
+    _fixtures.erase(owned);
+    dropped->SetBody(nullptr);
+    dropped->Dispose();
+    ResetMassData();
+}
+
+void Body::SetTransform(const FPVector2& position, FP angle) {
+    physics::World& world = RequireWorld();
+    if (world.IsLocked()) return;
+
+    Transform.Rotation.Set(angle);
+    Transform.Position = position;
+
+    Sweep.C = MathUtils::Mul(Transform, Sweep.LocalCenter);
+    Sweep.A0 = angle;
+    Sweep.A = angle;
+    Sweep.C0 = Sweep.C;
+
+    BroadPhase& broadPhase = *world.ContactManager()->BroadPhase();
+    for (const auto& fixture : _fixtures) fixture->Synchronize(broadPhase, Transform, Transform);
+    world.HasNewContacts = true;
+}
+
+void Body::ApplyForce(const FPVector2& force, const FPVector2& point, bool wake) {
+    if (_type != physics::BodyType::DynamicBody) return;
+    if (wake && !IsAwake()) Wake();
+    if (!IsAwake()) return;
+    Force += force;
+    Torque += ((point.X - Sweep.C.X) * force.Y) - ((point.Y - Sweep.C.Y) * force.X);
+}
+
+void Body::ApplyForceToCenter(const FPVector2& force, bool wake) {
+    if (_type != physics::BodyType::DynamicBody) return;
+    if (wake && !IsAwake()) Wake();
+    if (!IsAwake()) return;
+    Force += force;
+}
+
+void Body::ApplyTorque(FP torque, bool wake) {
+    if (_type != physics::BodyType::DynamicBody) return;
+    if (wake && !IsAwake()) Wake();
+    if (!IsAwake()) return;
+    Torque += torque;
+}
+
+void Body::ApplyLinearImpulse(const FPVector2& impulse, const FPVector2& point, bool wake) {
+    if (_type != physics::BodyType::DynamicBody) return;
+    if (wake && !IsAwake()) Wake();
+    if (!IsAwake()) return;
+    LinearVelocity += FPVector2(impulse.X * InvMass, impulse.Y * InvMass);
+    AngularVelocity += MathUtils::Cross(point - Sweep.C, impulse) * InverseInertia;
+}
+
+void Body::ApplyLinearImpulseToCenter(const FPVector2& impulse, bool wake) {
+    if (_type != physics::BodyType::DynamicBody) return;
+    if (wake && !IsAwake()) Wake();
+    if (!IsAwake()) return;
+    LinearVelocity += FPVector2(impulse.X * InvMass, impulse.Y * InvMass);
+}
+
+void Body::ApplyAngularImpulse(FP impulse, bool wake) {
+    if (_type != physics::BodyType::DynamicBody) return;
+    if (wake && !IsAwake()) Wake();
+    if (!IsAwake()) return;
+    AngularVelocity += InverseInertia * impulse;
+}
+
+void Body::GetMassData(MassData& massData) const {
+    massData.Mass = _mass;
+    massData.Center = Sweep.LocalCenter;
+    massData.RotationInertia = Inertia();
+}
+
+void Body::SetMassData(const MassData& massData) {
+    if (RequireWorld().IsLocked() || _type != physics::BodyType::DynamicBody) return;
+
+    InvMass = FP::Zero;
+    _inertia = FP::Zero;
+    InverseInertia = FP::Zero;
+
+    _mass = massData.Mass;
+    if (_mass <= FP::Zero) _mass = FP::One;
+    InvMass = FP::One / _mass;
+
+    if (massData.RotationInertia > FP::Zero && !IsFixedRotation()) {
+        _inertia = massData.RotationInertia - (FPVector2::Dot(massData.Center, massData.Center) * _mass);
+        // An inertia that does not exceed the centre's share would give a
+        // negative inverse: such a body does not rotate.
+        if (_inertia > FP::Zero) {
+            InverseInertia = FP::One / _inertia;
+        } else {
+            _inertia = FP::Zero;
+        }
+    }
+
+    const FPVector2 oldCenter = Sweep.C;
+    Sweep.LocalCenter = massData.Center;
+    Sweep.C = MathUtils::Mul(Transform, Sweep.LocalCenter);
+    Sweep.C0 = Sweep.C;
+    LinearVelocity += MathUtils::Cross(AngularVelocity, Sweep.C - oldCenter);
+}
+
+void Body::ResetMassData() {
+    _mass = FP::Zero;
+    InvMass = FP::Zero;
+    _inertia = FP::Zero;
+    InverseInertia = FP::Zero;
+    Sweep.LocalCenter = FPVector2::Zero;
+
+    if (_type == physics::BodyType::StaticBody || _type == physics::BodyType::KinematicBody) {
+        Sweep.C0 = Transform.Position;
+        Sweep.C = Transform.Position;
+        Sweep.A0 = Sweep.A;
+        return;
+    }
+
+    FPVector2 localCenter = FPVector2::Zero;
+    for (const auto& fixture : _fixtures) {
+        if (fixture->Density() == FP::Zero) continue;
+        MassData md;
+        fixture->GetMassData(md);
+        _mass += md.Mass;
+        localCenter += FPVector2(md.Center.X * md.Mass, md.Center.Y * md.Mass);
+        _inertia += md.RotationInertia;
+    }
+
+    if (_mass > FP::Zero) {
+        InvMass = FP::One / _mass;
+        localCenter = FPVector2(InvMass * localCenter.X, InvMass * localCenter.Y);
+    }
+
+    if (_inertia > FP::Zero && !IsFixedRotation()) {
+        _inertia = _inertia - (FPVector2::Dot(localCenter, localCenter) * _mass);
+        // Rounding can leave the difference at or below zero: no rotation then.
+        if (_inertia > FP::Zero) {
+            InverseInertia = FP::One / _inertia;
+        } else {
+            _inertia = FP::Zero;
+        }
+    } else {
+        _inertia = FP::Zero;
+        InverseInertia = FP::Zero;
+    }
+
+    const FPVector2 oldCenter = Sweep.C;
+    Sweep.LocalCenter = localCenter;
+    Sweep.C = MathUtils::Mul(Transform, Sweep.LocalCenter);
+    Sweep.C0 = Sweep.C;
+    LinearVelocity += MathUtils::Cross(AngularVelocity, Sweep.C - oldCenter);
+}
+
+FPVector2 Body::GetWorldPoint(const FPVector2& localPoint) const { return MathUtils::Mul(Transform, localPoint); }
+
+FPVector2 Body::GetWorldVector(const FPVector2& localVector) const {
+    return MathUtils::Mul(Transform.Rotation, localVector);
+}
+
+FPVector2 Body::GetLocalPoint(const FPVector2& worldPoint) const { return MathUtils::MulT(Transform, worldPoint); }
+
+FPVector2 Body::GetLocalVector(const FPVector2& worldVector) const {
+    return MathUtils::MulT(Transform.Rotation, worldVector);
+}
+
+FPVector2 Body::GetLinearVelocityFromWorldPoint(const FPVector2& worldPoint) const {
+    return LinearVelocity + MathUtils::Cross(AngularVelocity, worldPoint - Sweep.C);
+}
+
+FPVector2 Body::GetLinearVelocityFromLocalPoint(const FPVector2& localPoint) const {
+    return GetLinearVelocityFromWorldPoint(GetWorldPoint(localPoint));
+}
+
+void Body::SynchronizeFixtures() {
+    BroadPhase& broadPhase = *RequireWorld().ContactManager()->BroadPhase();
+    if (IsAwake()) {
+        physics::Transform xf1;
+        xf1.Rotation.Set(Sweep.A0);
+        xf1.Position = Sweep.C0 - MathUtils::Mul(xf1.Rotation, Sweep.LocalCenter);
+        for (const auto& fixture : _fixtures) fixture->Synchronize(broadPhase, xf1, Transform);
+    } else {
+        for (const auto& fixture : _fixtures) fixture->Synchronize(broadPhase, Transform, Transform);
+    }
+}
+
+void Body::SynchronizeTransform() {
+    Transform.Rotation.Set(Sweep.A);
+    Transform.Position = Sweep.C - MathUtils::Mul(Transform.Rotation, Sweep.LocalCenter);
+}
+
+bool Body::ShouldCollide(const Body* other) const {
+    if (other == nullptr) throw corelib::ArgumentNullException("other");
+    if (_type != physics::BodyType::DynamicBody && other->_type != physics::BodyType::DynamicBody) return false;
+    for (auto* node = JointEdges.First(); node != nullptr; node = node->Next()) {
+        const joints::JointEdge* edge = node->Value();
+        if (edge->Other == other && !edge->Joint->CollideConnected) return false;
+    }
+    return true;
+}
+
+void Body::Advance(FP alpha) {
+    Sweep.Advance(alpha);
+    Sweep.C = Sweep.C0;
+    Sweep.A = Sweep.A0;
+    SynchronizeTransform();
+}
+
+} // namespace physics

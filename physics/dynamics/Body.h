@@ -1,0 +1,151 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "physics/collision/MassData.h"
+#include "physics/common/Sweep.h"
+#include "physics/common/Transform.h"
+#include "physics/dynamics/BodyDef.h"
+#include "physics/dynamics/BodyFlags.h"
+#include "physics/dynamics/BodyType.h"
+#include "physics/dynamics/ContactEdge.h"
+#include "physics/dynamics/FixtureDef.h"
+#include "physics/joints/JointEdge.h"
+#include "platform/corelib/LinkedList.h"
+
+namespace physics {
+
+class Fixture;
+class Shape;
+class World;
+
+// A rigid body. Made only by World::CreateBody, which owns it; the body owns
+// its fixtures (kept in creation order) and its two edge lists, whose nodes
+// belong to the contacts and joints they stand for.
+class Body {
+public:
+    Body(const Body&) = delete;
+    Body& operator=(const Body&) = delete;
+    virtual ~Body();
+
+    // Edge lists, newest first.
+    corelib::LinkedList<ContactEdge> ContactEdges;
+    corelib::LinkedList<joints::JointEdge> JointEdges;
+
+    BodyFlags Flags = BodyFlags::None;
+    FPVector2 Force;
+    FP GravityScale;
+    FP InverseInertia;
+    FP InvMass;
+    int IslandIndex = 0;
+    corelib::LinkedListNode<Body> Node;  // in World::BodyList
+    physics::Sweep Sweep;
+    FP Torque;
+    physics::Transform Transform;
+    // Written directly by the solver; callers use SetAngularVelocity and
+    // SetLinearVelocity.
+    FP AngularVelocity;
+    FPVector2 LinearVelocity;
+    FP SleepTime;
+    void* UserData = nullptr;
+
+    // Fixtures in creation order.
+    const std::vector<std::unique_ptr<Fixture>>& FixtureList() const { return _fixtures; }
+
+    FP AngularDamping() const { return _angularDamping; }
+    void SetAngularDamping(FP value) { _angularDamping = value; }
+    FP LinearDamping() const { return _linearDamping; }
+    void SetLinearDamping(FP value) { _linearDamping = value; }
+
+    // Inertia about the body origin.
+    FP Inertia() const;
+    FP Mass() const { return _mass; }
+
+    physics::BodyType BodyType() const { return _type; }
+    void SetBodyType(physics::BodyType value);
+
+    bool IsBullet() const { return EnumExtensions::HasSetFlag(Flags, BodyFlags::IsBullet); }
+    void SetIsBullet(bool flag);
+    bool IsSleepingAllowed() const { return EnumExtensions::HasSetFlag(Flags, BodyFlags::AutoSleep); }
+    void SetIsSleepingAllowed(bool flag);
+    bool IsAwake() const { return EnumExtensions::HasSetFlag(Flags, BodyFlags::IsAwake); }
+    void SetIsAwake(bool flag);
+    bool IsEnabled() const { return EnumExtensions::HasSetFlag(Flags, BodyFlags::IsEnabled); }
+    void SetIsEnabled(bool flag);
+    bool IsFixedRotation() const { return EnumExtensions::HasSetFlag(Flags, BodyFlags::FixedRotation); }
+    void SetIsFixedRotation(bool flag);
+
+    physics::World* World() const { return _world; }
+
+    // Clears the world link and the lists (freeing the fixtures). Only for a
+    // body its world has already unlinked: a listed body raises an
+    // invalid-operation error and stays as it is.
+    virtual void Dispose();
+
+    void SetAngularVelocity(FP value);
+    void SetLinearVelocity(const FPVector2& value);
+
+    // Null while the world is locked.
+    Fixture* CreateFixture(const FixtureDef& def);
+    Fixture* CreateFixture(const Shape* shape, FP density);
+    // Nothing for null or while the world is locked; a fixture of another
+    // body is refused with an argument error.
+    void DestroyFixture(Fixture* fixture);
+
+    void SetTransform(const FPVector2& position, FP angle);
+    physics::Transform GetTransform() const { return Transform; }
+    FPVector2 GetPosition() const { return Transform.Position; }
+    FP GetAngle() const { return Sweep.A; }
+    FPVector2 GetWorldCenter() const { return Sweep.C; }
+    FPVector2 GetLocalCenter() const { return Sweep.LocalCenter; }
+
+    void ApplyForce(const FPVector2& force, const FPVector2& point, bool wake);
+    void ApplyForceToCenter(const FPVector2& force, bool wake);
+    void ApplyTorque(FP torque, bool wake);
+    void ApplyLinearImpulse(const FPVector2& impulse, const FPVector2& point, bool wake);
+    void ApplyLinearImpulseToCenter(const FPVector2& impulse, bool wake);
+    void ApplyAngularImpulse(FP impulse, bool wake);
+
+    // RotationInertia is about the body origin.
+    void GetMassData(MassData& massData) const;
+    void SetMassData(const MassData& massData);
+    void ResetMassData();
+
+    FPVector2 GetWorldPoint(const FPVector2& localPoint) const;
+    FPVector2 GetWorldVector(const FPVector2& localVector) const;
+    FPVector2 GetLocalPoint(const FPVector2& worldPoint) const;
+    FPVector2 GetLocalVector(const FPVector2& worldVector) const;
+    FPVector2 GetLinearVelocityFromWorldPoint(const FPVector2& worldPoint) const;
+    FPVector2 GetLinearVelocityFromLocalPoint(const FPVector2& localPoint) const;
+
+    // Bodies write no dump lines.
+    void Dump() {}
+
+    // Engine-internal.
+    void SynchronizeFixtures();
+    void SynchronizeTransform();
+    bool ShouldCollide(const Body* other) const;
+    void Advance(FP alpha);
+    void SetFlag(BodyFlags flag) { Flags |= flag; }
+    void UnsetFlag(BodyFlags flag) { Flags &= ~flag; }
+
+private:
+    friend class World;
+    Body(const BodyDef& def, physics::World* world);
+
+    physics::World& RequireWorld() const;
+    // Wakes a non-static body: the IsAwake flag and a zero sleep time.
+    void Wake();
+    // Destroys every contact of the body, front first.
+    void DestroyContacts();
+
+    std::vector<std::unique_ptr<Fixture>> _fixtures;
+    FP _angularDamping;
+    FP _inertia;
+    FP _linearDamping;
+    FP _mass;
+    physics::BodyType _type = physics::BodyType::StaticBody;
+    physics::World* _world = nullptr;
+};
+
+} // namespace physics

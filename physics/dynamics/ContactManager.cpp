@@ -1,0 +1,265 @@
+#include "physics/dynamics/ContactManager.h"
+
+#include <string>
+
+#include "physics/collision/BroadPhase.h"
+#include "physics/dynamics/Body.h"
+#include "physics/dynamics/ChainAndCircleContact.h"
+#include "physics/dynamics/ChainAndPolygonContact.h"
+#include "physics/dynamics/CircleContact.h"
+#include "physics/dynamics/Contact.h"
+#include "physics/dynamics/DefaultContactFilter.h"
+#include "physics/dynamics/EdgeAndCircleContact.h"
+#include "physics/dynamics/EdgeAndPolygonContact.h"
+#include "physics/dynamics/Fixture.h"
+#include "physics/dynamics/FixtureProxy.h"
+#include "physics/dynamics/IContactFilter.h"
+#include "physics/dynamics/IContactListener.h"
+#include "physics/dynamics/PolygonAndCircleContact.h"
+#include "physics/dynamics/PolygonContact.h"
+#include "platform/corelib/Exceptions.h"
+
+namespace physics {
+
+namespace {
+
+constexpr int KindCount = static_cast<int>(ShapeType::TypeCount);
+
+// Set when this thread's registry has been destroyed at thread exit; a world
+// that outlives it (a static one, say) then frees its contacts directly.
+thread_local bool registryGone = false;
+
+// The contact kinds and their pools. The engine runs each world on one
+// thread, so one table per thread keeps two worlds on two threads apart and
+// changes nothing for a single thread.
+class ContactRegistry {
+public:
+    ContactRegistry() {
+        Add(ShapeType::Circle, ShapeType::Circle, &_circle);
+        Add(ShapeType::Polygon, ShapeType::Circle, &_polygonAndCircle);
+        Add(ShapeType::Polygon, ShapeType::Polygon, &_polygon);
+        Add(ShapeType::Edge, ShapeType::Circle, &_edgeAndCircle);
+        Add(ShapeType::Edge, ShapeType::Polygon, &_edgeAndPolygon);
+        Add(ShapeType::Chain, ShapeType::Circle, &_chainAndCircle);
+        Add(ShapeType::Chain, ShapeType::Polygon, &_chainAndPolygon);
+    }
+
+    const ContactRegister& At(ShapeType typeA, ShapeType typeB) const {
+        const int a = static_cast<int>(typeA);
+        const int b = static_cast<int>(typeB);
+        if (a < 0 || a >= KindCount || b < 0 || b >= KindCount) {
+            throw corelib::ArgumentOutOfRangeException("ShapeType", "The shape type is not a shape kind.");
+        }
+        return _registers[a][b];
+    }
+
+    ContactRegistry(const ContactRegistry&) = delete;
+    ContactRegistry& operator=(const ContactRegistry&) = delete;
+    ~ContactRegistry() { registryGone = true; }
+
+    // Null once the thread's registry is gone.
+    static ContactRegistry* Current() {
+        if (registryGone) return nullptr;
+        thread_local ContactRegistry registry;
+        return &registry;
+    }
+
+private:
+    void Add(ShapeType type1, ShapeType type2, IContactFactory* factory) {
+        _registers[static_cast<int>(type1)][static_cast<int>(type2)] = ContactRegister(factory, true);
+        if (type1 != type2) {
+            _registers[static_cast<int>(type2)][static_cast<int>(type1)] = ContactRegister(factory, false);
+        }
+    }
+
+    CircleContactFactory _circle;
+    PolygonAndCircleContactFactory _polygonAndCircle;
+    PolygonContactFactory _polygon;
+    EdgeAndCircleContactFactory _edgeAndCircle;
+    EdgeAndPolygonContactFactory _edgeAndPolygon;
+    ChainAndCircleContactFactory _chainAndCircle;
+    ChainAndPolygonContactFactory _chainAndPolygon;
+    ContactRegister _registers[KindCount][KindCount];
+};
+
+std::string ShapeTypeName(ShapeType type) {
+    switch (type) {
+        case ShapeType::Circle: return "Circle";
+        case ShapeType::Edge: return "Edge";
+        case ShapeType::Polygon: return "Polygon";
+        case ShapeType::Chain: return "Chain";
+        case ShapeType::TypeCount: return "TypeCount";
+    }
+    return std::to_string(static_cast<int>(type));
+}
+
+} // namespace
+
+DefaultContactFilter& ContactManager::SharedDefaultFilter() {
+    static DefaultContactFilter filter;
+    return filter;
+}
+
+const ContactRegister& ContactManager::GetRegister(ShapeType typeA, ShapeType typeB) {
+    ContactRegistry* registry = ContactRegistry::Current();
+    if (registry == nullptr) throw corelib::InvalidOperationException("The contact registry of this thread is gone.");
+    return registry->At(typeA, typeB);
+}
+
+void ContactManager::ReturnContact(Contact* contact) {
+    if (ContactRegistry::Current() == nullptr) {
+        delete contact;
+        return;
+    }
+    GetRegister(contact->FixtureA->ShapeType(), contact->FixtureB->ShapeType()).Factory->Destroy(contact);
+}
+
+ContactManager::ContactManager()
+    : _broadPhase(std::make_unique<physics::BroadPhase>()), _contactFilter(&SharedDefaultFilter()) {}
+
+ContactManager::~ContactManager() { Dispose(); }
+
+void ContactManager::FindNewContacts() {
+    if (!_broadPhase) throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
+    _broadPhase->UpdatePairs(*this);
+}
+
+void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB) {
+    if (proxyUserDataA == nullptr) throw corelib::ArgumentNullException("proxyUserDataA");
+    if (proxyUserDataB == nullptr) throw corelib::ArgumentNullException("proxyUserDataB");
+    const auto* proxyA = static_cast<const FixtureProxy*>(proxyUserDataA);
+    const auto* proxyB = static_cast<const FixtureProxy*>(proxyUserDataB);
+
+    Fixture* fixtureA = proxyA->Fixture;
+    Fixture* fixtureB = proxyB->Fixture;
+    const int indexA = proxyA->ChildIndex;
+    const int indexB = proxyB->ChildIndex;
+    Body* bodyA = fixtureA->Body();
+    Body* bodyB = fixtureB->Body();
+
+    if (bodyA == bodyB) return;
+
+    for (auto* node = bodyB->ContactEdges.First(); node != nullptr; node = node->Next()) {
+        const Contact* c = node->Value()->Contact;
+        const Fixture* fA = c->FixtureA;
+        const Fixture* fB = c->FixtureB;
+        const int iA = c->ChildIndexA;
+        const int iB = c->ChildIndexB;
+        if (fA == fixtureA && fB == fixtureB && iA == indexA && iB == indexB) return;
+        if (fA == fixtureB && fB == fixtureA && iA == indexB && iB == indexA) return;
+    }
+
+    if (!bodyB->ShouldCollide(bodyA)) return;
+    if (_contactFilter != nullptr && !_contactFilter->ShouldCollide(fixtureA, fixtureB)) return;
+
+    Contact* c = CreateContact(fixtureA, indexA, fixtureB, indexB);
+
+    Body* a = c->FixtureA->Body();
+    Body* b = c->FixtureB->Body();
+    _contactList.AddFirst(c->Node);
+    c->NodeA.Contact = c;
+    c->NodeA.Other = b;
+    a->ContactEdges.AddFirst(c->NodeA.Node);
+    c->NodeB.Contact = c;
+    c->NodeB.Other = a;
+    b->ContactEdges.AddFirst(c->NodeB.Node);
+}
+
+Contact* ContactManager::CreateContact(Fixture* fixtureA, int indexA, Fixture* fixtureB, int indexB) {
+    const ShapeType type1 = fixtureA->ShapeType();
+    const ShapeType type2 = fixtureB->ShapeType();
+    const ContactRegister& reg = GetRegister(type1, type2);
+    if (reg.Factory == nullptr) {
+        throw corelib::NullReferenceException(ShapeTypeName(type1) + " can not contact to " + ShapeTypeName(type2));
+    }
+    return reg.Primary ? reg.Factory->Create(fixtureA, indexA, fixtureB, indexB)
+                       : reg.Factory->Create(fixtureB, indexB, fixtureA, indexA);
+}
+
+void ContactManager::Collide() {
+    if (!_broadPhase) throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
+    auto* node = _contactList.First();
+    while (node != nullptr) {
+        Contact* c = node->Value();
+        node = node->Next();
+
+        Fixture* fixtureA = c->FixtureA;
+        Fixture* fixtureB = c->FixtureB;
+        const int indexA = c->ChildIndexA;
+        const int indexB = c->ChildIndexB;
+        Body* bodyA = fixtureA->Body();
+        Body* bodyB = fixtureB->Body();
+
+        if (EnumExtensions::HasSetFlag(c->Flags, Contact::ContactFlag::FilterFlag)) {
+            if (!bodyB->ShouldCollide(bodyA)) {
+                Destroy(c);
+                continue;
+            }
+            if (_contactFilter != nullptr && !_contactFilter->ShouldCollide(fixtureA, fixtureB)) {
+                Destroy(c);
+                continue;
+            }
+            c->UnsetFlag(Contact::ContactFlag::FilterFlag);
+        }
+
+        const bool activeA = bodyA->IsAwake() && bodyA->BodyType() != BodyType::StaticBody;
+        const bool activeB = bodyB->IsAwake() && bodyB->BodyType() != BodyType::StaticBody;
+        if (!activeA && !activeB) continue;
+
+        const int proxyIdA = fixtureA->Proxies()[static_cast<std::size_t>(indexA)].ProxyId;
+        const int proxyIdB = fixtureB->Proxies()[static_cast<std::size_t>(indexB)].ProxyId;
+        if (!_broadPhase->TestOverlap(proxyIdA, proxyIdB)) {
+            Destroy(c);
+            continue;
+        }
+
+        c->Update(_contactListener);
+    }
+}
+
+void ContactManager::Destroy(Contact* c) {
+    if (c == nullptr) throw corelib::ArgumentNullException("c");
+    if (c->Node.List() != &_contactList) {
+        throw corelib::ArgumentException("The contact is not in this contact manager.", "c");
+    }
+    if (c->IsTouching() && _contactListener != nullptr) _contactListener->EndContact(c);
+    // The callback may have destroyed it already.
+    if (c->Node.List() != &_contactList) return;
+
+    Fixture* fixtureA = c->FixtureA;
+    Fixture* fixtureB = c->FixtureB;
+    _contactList.Remove(c->Node);
+    fixtureA->Body()->ContactEdges.Remove(c->NodeA.Node);
+    fixtureB->Body()->ContactEdges.Remove(c->NodeB.Node);
+    DestroyContact(c);
+}
+
+void ContactManager::DestroyContact(Contact* contact) {
+    Fixture* fixtureA = contact->FixtureA;
+    Fixture* fixtureB = contact->FixtureB;
+    if (contact->Manifold.PointCount > 0 && !fixtureA->IsSensor() && !fixtureB->IsSensor()) {
+        fixtureA->Body()->SetIsAwake(true);
+        fixtureB->Body()->SetIsAwake(true);
+    }
+    ReturnContact(contact);
+}
+
+void ContactManager::ReleaseContacts() {
+    while (_contactList.First() != nullptr) {
+        Contact* c = _contactList.First()->Value();
+        _contactList.Remove(c->Node);
+        if (auto* list = c->NodeA.Node.List()) list->Remove(c->NodeA.Node);
+        if (auto* list = c->NodeB.Node.List()) list->Remove(c->NodeB.Node);
+        ReturnContact(c);
+    }
+}
+
+void ContactManager::Dispose() {
+    if (_disposed.exchange(1) == 1) return;
+    ReleaseContacts();
+    _broadPhase.reset();
+    _contactFilter = nullptr;
+    _contactListener = nullptr;
+}
+
+} // namespace physics

@@ -1,0 +1,77 @@
+#include "physics/joints/Joint.h"
+
+#include "physics/common/Color.h"
+#include "physics/common/DumpLogger.h"
+#include "physics/dynamics/Body.h"
+#include "platform/corelib/Exceptions.h"
+
+namespace joints {
+
+Joint::Joint(const JointDef& def)
+    : BodyA(def.BodyA),
+      BodyB(def.BodyB),
+      CollideConnected(def.CollideConnected),
+      Node(this),
+      UserData(def.UserData),
+      _jointType(def.JointType) {}
+
+bool Joint::IsEnabled() const {
+    if (BodyA == nullptr || BodyB == nullptr) {
+        throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
+    }
+    return BodyA->IsEnabled() && BodyB->IsEnabled();
+}
+
+std::unique_ptr<Joint> Joint::Create(const JointDef* jointDef) {
+    // Definition classes are tested in this order, and a class derived from
+    // one of them counts as it, so each kind is added at its place below as
+    //     if (auto* def = dynamic_cast<const DistanceJointDef*>(jointDef))
+    //         return std::make_unique<DistanceJoint>(*def);
+    // 1 DistanceJointDef, 2 WheelJointDef, 3 MouseJointDef, 4 WeldJointDef,
+    // 5 PulleyJointDef, 6 RevoluteJointDef, 7 FrictionJointDef,
+    // 8 GearJointDef, 9 MotorJointDef, 10 PrismaticJointDef.
+    // A null definition, a plain JointDef, a RopeJointDef and any other class
+    // fall through.
+    (void)jointDef;
+    throw corelib::ArgumentOutOfRangeException("JointType");
+}
+
+void Joint::Dump() { physics::DumpLogger::Log("// Dump is not supported for this joint type.\n"); }
+
+void Joint::ShiftOrigin(const FPVector2& /*newOrigin*/) {}
+
+void Joint::Draw(physics::IDrawer* drawer) {
+    if (drawer == nullptr) throw corelib::ArgumentNullException("drawer");
+    if (BodyA == nullptr || BodyB == nullptr) {
+        throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
+    }
+    const FPVector2 x1 = BodyA->Transform.Position;
+    const FPVector2 x2 = BodyB->Transform.Position;
+    const FPVector2 p1 = GetAnchorA();
+    const FPVector2 p2 = GetAnchorB();
+    const physics::Color color = physics::Color::FromArgb(0.5f, 0.8f, 0.8f);
+
+    switch (_jointType) {
+        case joints::JointType::DistanceJoint:
+            drawer->DrawSegment(p1, p2, color);
+            break;
+        case joints::JointType::PulleyJoint:
+            // Needs the pulley's ground anchors; until the pulley kind exists
+            // no joint of this class can carry the label.
+            throw corelib::InvalidCastException("Unable to cast the joint to PulleyJoint.");
+        case joints::JointType::MouseJoint: {
+            const physics::Color c = physics::Color::FromArgb(0.0f, 1.0f, 0.0f);
+            drawer->DrawPoint(p1, FP(4), c);
+            drawer->DrawPoint(p2, FP(4), c);
+            drawer->DrawSegment(p1, p2, physics::Color::FromArgb(0.8f, 0.8f, 0.8f));
+            break;
+        }
+        default:
+            drawer->DrawSegment(x1, p1, color);
+            drawer->DrawSegment(p1, p2, color);
+            drawer->DrawSegment(x2, p2, color);
+            break;
+    }
+}
+
+} // namespace joints

@@ -1,0 +1,49 @@
+#include "physics/joints/JointUtils.h"
+
+#include "physics/common/Settings.h"
+#include "physics/dynamics/Body.h"
+#include "platform/corelib/Exceptions.h"
+
+namespace joints {
+
+using physics::FP;
+
+namespace {
+
+const FP Two = FP::FromRaw(131072);
+
+// The two quantities combine like masses in series; a zero one gives way to the other.
+void Stiffness(FP& stiffness, FP& damping, FP frequencyHertz, FP dampingRatio, FP mA, FP mB) {
+    FP m;
+    if (mA > FP::Zero && mB > FP::Zero) {
+        m = (mA * mB) / (mA + mB);
+    } else if (mA > FP::Zero) {
+        m = mA;
+    } else {
+        m = mB;
+    }
+    const FP omega = (Two * physics::Settings::Pi) * frequencyHertz;
+    stiffness = (m * omega) * omega;
+    damping = ((Two * m) * dampingRatio) * omega;
+}
+
+void RequireBodies(const physics::Body* bodyA, const physics::Body* bodyB) {
+    if (bodyA == nullptr) throw corelib::ArgumentNullException("bodyA");
+    if (bodyB == nullptr) throw corelib::ArgumentNullException("bodyB");
+}
+
+} // namespace
+
+void JointUtils::LinearStiffness(FP& stiffness, FP& damping, FP frequencyHertz, FP dampingRatio,
+                                 const physics::Body* bodyA, const physics::Body* bodyB) {
+    RequireBodies(bodyA, bodyB);
+    Stiffness(stiffness, damping, frequencyHertz, dampingRatio, bodyA->Mass(), bodyB->Mass());
+}
+
+void JointUtils::AngularStiffness(FP& stiffness, FP& damping, FP frequencyHertz, FP dampingRatio,
+                                  const physics::Body* bodyA, const physics::Body* bodyB) {
+    RequireBodies(bodyA, bodyB);
+    Stiffness(stiffness, damping, frequencyHertz, dampingRatio, bodyA->Inertia(), bodyB->Inertia());
+}
+
+} // namespace joints
