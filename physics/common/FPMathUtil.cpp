@@ -1,0 +1,462 @@
+#include "physics/common/FPMathUtil.h"
+
+#include <bit>
+
+#include "platform/corelib/Exceptions.h"
+
+namespace physics {
+
+namespace {
+
+constexpr FP kDegToRad = FP::FromRaw(1143);
+constexpr FP kRadToDeg = FP::FromRaw(3754936);
+constexpr FP kDeg180 = FP::FromRaw(11796480);
+constexpr FP kDeg360 = FP::FromRaw(23592960);
+constexpr FP kHalf = FP::FromRaw(32768);
+
+FP Raw(std::int64_t raw) { return FP::FromRaw(raw); }
+
+FPVector2 CosSin(FP angle) {
+    FP s, c;
+    FPMath::SinCos(angle, s, c);
+    return {c, s};
+}
+
+// angle mod period with the remainder in [0, period).
+std::int64_t PositiveRemainder(std::int64_t angle, std::int64_t period) {
+    const std::int64_t r = angle % period;
+    return r < 0 ? r + period : r;
+}
+
+FP SmoothDampCore(FP current, FP target, FP& currentVelocity, FP smoothTime, FP deltaTime, const FP* maxSpeed) {
+    const FP one = FP::One;
+    smoothTime = FPMath::Max(Raw(6), smoothTime);
+    const FP omega = Raw(131072) / smoothTime;
+    const FP x = omega * deltaTime;
+    const FP decay = one / (one + x + ((FPMathUtil::_0_48 * x) * x) + (((FPMathUtil::_0_235 * x) * x) * x));
+    FP change = current - target;
+    const FP goal = target;
+    if (maxSpeed != nullptr) {
+        const FP maxChange = *maxSpeed * smoothTime;
+        change = FPMath::Clamp(change, -maxChange, maxChange);
+        target = current - change;
+    }
+    const FP temp = (currentVelocity + (change * omega)) * deltaTime;
+    const FP newVelocity = (currentVelocity - (temp * omega)) * decay;
+    const FP output = target + ((change + temp) * decay);
+    if ((goal - current > FP::Zero) == (output > goal)) {
+        currentVelocity = FP::Zero;
+        return goal;
+    }
+    currentVelocity = newVelocity;
+    return output;
+}
+
+} // namespace
+
+// ---- linear algebra ----
+
+FPVector2 FPMathUtil::Col(const FPMatrix2x2& mat, int index) {
+    // Checked first so that 2·index cannot overflow; the same error as the indexer's.
+    if (static_cast<unsigned>(index) > 1u) throw corelib::IndexOutOfRangeException();
+    return {mat[2 * index], mat[2 * index + 1]};
+}
+
+FPVector3 FPMathUtil::Col(const FPMatrix3x3& mat, int index) {
+    if (static_cast<unsigned>(index) > 2u) throw corelib::IndexOutOfRangeException();
+    return {mat[3 * index], mat[3 * index + 1], mat[3 * index + 2]};
+}
+
+void FPMathUtil::SetZero(FPMatrix2x2& mat) {
+    mat.M00 = FP::Zero;
+    mat.M10 = FP::Zero;
+    mat.M01 = FP::Zero;
+    mat.M11 = FP::Zero;
+}
+
+FPVector2 FPMathUtil::Solve(const FPMatrix2x2& mat, const FPVector2& b) {
+    FP det = (mat.M11 * mat.M00) - (mat.M10 * mat.M01);
+    if (det != FP::Zero) det = FP::One / det;
+    return {((b.X * mat.M11) - (b.Y * mat.M01)) * det, ((b.Y * mat.M00) - (b.X * mat.M10)) * det};
+}
+
+FPVector2 FPMathUtil::Solve22(const FPMatrix3x3& mat, const FPVector2& b) {
+    const FP a11 = mat.M00, a12 = mat.M01, a21 = mat.M10, a22 = mat.M11;
+    FP det = (a22 * a11) - (a21 * a12);
+    if (det != FP::Zero) det = FP::One / det;
+    return {((b.X * a22) - (b.Y * a12)) * det, ((b.Y * a11) - (b.X * a21)) * det};
+}
+
+FPVector3 FPMathUtil::Solve33(const FPMatrix3x3& mat, const FPVector3& b) {
+    const FPVector3 ex = Col(mat, 0), ey = Col(mat, 1), ez = Col(mat, 2);
+    FP det = FPVector3::Dot(ex, FPVector3::Cross(ey, ez));
+    if (det != FP::Zero) det = FP::One / det;
+    return {FPVector3::Dot(b, FPVector3::Cross(ey, ez)) * det, FPVector3::Dot(ex, FPVector3::Cross(b, ez)) * det,
+            FPVector3::Dot(ex, FPVector3::Cross(ey, b)) * det};
+}
+
+void FPMathUtil::GetInverse22(const FPMatrix3x3& src, FPMatrix3x3& mat) {
+    const FP a = src.M00, b = src.M01, c = src.M10, d = src.M11;
+    FP det = (d * a) - (c * b);
+    if (det != FP::Zero) det = FP::One / det;
+    mat = FPMatrix3x3();
+    mat.M00 = det * d;
+    mat.M10 = (-det) * c;
+    mat.M01 = (-det) * b;
+    mat.M11 = det * a;
+}
+
+void FPMathUtil::GetSymInverse33(const FPMatrix3x3& src, FPMatrix3x3& m) {
+    FP det = FPVector3::Dot(Col(src, 0), FPVector3::Cross(Col(src, 1), Col(src, 2)));
+    if (det != FP::Zero) det = FP::One / det;
+    const FP a11 = src.M00, a12 = src.M01, a13 = src.M02;
+    const FP a22 = src.M11, a23 = src.M12, a33 = src.M22;
+    m.M00 = ((a33 * a22) - (a23 * a23)) * det;
+    m.M10 = ((a23 * a13) - (a33 * a12)) * det;
+    m.M20 = ((a23 * a12) - (a22 * a13)) * det;
+    m.M01 = m.M10;
+    m.M11 = ((a33 * a11) - (a13 * a13)) * det;
+    m.M21 = ((a13 * a12) - (a23 * a11)) * det;
+    m.M02 = m.M20;
+    m.M12 = m.M21;
+    m.M22 = ((a22 * a11) - (a12 * a12)) * det;
+}
+
+FPVector2 FPMathUtil::Abs(const FPVector2& value) { return {FPMath::Abs(value.X), FPMath::Abs(value.Y)}; }
+
+// ---- saturating arithmetic ----
+
+FP FPMathUtil::SafeAdd(const FP& x, const FP& y) {
+    const FP sum = x + y;
+    const bool sameSign = (x.RawValue ^ y.RawValue) >= 0;
+    if (sameSign && (x.RawValue ^ sum.RawValue) < 0) return x.RawValue > 0 ? FP::MaxValue : FP::MinValue;
+    return sum;
+}
+
+std::int64_t FPMathUtil::AddOverflowHelper(std::int64_t x, std::int64_t y, bool& overflow) {
+    const auto sum = static_cast<std::int64_t>(static_cast<std::uint64_t>(x) + static_cast<std::uint64_t>(y));
+    overflow |= (x ^ y ^ sum) < 0;
+    return sum;
+}
+
+FP FPMathUtil::SafeMul(const FP& xf, const FP& yf) {
+    const std::int64_t x = xf.RawValue;
+    const std::int64_t y = yf.RawValue;
+    const bool sameSign = (x ^ y) >= 0;
+    const FP saturated = sameSign ? FP::MaxValue : FP::MinValue;
+
+    const std::int64_t xlo = x & 0xFFFF;
+    const std::int64_t ylo = y & 0xFFFF;
+    const std::int64_t xhi = x >> 16;
+    const std::int64_t yhi = y >> 16;
+
+    // When the integer parts' product itself leaves 64 bits, the wrapped limb
+    // would make the checks below pass on garbage (2^48 · 2^48 would give 0);
+    // the exact limb saturates by sign in every branch, so do that directly.
+    std::int64_t hihi = 0;
+    if (__builtin_mul_overflow(xhi, yhi, &hihi)) return saturated;
+    const std::int64_t lolo = xlo * ylo;
+    const std::int64_t lohi = xlo * yhi;  // |xlo| < 2^16 and |yhi| <= 2^47: no overflow
+    const std::int64_t hilo = xhi * ylo;
+
+    bool overflow = false;
+    auto sum = static_cast<std::int64_t>(static_cast<std::uint64_t>(lolo) >> 16);
+    sum = AddOverflowHelper(sum, lohi, overflow);
+    sum = AddOverflowHelper(sum, hilo, overflow);
+    sum = AddOverflowHelper(sum, static_cast<std::int64_t>(static_cast<std::uint64_t>(hihi) << 16), overflow);
+
+    if (sameSign) {
+        if (sum < 0 || (overflow && x > 0)) return FP::MaxValue;
+    } else if (sum > 0) {
+        return FP::MinValue;
+    }
+
+    const std::int64_t excess = hihi >> 16;
+    if (excess != 0 && excess != -1) return saturated;
+
+    if (!sameSign) {
+        const std::int64_t smaller = x < y ? x : y;
+        const std::int64_t larger = x < y ? y : x;
+        if (sum > smaller && smaller < -FP::OneRaw && larger > FP::OneRaw) return FP::MinValue;
+    }
+    return FP::FromRaw(sum);
+}
+
+// ---- angles and directions ----
+
+FP FPMathUtil::RadAngleFromDirection(const FPVector2& normal) { return FPMath::Atan2(normal.Y, normal.X); }
+
+FP FPMathUtil::AngleFromDirection(const FPVector2& normal) { return FPMath::Atan2(normal.Y, normal.X) * kRadToDeg; }
+
+FPVector2 FPMathUtil::DirectionFromRadAngle(FP rad) { return CosSin(rad); }
+
+FPVector2 FPMathUtil::DirectionFromAngle(FP angle) { return CosSin(angle * kDegToRad); }
+
+FP FPMathUtil::AngleFromRotation(const FPQuaternion& rotation) {
+    return (FPMath::Atan2(rotation.Z, rotation.W) * kRadToDeg) * 2;
+}
+
+FPQuaternion FPMathUtil::RotationFromAngle(FP angle) {
+    const FPVector2 cs = CosSin((angle * kDegToRad) * kHalf);
+    return {FP::Zero, FP::Zero, cs.Y, cs.X};
+}
+
+FPVector2 FPMathUtil::DirectionFromRotation(const FPQuaternion& rotation) {
+    return CosSin(FPMath::Atan2(rotation.Z, rotation.W) * 2);
+}
+
+FPQuaternion FPMathUtil::RotationFromDirection(const FPVector2& normal) {
+    const FPVector2 cs = CosSin(FPMath::Atan2(normal.Y, normal.X) * kHalf);
+    return {FP::Zero, FP::Zero, cs.Y, cs.X};
+}
+
+FPVector2 FPMathUtil::RadRotate(const FPVector2& vector, FP rad) {
+    if (rad == FP::Zero) return vector;
+    const FPVector2 cs = CosSin(rad);
+    return {(cs.X * vector.X) - (cs.Y * vector.Y), (cs.Y * vector.X) + (cs.X * vector.Y)};
+}
+
+FPVector2 FPMathUtil::Rotate(const FPVector2& vector, std::int64_t cs, std::int64_t sn) {
+    const FP c = FP::FromRaw(cs);
+    const FP s = FP::FromRaw(sn);
+    return {(vector.X * c) - (vector.Y * s), (vector.X * s) + (vector.Y * c)};
+}
+
+FPVector2 FPMathUtil::Rotate(const FPVector2& vector, FP angle) {
+    const FPVector2 cs = CosSin(angle * kDegToRad);
+    return {(cs.X * vector.X) - (cs.Y * vector.Y), (cs.Y * vector.X) + (cs.X * vector.Y)};
+}
+
+FPVector2 FPMathUtil::RadRotateAroundPoint(const FPVector2& vector, const FPVector2& center, FP angle) {
+    return RadRotate(vector - center, angle) + center;
+}
+
+// ---- small utilities ----
+
+FP FPMathUtil::Square(FP x) { return x * x; }
+
+void FPMathUtil::Swap(FP& a, FP& b) {
+    const FP t = a;
+    a = b;
+    b = t;
+}
+
+void FPMathUtil::Swap(int& a, int& b) {
+    const int t = a;
+    a = b;
+    b = t;
+}
+
+void FPMathUtil::SwapIf(int& a, int& b, bool condition) {
+    if (condition) Swap(a, b);
+}
+
+FPVector2 FPMathUtil::Reflect(const FPVector2& vector, const FPVector2& normal) {
+    const FP k = FPVector2::Dot(vector, normal) * 2;
+    return {vector.X - (k * normal.X), vector.Y - (k * normal.Y)};
+}
+
+bool FPMathUtil::IsNoramalized(const FPVector2& vector) {
+    const FP lengthSquared = (vector.X * vector.X) + (vector.Y * vector.Y);
+    return lengthSquared.RawValue >= 65472 && lengthSquared.RawValue <= 65600;
+}
+
+bool FPMathUtil::IsZero(const FPVector2& vector2) { return vector2.X.RawValue == 0 && vector2.Y.RawValue == 0; }
+
+int FPMathUtil::Popcount(int value) { return std::popcount(static_cast<std::uint32_t>(value)); }
+
+int FPMathUtil::Popcount(std::uint64_t value) { return std::popcount(value); }
+
+int FPMathUtil::PopcountLoop(std::uint64_t value) {
+    int count = 0;
+    for (; value != 0; value &= value - 1) ++count;
+    return count;
+}
+
+int FPMathUtil::Cap(int value, int max) { return value > max ? max : value; }
+
+int FPMathUtil::Clamp(int min, int max, int value) { return value < min ? min : (value > max ? max : value); }
+
+bool FPMathUtil::Assign(int& target, int value) {
+    const bool same = target == value;
+    target = value;
+    return same;
+}
+
+int FPMathUtil::ToOneMinusOne(bool value) { return value ? 1 : -1; }
+
+int FPMathUtil::ToOneZero(bool value) { return value ? 1 : 0; }
+
+int FPMathUtil::WrappingModulo(int divident, int divisor) {
+    if (divisor == 0) throw corelib::ArgumentOutOfRangeException("divisor", "Attempted to divide by zero.");
+    if (divisor == -1) return 0;  // the remainder is 0, and INT_MIN % -1 would trap
+    const int r = divident % divisor;
+    if (r >= 0) return r;
+    return static_cast<int>(static_cast<unsigned>(r) + static_cast<unsigned>(divisor));
+}
+
+// ---- interpolation ----
+
+FP FPMathUtil::Distance(FP a, FP b) { return a > b ? a - b : b - a; }
+
+FP FPMathUtil::LerpAngle(FP a, FP b, FP t) {
+    FP d = FPMath::Repeat(b - a, kDeg360);
+    if (d > kDeg180) d = d - kDeg360;
+    return a + (d * FPMath::Clamp01(t));
+}
+
+FP FPMathUtil::InverseLerp(FP min, FP max, FP value) {
+    if (max == min) return FP::Zero;
+    return (value - min) / (max - min);
+}
+
+FP FPMathUtil::ClampedInverseLerp(FP min, FP max, FP value) {
+    const FP t = InverseLerp(min, max, value);
+    if (t < FP::Zero) return FP::Zero;
+    if (t >= FP::One) return FP::One;
+    return t;
+}
+
+FP FPMathUtil::Remap(FP sourceRangeMin, FP sourceRangeMax, FP destinationRangeMin, FP destinationRangeMax, FP value) {
+    return FPMath::Lerp(destinationRangeMin, destinationRangeMax, InverseLerp(sourceRangeMin, sourceRangeMax, value));
+}
+
+FP FPMathUtil::RampLerp(FP min0, FP min1, FP max0, FP max1, FP value) {
+    if (value < min0 || value > max1) return FP::Zero;
+    if (value < min1) return min1 == min0 ? FP::Zero : (value - min0) / (min1 - min0);
+    if (value <= max0) return FP::One;
+    return max0 == max1 ? FP::Zero : (value - max1) / (max0 - max1);
+}
+
+FP FPMathUtil::PointSideOfLine(const FPVector2& linePoint1, const FPVector2& linePoint2, const FPVector2& point) {
+    return ((point.X - linePoint1.X) * (linePoint2.Y - linePoint1.Y)) -
+           ((point.Y - linePoint1.Y) * (linePoint2.X - linePoint1.X));
+}
+
+FP FPMathUtil::DistancePointLineSegment(const FPVector2& a, const FPVector2& b, const FPVector2& p) {
+    const FP l2 = ((a.Y - b.Y) * (a.Y - b.Y)) + ((a.X - b.X) * (a.X - b.X));
+    if (l2 == FP::Zero) {
+        const FPVector2 d = p - a;
+        return FPMath::Sqrt((d.X * d.X) + (d.Y * d.Y));
+    }
+    FP t = FPVector2::Dot(p - a, b - a) / l2;
+    t = FPMath::Max(FP::Zero, FPMath::Min(FP::One, t));
+    const FP ex = (p.X - a.X) - (t * (b.X - a.X));
+    const FP ey = (p.Y - a.Y) - (t * (b.Y - a.Y));
+    return FPMath::Sqrt((ex * ex) + (ey * ey));
+}
+
+// Both normalisers give what adding or subtracting the period one step at a
+// time would give, but in constant time: a far-off angle must not stall.
+FP FPMathUtil::NormalizeAngle_0_180(FP angle) {
+    const std::int64_t period = kDeg180.RawValue;
+    if (angle.RawValue < 0) return FP::FromRaw(PositiveRemainder(angle.RawValue, period));
+    if (angle.RawValue <= period) return angle;
+    const std::int64_t r = angle.RawValue % period;
+    return FP::FromRaw(r == 0 ? period : r);
+}
+
+FP FPMathUtil::SmallestPositiveAngle(FP angle) {
+    return FP::FromRaw(PositiveRemainder(angle.RawValue, kDeg360.RawValue));
+}
+
+FP FPMathUtil::VerticalAngle(FP angle) {
+    const FPVector2 cs = DirectionFromAngle(angle);
+    return FPMath::Atan2(cs.Y, FPMath::Abs(cs.X)) * kRadToDeg;
+}
+
+FP FPMathUtil::VerticalAngle(const FPVector2& direction) {
+    return FPMath::Atan2(direction.Y, FPMath::Abs(direction.X)) * kRadToDeg;
+}
+
+FP FPMathUtil::FlipRadAngle(FP angle) {
+    const FPVector2 cs = DirectionFromRadAngle(angle);
+    return FPMath::Atan2(cs.Y, -cs.X);
+}
+
+FPVector2 FPMathUtil::Move(const FPVector2& start, const FPVector2& end, FP maxDistance) {
+    const FPVector2 d = end - start;
+    const FP len = FPMath::Sqrt((d.Y * d.Y) + (d.X * d.X));
+    if (len == FP::Zero) return end;
+    const FP m = len > maxDistance ? maxDistance : len;
+    const FP k = m / len;
+    return {start.X + (k * d.X), start.Y + (k * d.Y)};
+}
+
+FP FPMathUtil::Move(FP start, FP end, FP maxDistance) {
+    const FP d = end - start;
+    if (d == FP::Zero) return end;
+    return start + (d > maxDistance ? maxDistance : d);
+}
+
+// ---- smoothing ----
+
+FP FPMathUtil::SmoothDamp(FP current, FP target, FP& currentVelocity, FP smoothTime, FP deltaTime) {
+    return SmoothDampCore(current, target, currentVelocity, smoothTime, deltaTime, nullptr);
+}
+
+FP FPMathUtil::SmoothDamp(FP current, FP target, FP& currentVelocity, FP smoothTime, FP deltaTime, FP maxSpeed) {
+    return SmoothDampCore(current, target, currentVelocity, smoothTime, deltaTime, &maxSpeed);
+}
+
+FPVector2 FPMathUtil::SmoothDamp(const FPVector2& current, const FPVector2& target, FPVector2& currentVelocity,
+                                 FP smoothTime, FP deltaTime) {
+    const FP x = SmoothDamp(current.X, target.X, currentVelocity.X, smoothTime, deltaTime);
+    const FP y = SmoothDamp(current.Y, target.Y, currentVelocity.Y, smoothTime, deltaTime);
+    return {x, y};
+}
+
+FPVector2 FPMathUtil::SmoothDamp(const FPVector2& current, const FPVector2& target, FPVector2& currentVelocity,
+                                 FP smoothTime, FP deltaTime, FP maxSpeed) {
+    const FP x = SmoothDamp(current.X, target.X, currentVelocity.X, smoothTime, deltaTime, maxSpeed);
+    const FP y = SmoothDamp(current.Y, target.Y, currentVelocity.Y, smoothTime, deltaTime, maxSpeed);
+    return {x, y};
+}
+
+FPVector2 FPMathUtil::SmoothDamp(const FPVector2& current, const FPVector2& target, FPVector2& currentVelocity,
+                                 const FPVector2& smoothTime, FP deltaTime) {
+    const FP x = SmoothDamp(current.X, target.X, currentVelocity.X, smoothTime.X, deltaTime);
+    const FP y = SmoothDamp(current.Y, target.Y, currentVelocity.Y, smoothTime.Y, deltaTime);
+    return {x, y};
+}
+
+FPVector2 FPMathUtil::SmoothDamp(const FPVector2& current, const FPVector2& target, FPVector2& currentVelocity,
+                                 const FPVector2& smoothTime, FP deltaTime, FP maxSpeed) {
+    const FP x = SmoothDamp(current.X, target.X, currentVelocity.X, smoothTime.X, deltaTime, maxSpeed);
+    const FP y = SmoothDamp(current.Y, target.Y, currentVelocity.Y, smoothTime.Y, deltaTime, maxSpeed);
+    return {x, y};
+}
+
+FPVector3 FPMathUtil::SmoothDamp(const FPVector3& current, const FPVector3& target, FPVector3& currentVelocity,
+                                 FP smoothTime, FP deltaTime) {
+    const FP x = SmoothDamp(current.X, target.X, currentVelocity.X, smoothTime, deltaTime);
+    const FP y = SmoothDamp(current.Y, target.Y, currentVelocity.Y, smoothTime, deltaTime);
+    const FP z = SmoothDamp(current.Z, target.Z, currentVelocity.Z, smoothTime, deltaTime);
+    return {x, y, z};
+}
+
+FPVector3 FPMathUtil::SmoothDamp(const FPVector3& current, const FPVector3& target, FPVector3& currentVelocity,
+                                 FP smoothTime, FP deltaTime, FP maxSpeed) {
+    const FP x = SmoothDamp(current.X, target.X, currentVelocity.X, smoothTime, deltaTime, maxSpeed);
+    const FP y = SmoothDamp(current.Y, target.Y, currentVelocity.Y, smoothTime, deltaTime, maxSpeed);
+    const FP z = SmoothDamp(current.Z, target.Z, currentVelocity.Z, smoothTime, deltaTime, maxSpeed);
+    return {x, y, z};
+}
+
+FPVector3 FPMathUtil::SmoothDamp(const FPVector3& current, const FPVector3& target, FPVector3& currentVelocity,
+                                 const FPVector3& smoothTime, FP deltaTime) {
+    const FP x = SmoothDamp(current.X, target.X, currentVelocity.X, smoothTime.X, deltaTime);
+    const FP y = SmoothDamp(current.Y, target.Y, currentVelocity.Y, smoothTime.Y, deltaTime);
+    const FP z = SmoothDamp(current.Z, target.Z, currentVelocity.Z, smoothTime.Z, deltaTime);
+    return {x, y, z};
+}
+
+FPVector3 FPMathUtil::SmoothDamp(const FPVector3& current, const FPVector3& target, FPVector3& currentVelocity,
+                                 const FPVector3& smoothTime, FP deltaTime, FP maxSpeed) {
+    const FP x = SmoothDamp(current.X, target.X, currentVelocity.X, smoothTime.X, deltaTime, maxSpeed);
+    const FP y = SmoothDamp(current.Y, target.Y, currentVelocity.Y, smoothTime.Y, deltaTime, maxSpeed);
+    const FP z = SmoothDamp(current.Z, target.Z, currentVelocity.Z, smoothTime.Z, deltaTime, maxSpeed);
+    return {x, y, z};
+}
+
+} // namespace physics

@@ -1,0 +1,547 @@
+#include "platform/kcp/Control.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <limits>
+
+namespace kcp {
+
+namespace {
+
+constexpr std::uint32_t AskSend = 1;  // we must ask for the remote window
+constexpr std::uint32_t AskTell = 2;  // we must tell our window
+
+constexpr std::int64_t Int32Max = std::numeric_limits<std::int32_t>::max();
+
+} // namespace
+
+Control::Control(std::uint32_t conv, void* user) : conv_(conv), user_(user), buffer_(MtuDefault) {}
+
+std::int32_t Control::Validate(const std::uint8_t* data, std::size_t size) const {
+    if (size < Overhead) {
+        return -1;
+    }
+    while (size > 0) {
+        if (size < Overhead) {
+            return -1;  // trailing bytes that cannot be a header
+        }
+        const SegmentHeader h = DecodeHeader(data);
+        data += Overhead;
+        size -= Overhead;
+        if (h.conv != conv_) {
+            return -1;
+        }
+        if (h.len > size) {
+            return -2;
+        }
+        if (h.cmd < CmdPush || h.cmd > CmdWins) {
+            return -3;
+        }
+        // A message needs all its fragments in the receive queue at once.
+        if (h.cmd == CmdPush && h.frg >= rcv_wnd_) {
+            return -4;
+        }
+        data += h.len;
+        size -= h.len;
+    }
+    return 0;
+}
+
+std::int32_t Control::Input(const std::uint8_t* data, std::size_t size) {
+    if (data == nullptr) {
+        return -1;
+    }
+    if (const std::int32_t status = Validate(data, size); status < 0) {
+        return status;
+    }
+    const std::uint32_t prevUna = snd_una_;
+    bool haveAck = false;
+    std::uint32_t maxAck = 0;
+    while (size >= Overhead) {
+        const SegmentHeader h = DecodeHeader(data);
+        data += Overhead;
+        size -= Overhead;
+        rmt_wnd_ = h.wnd;
+        ParseUna(h.una);
+        ShrinkBuf();
+        switch (h.cmd) {
+        case CmdAck:
+            if (Diff(current_, h.ts) >= 0) {
+                UpdateAck(Diff(current_, h.ts));
+            }
+            ParseAck(h.sn);
+            ShrinkBuf();
+            if (!haveAck || Diff(h.sn, maxAck) > 0) {
+                haveAck = true;
+                maxAck = h.sn;
+            }
+            break;
+        case CmdPush:
+            if (Diff(h.sn, rcv_nxt_ + rcv_wnd_) < 0) {
+                acklist_.emplace_back(h.sn, h.ts);
+                if (Diff(h.sn, rcv_nxt_) >= 0) {
+                    Segment seg;
+                    seg.head = h;
+                    seg.data.assign(data, data + h.len);
+                    ParseData(std::move(seg));
+                }
+            }
+            break;
+        case CmdWask:
+            probe_ |= AskTell;
+            break;
+        default:  // CmdWins: the window was already taken from the header
+            break;
+        }
+        data += h.len;
+        size -= h.len;
+    }
+    if (haveAck) {
+        ParseFastAck(maxAck);
+    }
+    // Grow the congestion window when the peer acknowledged new data.
+    if (Diff(snd_una_, prevUna) > 0 && cwnd_ < rmt_wnd_) {
+        const std::uint64_t mss = mss_;
+        if (cwnd_ < ssthresh_) {
+            ++cwnd_;
+            incr_ += mss;
+        } else {
+            if (incr_ < mss) {
+                incr_ = mss;
+            }
+            incr_ += (mss * mss) / incr_ + mss / 16;
+            if ((static_cast<std::uint64_t>(cwnd_) + 1) * mss <= incr_) {
+                cwnd_ = static_cast<std::uint32_t>((incr_ + mss - 1) / mss);
+            }
+        }
+        if (cwnd_ > rmt_wnd_) {
+            cwnd_ = rmt_wnd_;
+            incr_ = static_cast<std::uint64_t>(rmt_wnd_) * mss;
+        }
+    }
+    return 0;
+}
+
+std::int32_t Control::Send(const std::uint8_t* buffer, std::int32_t len) {
+    if (len < 0 || (buffer == nullptr && len > 0)) {
+        return -1;
+    }
+    const std::int64_t mss = mss_;
+    std::int64_t count = len <= mss ? 1 : (static_cast<std::int64_t>(len) + mss - 1) / mss;
+    if (count >= static_cast<std::int64_t>(WndRcv)) {
+        return -2;
+    }
+    std::size_t remaining = static_cast<std::size_t>(len);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::size_t size = std::min(remaining, static_cast<std::size_t>(mss));
+        Segment seg;
+        if (size > 0) {
+            seg.data.assign(buffer, buffer + size);
+            buffer += size;
+        }
+        seg.head.frg = static_cast<std::uint32_t>(count - i - 1);
+        snd_queue_.push_back(std::move(seg));
+        remaining -= size;
+    }
+    return 0;
+}
+
+std::int64_t Control::MessageExtent(std::size_t& count) const {
+    if (rcv_queue_.empty()) {
+        return -1;
+    }
+    // The head fragment says how many follow; later fragments' counts are not
+    // trusted, so a peer cannot make the message cover more than that.
+    const std::size_t n = static_cast<std::size_t>(rcv_queue_.front().head.frg) + 1;
+    if (rcv_queue_.size() < n) {
+        return -1;
+    }
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        total += static_cast<std::int64_t>(rcv_queue_[i].data.size());
+    }
+    count = n;
+    return total;
+}
+
+std::int32_t Control::PeekSize() const {
+    std::size_t count = 0;
+    const std::int64_t total = MessageExtent(count);
+    if (total < 0 || total > Int32Max) {
+        return -1;
+    }
+    return static_cast<std::int32_t>(total);
+}
+
+std::int32_t Control::Recv(std::uint8_t* buffer, std::int32_t len) {
+    const bool peek = len < 0;
+    const std::int64_t capacity = peek ? -static_cast<std::int64_t>(len) : len;
+    if (rcv_queue_.empty()) {
+        return -1;
+    }
+    std::size_t count = 0;
+    const std::int64_t total = MessageExtent(count);
+    if (total < 0 || total > Int32Max) {
+        return -2;
+    }
+    if (total > capacity || (buffer == nullptr && total > 0)) {
+        return -3;
+    }
+    const bool recover = rcv_queue_.size() >= rcv_wnd_;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::vector<std::uint8_t>& part = rcv_queue_[i].data;
+        if (!part.empty()) {
+            std::memcpy(buffer + at, part.data(), part.size());
+            at += part.size();
+        }
+    }
+    if (!peek) {
+        rcv_queue_.erase(rcv_queue_.begin(), rcv_queue_.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    MoveReceived();
+    // The queue was full and has room again: tell the peer at once.
+    if (recover && rcv_queue_.size() < rcv_wnd_) {
+        probe_ |= AskTell;
+    }
+    return static_cast<std::int32_t>(total);
+}
+
+std::int32_t Control::WaitSnd() const {
+    const std::size_t n = snd_buf_.size() + snd_queue_.size();
+    return static_cast<std::int32_t>(std::min<std::size_t>(n, static_cast<std::size_t>(Int32Max)));
+}
+
+std::uint32_t Control::WndUnused() const {
+    return rcv_queue_.size() < rcv_wnd_ ? rcv_wnd_ - static_cast<std::uint32_t>(rcv_queue_.size()) : 0;
+}
+
+void Control::UpdateAck(std::int32_t rtt) {
+    if (rx_srtt_ == 0) {
+        rx_srtt_ = rtt;
+        rx_rttval_ = rtt / 2;
+    } else {
+        std::int64_t delta = static_cast<std::int64_t>(rtt) - rx_srtt_;
+        if (delta < 0) {
+            delta = -delta;
+        }
+        rx_rttval_ = static_cast<std::int32_t>((3 * static_cast<std::int64_t>(rx_rttval_) + delta) / 4);
+        rx_srtt_ = static_cast<std::int32_t>((7 * static_cast<std::int64_t>(rx_srtt_) + rtt) / 8);
+        if (rx_srtt_ < 1) {
+            rx_srtt_ = 1;
+        }
+    }
+    const std::int64_t rto =
+        rx_srtt_ + std::max<std::int64_t>(interval_, 4 * static_cast<std::int64_t>(rx_rttval_));
+    rx_rto_ = static_cast<std::uint32_t>(
+        std::min<std::int64_t>(std::max<std::int64_t>(rx_minrto_, rto), RtoMax));
+}
+
+void Control::ShrinkBuf() {
+    snd_una_ = snd_buf_.empty() ? snd_nxt_ : snd_buf_.front().head.sn;
+}
+
+void Control::ParseAck(std::uint32_t sn) {
+    if (Diff(sn, snd_una_) < 0 || Diff(sn, snd_nxt_) >= 0) {
+        return;
+    }
+    for (auto it = snd_buf_.begin(); it != snd_buf_.end(); ++it) {
+        if (it->head.sn == sn) {
+            snd_buf_.erase(it);
+            break;
+        }
+        if (Diff(sn, it->head.sn) < 0) {
+            break;
+        }
+    }
+}
+
+void Control::ParseUna(std::uint32_t una) {
+    while (!snd_buf_.empty() && Diff(una, snd_buf_.front().head.sn) > 0) {
+        snd_buf_.pop_front();
+    }
+}
+
+void Control::ParseFastAck(std::uint32_t sn) {
+    if (Diff(sn, snd_una_) < 0 || Diff(sn, snd_nxt_) >= 0) {
+        return;
+    }
+    for (Segment& seg : snd_buf_) {
+        if (Diff(sn, seg.head.sn) < 0) {
+            break;
+        }
+        if (sn != seg.head.sn) {
+            ++seg.fastack;
+        }
+    }
+}
+
+void Control::ParseData(Segment&& seg) {
+    const std::uint32_t sn = seg.head.sn;
+    if (Diff(sn, rcv_nxt_ + rcv_wnd_) >= 0 || Diff(sn, rcv_nxt_) < 0) {
+        return;
+    }
+    auto it = rcv_buf_.end();
+    while (it != rcv_buf_.begin()) {
+        auto prev = std::prev(it);
+        if (prev->head.sn == sn) {
+            return;  // duplicate
+        }
+        if (Diff(sn, prev->head.sn) > 0) {
+            break;
+        }
+        it = prev;
+    }
+    rcv_buf_.insert(it, std::move(seg));
+    MoveReceived();
+}
+
+void Control::MoveReceived() {
+    while (!rcv_buf_.empty() && rcv_buf_.front().head.sn == rcv_nxt_ && rcv_queue_.size() < rcv_wnd_) {
+        rcv_queue_.push_back(std::move(rcv_buf_.front()));
+        rcv_buf_.pop_front();
+        ++rcv_nxt_;
+    }
+}
+
+void Control::Emit(std::size_t need) {
+    if (used_ + need > mtu_) {
+        FlushBuffer();
+    }
+    // A segment queued before the MTU shrank may not fit: it goes out alone.
+    if (used_ + need > buffer_.size()) {
+        buffer_.resize(used_ + need);
+    }
+}
+
+void Control::FlushBuffer() {
+    if (used_ > 0 && output_ != nullptr) {
+        output_(buffer_.data(), static_cast<std::int32_t>(used_), reinterpret_cast<ikcpcb*>(this), user_);
+    }
+    used_ = 0;
+}
+
+void Control::Flush() {
+    if (!updated_) {
+        return;
+    }
+    const std::uint32_t current = current_;
+    used_ = 0;
+
+    SegmentHeader seg;
+    seg.conv = conv_;
+    seg.cmd = CmdAck;
+    seg.wnd = WndUnused();
+    seg.una = rcv_nxt_;
+
+    for (const auto& [sn, ts] : acklist_) {
+        Emit(Overhead);
+        seg.sn = sn;
+        seg.ts = ts;
+        EncodeHeader(buffer_.data() + used_, seg);
+        used_ += Overhead;
+    }
+    acklist_.clear();
+    seg.sn = 0;
+    seg.ts = 0;
+
+    // The peer's window is closed: probe it with a growing interval.
+    if (rmt_wnd_ == 0) {
+        if (probe_wait_ == 0) {
+            probe_wait_ = ProbeInit;
+            ts_probe_ = current + probe_wait_;
+        } else if (Diff(current, ts_probe_) >= 0) {
+            probe_wait_ = std::max(probe_wait_, ProbeInit);
+            probe_wait_ = std::min(probe_wait_ + probe_wait_ / 2, ProbeLimit);
+            ts_probe_ = current + probe_wait_;
+            probe_ |= AskSend;
+        }
+    } else {
+        ts_probe_ = 0;
+        probe_wait_ = 0;
+    }
+    for (const auto& [flag, cmd] : {std::pair{AskSend, CmdWask}, std::pair{AskTell, CmdWins}}) {
+        if ((probe_ & flag) != 0) {
+            Emit(Overhead);
+            seg.cmd = cmd;
+            EncodeHeader(buffer_.data() + used_, seg);
+            used_ += Overhead;
+        }
+    }
+    probe_ = 0;
+
+    std::uint32_t cwnd = std::min(snd_wnd_, rmt_wnd_);
+    if (!nocwnd_) {
+        cwnd = std::min(cwnd_, cwnd);
+    }
+    while (Diff(snd_nxt_, snd_una_ + cwnd) < 0 && !snd_queue_.empty()) {
+        Segment s = std::move(snd_queue_.front());
+        snd_queue_.pop_front();
+        s.head.conv = conv_;
+        s.head.cmd = CmdPush;
+        s.head.wnd = seg.wnd;
+        s.head.ts = current;
+        s.head.sn = snd_nxt_++;
+        s.head.una = rcv_nxt_;
+        s.head.len = static_cast<std::uint32_t>(s.data.size());
+        s.resendts = current;
+        s.rto = rx_rto_;
+        s.fastack = 0;
+        s.xmit = 0;
+        snd_buf_.push_back(std::move(s));
+    }
+
+    const std::uint32_t resent = fastresend_ > 0 ? fastresend_ : 0xffffffffU;
+    const std::uint32_t rtomin = nodelay_ == 0 ? (rx_rto_ >> 3) : 0;
+    bool change = false;
+    bool lost = false;
+    for (Segment& s : snd_buf_) {
+        bool needsend = false;
+        if (s.xmit == 0) {
+            needsend = true;
+            s.xmit = 1;
+            s.rto = rx_rto_;
+            s.resendts = current + s.rto + rtomin;
+        } else if (Diff(current, s.resendts) >= 0) {
+            needsend = true;
+            ++s.xmit;
+            if (nodelay_ == 0) {
+                s.rto += std::max(s.rto, rx_rto_);
+            } else {
+                const std::uint32_t step = nodelay_ < 2 ? s.rto : rx_rto_;
+                s.rto += step / 2;
+            }
+            // Unbounded back-off would wrap the clock comparison.
+            s.rto = std::min(s.rto, RtoMax);
+            s.resendts = current + s.rto;
+            lost = true;
+        } else if (s.fastack >= resent && s.xmit <= FastAckLimit) {
+            needsend = true;
+            ++s.xmit;
+            s.fastack = 0;
+            s.resendts = current + s.rto;
+            change = true;
+        }
+        if (needsend) {
+            s.head.ts = current;
+            s.head.wnd = seg.wnd;
+            s.head.una = rcv_nxt_;
+            Emit(Overhead + s.data.size());
+            EncodeHeader(buffer_.data() + used_, s.head);
+            used_ += Overhead;
+            if (!s.data.empty()) {
+                std::memcpy(buffer_.data() + used_, s.data.data(), s.data.size());
+                used_ += s.data.size();
+            }
+        }
+    }
+    FlushBuffer();
+
+    if (change) {
+        const std::uint32_t inflight = snd_nxt_ - snd_una_;
+        ssthresh_ = std::max(inflight / 2, ThreshMin);
+        cwnd_ = ssthresh_ + resent;
+        incr_ = static_cast<std::uint64_t>(cwnd_) * mss_;
+    }
+    if (lost) {
+        ssthresh_ = std::max(cwnd / 2, ThreshMin);
+        cwnd_ = 1;
+        incr_ = mss_;
+    }
+    if (cwnd_ < 1) {
+        cwnd_ = 1;
+        incr_ = mss_;
+    }
+}
+
+void Control::Update(std::uint32_t current) {
+    current_ = current;
+    if (!updated_) {
+        updated_ = true;
+        ts_flush_ = current_;
+    }
+    std::int32_t slap = Diff(current_, ts_flush_);
+    if (slap >= 10000 || slap < -10000) {
+        ts_flush_ = current_;
+        slap = 0;
+    }
+    if (slap >= 0) {
+        ts_flush_ += interval_;
+        if (Diff(current_, ts_flush_) >= 0) {
+            ts_flush_ = current_ + interval_;
+        }
+        Flush();
+    }
+}
+
+std::uint32_t Control::Check(std::uint32_t current) const {
+    if (!updated_) {
+        return current;
+    }
+    std::uint32_t tsFlush = ts_flush_;
+    if (Diff(current, tsFlush) >= 10000 || Diff(current, tsFlush) < -10000) {
+        tsFlush = current;
+    }
+    if (Diff(current, tsFlush) >= 0) {
+        return current;
+    }
+    const std::int32_t tmFlush = Diff(tsFlush, current);
+    std::int32_t tmPacket = std::numeric_limits<std::int32_t>::max();
+    for (const Segment& s : snd_buf_) {
+        const std::int32_t diff = Diff(s.resendts, current);
+        if (diff <= 0) {
+            return current;
+        }
+        tmPacket = std::min(tmPacket, diff);
+    }
+    std::uint32_t minimal = static_cast<std::uint32_t>(std::min(tmPacket, tmFlush));
+    minimal = std::min(minimal, interval_);
+    return current + minimal;
+}
+
+std::int32_t Control::NoDelay(std::int32_t nodelay, std::int32_t interval, std::int32_t resend, std::int32_t nc) {
+    if (nodelay >= 0) {
+        nodelay_ = static_cast<std::uint32_t>(nodelay);
+        rx_minrto_ = nodelay != 0 ? RtoNoDelay : RtoMin;
+    }
+    if (interval >= 0) {
+        interval_ = static_cast<std::uint32_t>(std::clamp(interval, 10, 5000));
+    }
+    if (resend >= 0) {
+        fastresend_ = static_cast<std::uint32_t>(resend);
+    }
+    if (nc >= 0) {
+        nocwnd_ = nc != 0;
+    }
+    return 0;
+}
+
+std::int32_t Control::SetMtu(std::int32_t mtu) {
+    if (mtu < MtuMin || mtu > MtuMax) {
+        return -1;
+    }
+    buffer_.resize(static_cast<std::size_t>(mtu));
+    buffer_.shrink_to_fit();
+    mtu_ = static_cast<std::uint32_t>(mtu);
+    mss_ = mtu_ - static_cast<std::uint32_t>(Overhead);
+    return 0;
+}
+
+void Control::SetMinRto(std::int32_t minrto) {
+    if (minrto >= 0) {
+        rx_minrto_ = std::min(static_cast<std::uint32_t>(minrto), RtoMax);
+    }
+}
+
+std::int32_t Control::WndSize(std::int32_t sndwnd, std::int32_t rcvwnd) {
+    if (sndwnd > 0) {
+        snd_wnd_ = static_cast<std::uint32_t>(sndwnd);
+    }
+    if (rcvwnd > 0) {
+        rcv_wnd_ = std::clamp(static_cast<std::uint32_t>(rcvwnd), WndRcv, WndMax);
+    }
+    return 0;
+}
+
+} // namespace kcp

@@ -1,0 +1,105 @@
+#pragma once
+// The control object behind an ikcpcb handle: one conversation's send and
+// receive state, timers and congestion window.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "platform/kcp/Segment.h"
+#include "platform/kcp/ikcp.h"
+
+namespace kcp {
+
+class Control {
+public:
+    static constexpr std::uint32_t WndSnd = 32;
+    static constexpr std::uint32_t WndRcv = 128;  // also the most fragments of one message
+    static constexpr std::uint32_t WndMax = 65535;
+    static constexpr std::uint32_t MtuDefault = 1400;
+    static constexpr std::int32_t MtuMin = 50;
+    static constexpr std::int32_t MtuMax = 1 << 20;
+    static constexpr std::uint32_t RtoNoDelay = 30;
+    static constexpr std::uint32_t RtoMin = 100;
+    static constexpr std::uint32_t RtoDefault = 200;
+    static constexpr std::uint32_t RtoMax = 60000;
+    static constexpr std::uint32_t Interval = 100;
+    static constexpr std::uint32_t ThreshInit = 2;
+    static constexpr std::uint32_t ThreshMin = 2;
+    static constexpr std::uint32_t ProbeInit = 7000;
+    static constexpr std::uint32_t ProbeLimit = 120000;
+    static constexpr std::uint32_t FastAckLimit = 5;
+
+    Control(std::uint32_t conv, void* user);
+
+    void SetOutput(ikcp_output_fn output) { output_ = output; }
+    std::int32_t Input(const std::uint8_t* data, std::size_t size);
+    std::int32_t Send(const std::uint8_t* buffer, std::int32_t len);
+    std::int32_t Recv(std::uint8_t* buffer, std::int32_t len);
+    std::int32_t PeekSize() const;
+    std::int32_t WaitSnd() const;
+    void Update(std::uint32_t current);
+    std::uint32_t Check(std::uint32_t current) const;
+    void Flush();
+    std::int32_t NoDelay(std::int32_t nodelay, std::int32_t interval, std::int32_t resend, std::int32_t nc);
+    std::int32_t SetMtu(std::int32_t mtu);
+    void SetMinRto(std::int32_t minrto);
+    std::int32_t WndSize(std::int32_t sndwnd, std::int32_t rcvwnd);
+
+private:
+    // Checks a whole datagram without touching any state.
+    std::int32_t Validate(const std::uint8_t* data, std::size_t size) const;
+    // Length and segment count of the message at the head of rcv_queue_, or -1.
+    std::int64_t MessageExtent(std::size_t& count) const;
+    std::uint32_t WndUnused() const;
+    void UpdateAck(std::int32_t rtt);
+    void ShrinkBuf();
+    void ParseAck(std::uint32_t sn);
+    void ParseUna(std::uint32_t una);
+    void ParseFastAck(std::uint32_t sn);
+    void ParseData(Segment&& seg);
+    void MoveReceived();
+    void Emit(std::size_t need);
+    void FlushBuffer();
+
+    // First field, so that reading a handle like a datagram head gives the id.
+    std::uint32_t conv_;
+    void* user_;
+    ikcp_output_fn output_ = nullptr;
+    std::uint32_t mtu_ = MtuDefault;
+    std::uint32_t mss_ = MtuDefault - static_cast<std::uint32_t>(Overhead);
+    std::uint32_t snd_una_ = 0;
+    std::uint32_t snd_nxt_ = 0;
+    std::uint32_t rcv_nxt_ = 0;
+    std::uint32_t ssthresh_ = ThreshInit;
+    std::int32_t rx_rttval_ = 0;
+    std::int32_t rx_srtt_ = 0;
+    std::uint32_t rx_rto_ = RtoDefault;
+    std::uint32_t rx_minrto_ = RtoMin;
+    std::uint32_t snd_wnd_ = WndSnd;
+    std::uint32_t rcv_wnd_ = WndRcv;
+    std::uint32_t rmt_wnd_ = WndRcv;
+    std::uint32_t cwnd_ = 0;
+    std::uint64_t incr_ = 0;
+    std::uint32_t probe_ = 0;
+    std::uint32_t current_ = 0;
+    std::uint32_t interval_ = Interval;
+    std::uint32_t ts_flush_ = Interval;
+    std::uint32_t nodelay_ = 0;
+    bool updated_ = false;
+    std::uint32_t ts_probe_ = 0;
+    std::uint32_t probe_wait_ = 0;
+    std::uint32_t fastresend_ = 0;
+    bool nocwnd_ = false;
+
+    std::deque<Segment> snd_queue_;
+    std::deque<Segment> snd_buf_;
+    std::deque<Segment> rcv_buf_;
+    std::deque<Segment> rcv_queue_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> acklist_;  // (sn, ts)
+    std::vector<std::uint8_t> buffer_;
+    std::size_t used_ = 0;
+};
+
+} // namespace kcp

@@ -1,0 +1,104 @@
+/* The native KCP library: a reliable, ordered message protocol over an
+ * unreliable datagram link. The caller owns the link and the clock; a control
+ * object only turns messages into segments and back, handing each outgoing
+ * datagram to the output callback.
+ *
+ * Every entry point accepts a null control object and then does nothing
+ * (returning -1 where it returns a status). Sizes, offsets and counts are
+ * checked before anything is touched. A status entry point that runs out of
+ * memory returns IKCP_NOMEM.
+ */
+#ifndef VIREO_PLATFORM_KCP_IKCP_H
+#define VIREO_PLATFORM_KCP_IKCP_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define IKCP_API __attribute__((visibility("default")))
+#else
+#define IKCP_API
+#endif
+
+typedef struct IKCPCB ikcpcb;
+
+/* Receives one outgoing datagram; buf is valid only during the call, which
+ * comes from within ikcp_update or ikcp_flush. It must not call back into the
+ * same control object. */
+typedef int32_t (*ikcp_output_fn)(const uint8_t* buf, int32_t len, ikcpcb* kcp, void* user);
+
+#define IKCP_NOMEM (-100)
+
+/* Segment header size on the wire. */
+#define IKCP_OVERHEAD 24
+
+/* Results of ikcp_input. */
+#define IKCP_INPUT_SHORT (-1)      /* null data, bad offset/size, short datagram or foreign conversation */
+#define IKCP_INPUT_LENGTH (-2)     /* a segment's length runs beyond the datagram */
+#define IKCP_INPUT_COMMAND (-3)    /* unknown command */
+#define IKCP_INPUT_FRAGMENTS (-4)  /* more fragments than the receive window can ever hold */
+
+/* Makes a control object for conversation conv; user is handed to the output
+ * callback. Returns null when out of memory. */
+IKCP_API ikcpcb* ikcp_create(uint32_t conv, void* user);
+IKCP_API void ikcp_release(ikcpcb* kcp);
+IKCP_API void ikcp_setoutput(ikcpcb* kcp, ikcp_output_fn output);
+
+/* Feeds one received datagram: bytes [offset, offset + size) of data. The
+ * whole datagram is checked first; on any error (negative result, see
+ * IKCP_INPUT_*) the control object is left unchanged. Returns 0 on success. */
+IKCP_API int32_t ikcp_input(ikcpcb* kcp, const uint8_t* data, int32_t offset, int32_t size);
+
+/* Queues one message of len bytes. -1: negative length or null buffer,
+ * -2: too many fragments. */
+IKCP_API int32_t ikcp_send(ikcpcb* kcp, const uint8_t* buffer, int32_t len);
+
+/* Takes the next complete message into buffer (capacity len) and returns its
+ * size; a negative len copies it without removing it (capacity -len).
+ * -1: nothing received, -2: message incomplete, -3: buffer too small. */
+IKCP_API int32_t ikcp_recv(ikcpcb* kcp, uint8_t* buffer, int32_t len);
+
+/* Size of the next message once all its fragments are in, else -1. */
+IKCP_API int32_t ikcp_peeksize(const ikcpcb* kcp);
+
+/* Segments not yet acknowledged: queued plus in flight. */
+IKCP_API int32_t ikcp_waitsnd(const ikcpcb* kcp);
+
+/* Advances the clock (milliseconds) and flushes when the interval is due. */
+IKCP_API void ikcp_update(ikcpcb* kcp, uint32_t current);
+
+/* When ikcp_update next needs calling, given no input or send meanwhile. */
+IKCP_API uint32_t ikcp_check(const ikcpcb* kcp, uint32_t current);
+
+/* Sends pending acknowledgements, probes and data now. */
+IKCP_API void ikcp_flush(ikcpcb* kcp);
+
+/* Conversation id read from the first four bytes at ptr (little-endian): the
+ * head of a datagram, or a control object, whose first field is its id. */
+IKCP_API uint32_t ikcp_getconv(const void* ptr);
+
+/* nodelay: 0 normal, 1 fast, 2 faster retransmission back-off; interval: flush
+ * period in ms (10..5000); resend: duplicate acks that trigger a fast resend
+ * (0 off); nc: 1 switches the congestion window off. A negative value keeps
+ * the current setting. */
+IKCP_API int32_t ikcp_nodelay(ikcpcb* kcp, int32_t nodelay, int32_t interval, int32_t resend, int32_t nc);
+
+/* Largest datagram, 50..1048576 bytes; -1 outside that range. */
+IKCP_API int32_t ikcp_setmtu(ikcpcb* kcp, int32_t mtu);
+
+/* Lower bound of the retransmission time-out in ms (0..60000; negative keeps
+ * it). ikcp_nodelay resets it to its mode's default. */
+IKCP_API void ikcp_setminrto(ikcpcb* kcp, int32_t minrto);
+
+/* Window sizes in segments; a value <= 0 keeps the current one. The receive
+ * window is at least 128 and at most 65535, what the header can announce. */
+IKCP_API int32_t ikcp_wndsize(ikcpcb* kcp, int32_t sndwnd, int32_t rcvwnd);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VIREO_PLATFORM_KCP_IKCP_H */

@@ -1,0 +1,235 @@
+// Results of the entry points at their limits: receive codes, peeking,
+// fragment limits, MTU and window settings.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/platform/kcp/KcpPair.h"
+
+namespace kcptest {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Capture {
+    std::vector<Bytes> datagrams;
+};
+
+std::int32_t Collect(const std::uint8_t* buf, std::int32_t len, ikcpcb*, void* user) {
+    static_cast<Capture*>(user)->datagrams.emplace_back(buf, buf + len);
+    return 0;
+}
+
+// A sender whose datagrams are captured one by one, and a receiver fed by hand.
+struct Manual {
+    Capture capture;
+    ikcpcb* tx = ikcp_create(7, &capture);
+    ikcpcb* rx = ikcp_create(7, nullptr);
+    Manual() {
+        ikcp_setoutput(tx, &Collect);
+        ikcp_nodelay(tx, 1, 10, 0, 1);  // no congestion window: everything goes at once
+        ikcp_update(tx, 0);
+        ikcp_update(rx, 0);
+    }
+    ~Manual() {
+        ikcp_release(tx);
+        ikcp_release(rx);
+    }
+    Manual(const Manual&) = delete;
+    Manual& operator=(const Manual&) = delete;
+    void Flush() {
+        ikcp_update(tx, 10);
+        ikcp_flush(tx);
+    }
+    std::int32_t Feed(const Bytes& d) { return ikcp_input(rx, d.data(), 0, static_cast<std::int32_t>(d.size())); }
+};
+
+TEST(KcpApiTest, PeekSizeReportsAMessageOnlyWhenAllFragmentsAreIn) {
+    Manual m;
+    const Bytes message = MakeMessage(1, 3 * 1376);  // exactly three full fragments
+    ASSERT_EQ(ikcp_send(m.tx, message.data(), static_cast<std::int32_t>(message.size())), 0);
+    m.Flush();
+    ASSERT_EQ(m.capture.datagrams.size(), 3u);  // one full segment per datagram
+    for (const Bytes& d : m.capture.datagrams) {
+        EXPECT_EQ(d.size(), 1400u);
+    }
+    Bytes buffer(8192);
+    // Last fragment first, then the first: still incomplete.
+    for (std::size_t i : {std::size_t{2}, std::size_t{0}}) {
+        ASSERT_EQ(m.Feed(m.capture.datagrams[i]), 0);
+        EXPECT_EQ(ikcp_peeksize(m.rx), -1);
+        EXPECT_LT(ikcp_recv(m.rx, buffer.data(), static_cast<std::int32_t>(buffer.size())), 0);
+    }
+    ASSERT_EQ(m.Feed(m.capture.datagrams[1]), 0);
+    ASSERT_EQ(ikcp_peeksize(m.rx), static_cast<std::int32_t>(message.size()));
+
+    // Too small a buffer is refused and keeps the message.
+    EXPECT_EQ(ikcp_recv(m.rx, buffer.data(), 4127), -3);
+    EXPECT_EQ(ikcp_recv(m.rx, nullptr, 8192), -3);
+    // A negative length peeks: copied, not removed.
+    EXPECT_EQ(ikcp_recv(m.rx, buffer.data(), -8192), 4128);
+    EXPECT_TRUE(std::equal(message.begin(), message.end(), buffer.begin()));
+    std::fill(buffer.begin(), buffer.end(), 0);
+    EXPECT_EQ(ikcp_recv(m.rx, buffer.data(), 4128), 4128);
+    EXPECT_TRUE(std::equal(message.begin(), message.end(), buffer.begin()));
+    EXPECT_EQ(ikcp_recv(m.rx, buffer.data(), 4128), -1);
+    EXPECT_EQ(ikcp_peeksize(m.rx), -1);
+}
+
+TEST(KcpApiTest, DuplicateFragmentsDoNotDuplicateMessages) {
+    Manual m;
+    const Bytes message = MakeMessage(2, 2000);
+    ASSERT_EQ(ikcp_send(m.tx, message.data(), static_cast<std::int32_t>(message.size())), 0);
+    m.Flush();
+    ASSERT_EQ(m.capture.datagrams.size(), 2u);
+    for (int round = 0; round < 3; ++round) {
+        for (const Bytes& d : m.capture.datagrams) {
+            ASSERT_EQ(m.Feed(d), 0);
+        }
+    }
+    Bytes buffer(4096);
+    EXPECT_EQ(ikcp_recv(m.rx, buffer.data(), 4096), 2000);
+    EXPECT_EQ(ikcp_recv(m.rx, buffer.data(), 4096), -1);
+}
+
+TEST(KcpApiTest, SendValidatesLengthAndFragmentCount) {
+    ikcpcb* kcp = ikcp_create(1, nullptr);
+    const Bytes big(127 * 1376 + 1);
+    EXPECT_EQ(ikcp_send(kcp, big.data(), -1), -1);
+    EXPECT_EQ(ikcp_send(kcp, nullptr, 10), -1);
+    EXPECT_EQ(ikcp_send(kcp, big.data(), static_cast<std::int32_t>(big.size())), -2);  // 128 fragments
+    EXPECT_EQ(ikcp_waitsnd(kcp), 0);
+    EXPECT_EQ(ikcp_send(kcp, big.data(), 127 * 1376), 0);
+    EXPECT_EQ(ikcp_waitsnd(kcp), 127);
+    EXPECT_EQ(ikcp_send(kcp, nullptr, 0), 0);  // an empty message is one segment
+    EXPECT_EQ(ikcp_waitsnd(kcp), 128);
+    ikcp_release(kcp);
+}
+
+TEST(KcpApiTest, SettersValidateTheirArguments) {
+    ikcpcb* kcp = ikcp_create(1, nullptr);
+    EXPECT_EQ(ikcp_setmtu(kcp, 49), -1);
+    EXPECT_EQ(ikcp_setmtu(kcp, -5), -1);
+    EXPECT_EQ(ikcp_setmtu(kcp, (1 << 20) + 1), -1);
+    EXPECT_EQ(ikcp_setmtu(kcp, 50), 0);
+    EXPECT_EQ(ikcp_wndsize(kcp, 0, 0), 0);
+    EXPECT_EQ(ikcp_nodelay(kcp, 1, 1, 2, 1), 0);
+    ikcp_setminrto(kcp, -3);
+    EXPECT_EQ(ikcp_setmtu(nullptr, 100), -1);
+    EXPECT_EQ(ikcp_input(nullptr, nullptr, 0, 0), -1);
+    EXPECT_EQ(ikcp_recv(nullptr, nullptr, 0), -1);
+    EXPECT_EQ(ikcp_check(nullptr, 77), 77u);
+    ikcp_update(nullptr, 1);
+    ikcp_flush(nullptr);
+    ikcp_release(nullptr);
+    ikcp_release(kcp);
+}
+
+TEST(KcpApiTest, ReceiveWindowIsAnnouncedWithinTheHeaderField) {
+    Manual m;
+    ikcp_wndsize(m.tx, 0, 100000);
+    ASSERT_EQ(ikcp_send(m.tx, nullptr, 0), 0);
+    m.Flush();
+    ASSERT_EQ(m.capture.datagrams.size(), 1u);
+    const Bytes& d = m.capture.datagrams[0];
+    EXPECT_EQ(d[6] | (d[7] << 8), 65535);
+}
+
+TEST(KcpApiTest, ShrinkingTheMtuAfterQueueingStillDeliversEverything) {
+    Manual m;
+    const Bytes message = MakeMessage(3, 3 * 1376);
+    ASSERT_EQ(ikcp_send(m.tx, message.data(), static_cast<std::int32_t>(message.size())), 0);
+    ASSERT_EQ(ikcp_setmtu(m.tx, 100), 0);  // segments already cut for 1400
+    m.Flush();
+    ASSERT_EQ(m.capture.datagrams.size(), 3u);
+    for (const Bytes& d : m.capture.datagrams) {
+        ASSERT_EQ(m.Feed(d), 0);
+    }
+    Bytes buffer(8192);
+    ASSERT_EQ(ikcp_recv(m.rx, buffer.data(), 8192), 4128);
+    EXPECT_TRUE(std::equal(message.begin(), message.end(), buffer.begin()));
+}
+
+TEST(KcpApiTest, AClosedWindowIsProbedAndReopened) {
+    KcpConfig config;
+    config.nodelay = 1;
+    config.interval = 10;
+    KcpPair pair(config, LinkConditions{}, 9);
+    // More single-fragment messages than the receiver's queue holds.
+    const Bytes message = MakeMessage(4, 100);
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(ikcp_send(pair.A(), message.data(), 100), 0);
+    }
+    // B does not read: its queue fills and its window closes; A probes it.
+    while (pair.Now() < 20'000) {
+        pair.Tick();
+    }
+    EXPECT_GT(ikcp_waitsnd(pair.A()), 0);
+    EXPECT_GE(pair.EndA().commands[2], 1u);  // window asks
+    EXPECT_GE(pair.EndB().commands[3], 1u);  // window tells in reply
+    EXPECT_EQ(ikcp_peeksize(pair.B()), 100);
+
+    // Reading reopens the window: B tells A at once, without waiting for the
+    // next probe (due seconds later), and the rest flows.
+    const std::uint64_t tellsBefore = pair.EndB().commands[3];
+    Bytes buffer(256);
+    int received = 0;
+    while (pair.Now() < 21'000 && received < 300) {
+        while (ikcp_recv(pair.B(), buffer.data(), 256) == 100) {
+            ++received;
+        }
+        pair.Tick();
+    }
+    EXPECT_EQ(received, 300);
+    EXPECT_GT(pair.EndB().commands[3], tellsBefore);  // told at once when room came back
+}
+
+TEST(KcpApiTest, DuplicateAcksTriggerAFastResendBeforeTheTimeout) {
+    Capture txOut;
+    Capture rxOut;
+    ikcpcb* tx = ikcp_create(7, &txOut);
+    ikcpcb* rx = ikcp_create(7, &rxOut);
+    ikcp_setoutput(tx, &Collect);
+    ikcp_setoutput(rx, &Collect);
+    ikcp_nodelay(tx, 1, 10, 2, 1);  // resend after two later acknowledgements
+    ikcp_update(tx, 0);
+    ikcp_update(rx, 0);
+    for (std::uint8_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(ikcp_send(tx, &i, 1), 0);
+        ikcp_flush(tx);  // one datagram each
+    }
+    ASSERT_EQ(txOut.datagrams.size(), 4u);
+    for (std::size_t i = 1; i < 4; ++i) {  // the first is lost
+        ASSERT_EQ(ikcp_input(rx, txOut.datagrams[i].data(), 0, static_cast<std::int32_t>(txOut.datagrams[i].size())), 0);
+        ikcp_flush(rx);  // one acknowledgement datagram each
+    }
+    ASSERT_EQ(rxOut.datagrams.size(), 3u);
+    txOut.datagrams.clear();
+    ikcp_update(tx, 10);
+    for (const Bytes& ack : rxOut.datagrams) {
+        ASSERT_EQ(ikcp_input(tx, ack.data(), 0, static_cast<std::int32_t>(ack.size())), 0);
+    }
+    EXPECT_EQ(ikcp_waitsnd(tx), 1);
+    ikcp_flush(tx);  // t = 10, long before the 200 ms time-out
+    ASSERT_EQ(txOut.datagrams.size(), 1u);
+    const Bytes& resent = txOut.datagrams[0];
+    ASSERT_EQ(resent.size(), 25u);
+    EXPECT_EQ(resent[4], 81);   // push
+    EXPECT_EQ(resent[12], 0);   // sn 0
+    EXPECT_EQ(resent[24], 0);   // its payload
+    ikcp_release(tx);
+    ikcp_release(rx);
+}
+
+TEST(KcpApiTest, CheckSchedulesTheNextUpdate) {
+    ikcpcb* kcp = ikcp_create(1, nullptr);
+    EXPECT_EQ(ikcp_check(kcp, 500), 500u);  // never updated: now
+    ikcp_update(kcp, 1000);
+    EXPECT_EQ(ikcp_check(kcp, 1000), 1100u);  // next flush at the interval
+    EXPECT_EQ(ikcp_check(kcp, 1040), 1100u);
+    EXPECT_EQ(ikcp_check(kcp, 1100), 1100u);
+    ikcp_release(kcp);
+}
+
+} // namespace
+} // namespace kcptest

@@ -1,0 +1,149 @@
+// Two control objects over lossy simulated links: every message arrives once,
+// in order and byte-exact, in both directions at once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/platform/kcp/KcpPair.h"
+
+namespace kcptest {
+namespace {
+
+struct LinkCase {
+    std::string name;
+    KcpConfig config;
+    LinkConditions link;
+    std::uint64_t seed;
+};
+
+std::ostream& operator<<(std::ostream& os, const LinkCase& c) { return os << c.name; }
+
+// Sender side of one direction: the messages still to queue and those in flight.
+struct Stream {
+    ikcpcb* from;
+    ikcpcb* to;
+    std::int32_t mss;
+    std::vector<std::vector<std::uint8_t>> messages;
+    std::size_t queued = 0;
+    std::size_t received = 0;
+};
+
+std::vector<std::vector<std::uint8_t>> MakeMessages(std::uint32_t base, std::int32_t mss, std::uint64_t seed) {
+    Rng rng(seed);
+    std::vector<std::vector<std::uint8_t>> out;
+    // Sizes around the fragment boundaries, then a random mix up to 40 fragments.
+    const std::size_t m = static_cast<std::size_t>(mss);
+    for (std::size_t size : {std::size_t{1}, m - 1, m, m + 1, 2 * m, 2 * m + 1, 40 * m}) {
+        out.push_back(MakeMessage(base + static_cast<std::uint32_t>(out.size()), size));
+    }
+    for (int i = 0; i < 60; ++i) {
+        const std::size_t size = rng.Percent(20) ? 1 + rng.Below(40 * static_cast<std::uint32_t>(mss))
+                                                 : 1 + rng.Below(3 * static_cast<std::uint32_t>(mss));
+        out.push_back(MakeMessage(base + static_cast<std::uint32_t>(out.size()), size));
+    }
+    return out;
+}
+
+// Queues a few messages at a time (so the send queue fills and drains), checks
+// what has arrived against what was sent.
+void Pump(Stream& s) {
+    while (s.queued < s.messages.size() && ikcp_waitsnd(s.from) < 64) {
+        const auto& m = s.messages[s.queued];
+        ASSERT_EQ(ikcp_send(s.from, m.data(), static_cast<std::int32_t>(m.size())), 0);
+        ++s.queued;
+    }
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    for (;;) {
+        const std::int32_t peek = ikcp_peeksize(s.to);
+        if (peek < 0) {
+            ASSERT_LT(ikcp_recv(s.to, buffer.data(), static_cast<std::int32_t>(buffer.size())), 0);
+            break;
+        }
+        ASSERT_LT(s.received, s.messages.size()) << "a message arrived twice";
+        const auto& expected = s.messages[s.received];
+        // Peek size reports a message only once it is complete.
+        ASSERT_EQ(static_cast<std::size_t>(peek), expected.size()) << "message " << s.received;
+        const std::int32_t n = ikcp_recv(s.to, buffer.data(), static_cast<std::int32_t>(buffer.size()));
+        ASSERT_EQ(n, peek);
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), buffer.begin())) << "message " << s.received;
+        ++s.received;
+    }
+}
+
+class KcpLinkTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(KcpLinkTest, DeliversEveryMessageOnceInOrderBothWays) {
+    const LinkCase& c = GetParam();
+    KcpPair pair(c.config, c.link, c.seed);
+    const std::int32_t mss = c.config.mtu - IKCP_OVERHEAD;
+    Stream ab{pair.A(), pair.B(), mss, MakeMessages(0, mss, c.seed), 0, 0};
+    Stream ba{pair.B(), pair.A(), mss, MakeMessages(1000, mss, c.seed + 7), 0, 0};
+
+    const std::uint32_t limit = 3'000'000;  // simulated ms
+    while (pair.Now() < limit && (ab.received < ab.messages.size() || ba.received < ba.messages.size())) {
+        Pump(ab);
+        Pump(ba);
+        if (HasFatalFailure()) {
+            return;
+        }
+        pair.Tick();
+    }
+    ASSERT_EQ(ab.received, ab.messages.size()) << "stalled at " << pair.Now() << " ms";
+    ASSERT_EQ(ba.received, ba.messages.size()) << "stalled at " << pair.Now() << " ms";
+
+    // Let the last acknowledgements through: both send queues drain.
+    const std::uint32_t end = pair.Now() + 600'000;
+    while (pair.Now() < end && (ikcp_waitsnd(pair.A()) > 0 || ikcp_waitsnd(pair.B()) > 0)) {
+        pair.Tick();
+    }
+    EXPECT_EQ(ikcp_waitsnd(pair.A()), 0);
+    EXPECT_EQ(ikcp_waitsnd(pair.B()), 0);
+    // Messages far larger than the MTU travelled as datagrams within it.
+    EXPECT_LE(pair.EndA().largestDatagram, c.config.mtu);
+    EXPECT_LE(pair.EndB().largestDatagram, c.config.mtu);
+    EXPECT_GT(pair.EndA().largestDatagram, c.config.mtu / 2);
+}
+
+KcpConfig Fast() {
+    KcpConfig c;
+    c.nodelay = 1;
+    c.interval = 10;
+    c.resend = 2;
+    c.nc = 1;
+    c.sndwnd = 128;
+    c.rcvwnd = 128;
+    return c;
+}
+
+KcpConfig Faster() {
+    KcpConfig c = Fast();
+    c.nodelay = 2;
+    c.nc = 0;
+    c.minrto = 10;
+    return c;
+}
+
+KcpConfig SmallMtu() {
+    KcpConfig c;
+    c.mtu = 120;
+    c.interval = 20;
+    return c;
+}
+
+const LinkConditions Lossless{};
+const LinkConditions Rough{10, 5, 10, 20, 10};
+const LinkConditions Hostile{30, 20, 30, 40, 30};
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, KcpLinkTest,
+    ::testing::Values(LinkCase{"DefaultLossless", KcpConfig{}, Lossless, 1},
+                      LinkCase{"DefaultRough", KcpConfig{}, Rough, 2},
+                      LinkCase{"FastRough", Fast(), Rough, 3},
+                      LinkCase{"FastHostile", Fast(), Hostile, 4},
+                      LinkCase{"FasterHostile", Faster(), Hostile, 5},
+                      LinkCase{"SmallMtuRough", SmallMtu(), Rough, 6}),
+    [](const ::testing::TestParamInfo<LinkCase>& param) { return param.param.name; });
+
+} // namespace
+} // namespace kcptest

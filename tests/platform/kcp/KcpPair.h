@@ -1,0 +1,119 @@
+#pragma once
+// Two control objects joined by simulated links, driven by a simulated clock.
+#include <cstdint>
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/kcp/ikcp.h"
+#include "tests/platform/kcp/SimLink.h"
+
+namespace kcptest {
+
+struct KcpConfig {
+    std::int32_t nodelay = 0;
+    std::int32_t interval = 100;
+    std::int32_t resend = 0;
+    std::int32_t nc = 0;
+    std::int32_t sndwnd = 32;
+    std::int32_t rcvwnd = 128;
+    std::int32_t mtu = 1400;
+    std::int32_t minrto = -1;  // keep the mode's default
+};
+
+struct Endpoint {
+    ikcpcb* kcp = nullptr;
+    SimLink* out = nullptr;
+    const std::uint32_t* clock = nullptr;
+    std::int32_t largestDatagram = 0;
+    std::uint64_t datagrams = 0;
+    std::uint64_t commands[4] = {};  // segments sent: push, ack, window ask, window tell
+};
+
+inline std::int32_t ToLink(const std::uint8_t* buf, std::int32_t len, ikcpcb*, void* user) {
+    auto* e = static_cast<Endpoint*>(user);
+    e->largestDatagram = std::max(e->largestDatagram, len);
+    ++e->datagrams;
+    for (std::int32_t at = 0; at + IKCP_OVERHEAD <= len;) {
+        const std::uint32_t cmd = buf[at + 4];
+        const std::uint32_t size = static_cast<std::uint32_t>(buf[at + 20]) | (static_cast<std::uint32_t>(buf[at + 21]) << 8) |
+                                   (static_cast<std::uint32_t>(buf[at + 22]) << 16) |
+                                   (static_cast<std::uint32_t>(buf[at + 23]) << 24);
+        if (cmd >= 81 && cmd <= 84) {
+            ++e->commands[cmd - 81];
+        }
+        at += IKCP_OVERHEAD + static_cast<std::int32_t>(size);
+    }
+    e->out->Push(*e->clock, buf, len);
+    return 0;
+}
+
+class KcpPair {
+public:
+    KcpPair(const KcpConfig& config, const LinkConditions& link, std::uint64_t seed, std::uint32_t conv = 0x5EED)
+        : ab_(link, seed * 2 + 1), ba_(link, seed * 2 + 2) {
+        Setup(a_, ab_, conv, config);
+        Setup(b_, ba_, conv, config);
+    }
+    ~KcpPair() {
+        ikcp_release(a_.kcp);
+        ikcp_release(b_.kcp);
+    }
+    KcpPair(const KcpPair&) = delete;
+    KcpPair& operator=(const KcpPair&) = delete;
+
+    ikcpcb* A() { return a_.kcp; }
+    ikcpcb* B() { return b_.kcp; }
+    const Endpoint& EndA() const { return a_; }
+    const Endpoint& EndB() const { return b_; }
+    std::uint32_t Now() const { return now_; }
+
+    // One millisecond: deliver what is due, then update both sides.
+    void Tick() {
+        ++now_;
+        ab_.Deliver(now_, [&](const std::vector<std::uint8_t>& d) { Feed(b_.kcp, d); });
+        ba_.Deliver(now_, [&](const std::vector<std::uint8_t>& d) { Feed(a_.kcp, d); });
+        ikcp_update(a_.kcp, now_);
+        ikcp_update(b_.kcp, now_);
+    }
+
+    bool LinksEmpty() const { return ab_.Empty() && ba_.Empty(); }
+
+private:
+    static void Feed(ikcpcb* kcp, const std::vector<std::uint8_t>& d) {
+        const std::int32_t rc = ikcp_input(kcp, d.data(), 0, static_cast<std::int32_t>(d.size()));
+        if (rc != 0) {
+            throw std::runtime_error("a well-formed datagram was refused");
+        }
+    }
+
+    void Setup(Endpoint& e, SimLink& out, std::uint32_t conv, const KcpConfig& c) {
+        e.kcp = ikcp_create(conv, &e);
+        e.out = &out;
+        e.clock = &now_;
+        ikcp_setoutput(e.kcp, &ToLink);
+        ikcp_setmtu(e.kcp, c.mtu);
+        ikcp_wndsize(e.kcp, c.sndwnd, c.rcvwnd);
+        ikcp_nodelay(e.kcp, c.nodelay, c.interval, c.resend, c.nc);
+        ikcp_setminrto(e.kcp, c.minrto);
+    }
+
+    SimLink ab_;
+    SimLink ba_;
+    Endpoint a_;
+    Endpoint b_;
+    std::uint32_t now_ = 0;
+};
+
+// Deterministic message bytes: the index and size are recoverable from them.
+inline std::vector<std::uint8_t> MakeMessage(std::uint32_t index, std::size_t size) {
+    std::vector<std::uint8_t> m(size);
+    Rng rng(index + 977);
+    for (std::size_t i = 0; i < size; ++i) {
+        m[i] = static_cast<std::uint8_t>(rng.Next());
+    }
+    return m;
+}
+
+} // namespace kcptest
