@@ -46,11 +46,13 @@ public:
     // Floor square root of raw << 16, exact. A negative argument raises
     // corelib::ArgumentOutOfRangeException naming "x".
     static FP Sqrt(FP x);
-    // Arctangent of an FP, within one raw unit of the true value.
+    // Arctangent of an FP: the true value rounded to the nearest raw unit.
     static FP Atan(FP x);
     // Two-argument arctangent with the quadrant rules of the engine.
     static FP Atan2(FP y, FP x);
-    // 0 below −30 (argument rounded to an integer), MaxValue above 32.
+    // 0 when the argument rounded to the nearest integer (ties to even) is
+    // below −30, MaxValue when it is above 32; otherwise the true value rounded
+    // to the nearest raw unit, MaxValue when that does not fit.
     static FP Exp(FP x);
 };
 

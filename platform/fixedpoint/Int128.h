@@ -1,5 +1,6 @@
 #pragma once
 // 128-bit integer helpers for exact intermediate results.
+#include <bit>
 #include <cstdint>
 
 namespace fixedpoint::detail {
@@ -7,31 +8,14 @@ namespace fixedpoint::detail {
 __extension__ typedef __int128 Int128;
 __extension__ typedef unsigned __int128 UInt128;
 
-// Floor square root, exact, bit by bit.
-constexpr UInt128 ISqrt(UInt128 n) {
-    if (n < 2) return n;
-    if (n <= UINT64_MAX) {
-        std::uint64_t v = static_cast<std::uint64_t>(n);
-        std::uint64_t result = 0;
-        std::uint64_t bit = std::uint64_t{1} << 62;
-        while (bit > v) bit >>= 2;
-        while (bit != 0) {
-            if (v >= result + bit) {
-                v -= result + bit;
-                result = (result >> 1) + bit;
-            } else {
-                result >>= 1;
-            }
-            bit >>= 2;
-        }
-        return result;
-    }
-    UInt128 result = 0;
-    UInt128 bit = static_cast<UInt128>(1) << 126;
-    while (bit > n) bit >>= 2;
+// Floor square root, exact, one bit per step; builds the seed table below.
+constexpr std::uint64_t ISqrtBitwise(std::uint64_t v) {
+    std::uint64_t result = 0;
+    std::uint64_t bit = std::uint64_t{1} << 62;
+    while (bit > v) bit >>= 2;
     while (bit != 0) {
-        if (n >= result + bit) {
-            n -= result + bit;
+        if (v >= result + bit) {
+            v -= result + bit;
             result = (result >> 1) + bit;
         } else {
             result >>= 1;
@@ -39,6 +23,51 @@ constexpr UInt128 ISqrt(UInt128 n) {
         bit >>= 2;
     }
     return result;
+}
+
+// Seeds: the root of the middle of each top-byte interval of a 64-bit value
+// whose top two bits are not both zero, i.e. about 8 correct bits.
+struct ISqrtSeeds {
+    std::uint32_t Values[256];
+};
+constexpr ISqrtSeeds MakeISqrtSeeds() {
+    ISqrtSeeds seeds{};
+    for (std::uint64_t i = 64; i < 256; ++i) {
+        seeds.Values[i] = static_cast<std::uint32_t>(ISqrtBitwise((2 * i + 1) << 55));
+    }
+    return seeds;
+}
+inline constexpr ISqrtSeeds kISqrtSeeds = MakeISqrtSeeds();
+
+// Floor square root of a 64-bit value, exact: a seeded estimate, two Newton
+// steps (8 -> 17 -> 35 correct bits), then a final correction by at most a
+// couple of units.
+constexpr std::uint64_t ISqrt64(std::uint64_t n) {
+    if (n < 2) return n;
+    const int shift = std::countl_zero(n) & ~1;
+    const std::uint64_t m = n << shift;
+    std::uint64_t x = kISqrtSeeds.Values[m >> 56];
+    x = (x + m / x) >> 1;
+    x = (x + m / x) >> 1;
+    while (static_cast<UInt128>(x) * x > m) --x;
+    while (static_cast<UInt128>(x + 1) * (x + 1) <= m) ++x;
+    return x >> (shift / 2);
+}
+
+// Floor square root, exact.
+constexpr UInt128 ISqrt(UInt128 n) {
+    if (n <= UINT64_MAX) return ISqrt64(static_cast<std::uint64_t>(n));
+    // Normalise so that the root fills 64 bits; the root of the top half is
+    // good to about 32 bits, and one Newton step makes it good to the unit.
+    const auto high = static_cast<std::uint64_t>(n >> 64);
+    const int shift = std::countl_zero(high) & ~1;
+    const UInt128 m = n << shift;
+    UInt128 x = static_cast<UInt128>(ISqrt64(static_cast<std::uint64_t>(m >> 64))) << 32;
+    x = (x + m / x) >> 1;
+    if (x > UINT64_MAX) x = UINT64_MAX;
+    while (x * x > m) --x;
+    while (x < UINT64_MAX && (x + 1) * (x + 1) <= m) ++x;
+    return x >> (shift / 2);
 }
 
 // (a × b) >> shift with the full 256-bit product; the caller guarantees that

@@ -104,6 +104,9 @@ std::span<const std::uint64_t> FPMath::SinCosTable() {
     return table;
 }
 
-void FPMath::Initialize() { (void)SinCosTable(); }
+void FPMath::Initialize() {
+    (void)SinCosTable();
+    (void)Atan(FP::One);  // builds the arctangent's small step table too
+}
 
 } // namespace fixedpoint

@@ -95,6 +95,31 @@ TEST(FPMathSqrt, IsTheExactFloorRoot) {
     }
 }
 
+TEST(FPMathSqrt, WideRootIsExactNearSquaresAndPowers) {
+    using fixedpoint::detail::ISqrt;
+    const auto check = [](UInt128 n) {
+        const UInt128 r = ISqrt(n);
+        ASSERT_LE(r, UINT64_MAX);
+        ASSERT_LE(r * r, n);
+        if (r < UINT64_MAX) {
+            ASSERT_GT((r + 1) * (r + 1), n);
+        }
+    };
+    std::mt19937_64 rng(4242);
+    for (int i = 0; i < 100000; ++i) {
+        const UInt128 n = ((static_cast<UInt128>(rng()) << 64) | rng()) >> (rng() % 128);
+        check(n);
+        const UInt128 root = rng() >> (rng() % 64);
+        check(root * root);
+        check(root * root - 1);
+    }
+    for (unsigned b = 0; b < 128; ++b) {
+        check(static_cast<UInt128>(1) << b);
+        check((static_cast<UInt128>(1) << b) - 1);
+    }
+    check(~static_cast<UInt128>(0));
+}
+
 TEST(FPMathSqrt, NegativeArgumentIsAnError) {
     try {
         (void)FPMath::Sqrt(Raw(-98304));
