@@ -24,6 +24,80 @@ FPVector2 RelativeVelocity(const FPVector2& vA, FP wA, const FPVector2& vB, FP w
 
 FP InverseOrZero(FP k) { return k > FP::Zero ? FP::One / k : FP::Zero; }
 
+// The solver velocities of one constraint's two bodies, read once and written
+// back once per constraint.
+struct PairVelocities {
+    FPVector2 vA;
+    FP wA;
+    FPVector2 vB;
+    FP wB;
+
+    static PairVelocities Load(std::span<const Velocity> velocities, const ContactVelocityConstraint& vc) {
+        const Velocity& a = velocities[At(vc.IndexA)];
+        const Velocity& b = velocities[At(vc.IndexB)];
+        return {a.V, a.W, b.V, b.W};
+    }
+    void Store(std::span<Velocity> velocities, const ContactVelocityConstraint& vc) const {
+        velocities[At(vc.IndexA)] = Velocity{vA, wA};
+        velocities[At(vc.IndexB)] = Velocity{vB, wB};
+    }
+    // Impulse P at arms ra, rb: pushes A back and B forward.
+    void Apply(const ContactVelocityConstraint& vc, const FPVector2& P, const FPVector2& ra, const FPVector2& rb) {
+        vA = vA - (P * vc.InvMassA);
+        wA = wA - (MathUtils::Cross(ra, P) * vc.InvIa);
+        vB = vB + (P * vc.InvMassB);
+        wB = wB + (MathUtils::Cross(rb, P) * vc.InvIb);
+    }
+    FPVector2 Relative(const FPVector2& ra, const FPVector2& rb) const {
+        return RelativeVelocity(vA, wA, vB, wB, ra, rb);
+    }
+};
+
+// Two-point normal constraint: finds the first of the four cases (both, only
+// the first, only the second, neither point pushing) whose solution is
+// admissible and applies it; with none, nothing changes this iteration.
+void SolveBlock(ContactVelocityConstraint& vc, PairVelocities& v) {
+    VelocityConstraintPoint& cp1 = vc.Points[0];
+    VelocityConstraintPoint& cp2 = vc.Points[1];
+    const FPVector2 n = vc.Normal;
+    const FPVector2 a(cp1.NormalImpulse, cp2.NormalImpulse);
+    FP vn1 = FPVector2::Dot(v.Relative(cp1.Ra, cp1.Rb), n);
+    FP vn2 = FPVector2::Dot(v.Relative(cp2.Ra, cp2.Rb), n);
+    const FPMatrix2x2& K = vc.K;
+    const FPMatrix2x2& NM = vc.NormalMass;
+    const FPVector2 b(vn1 - cp1.VelocityBias - ((K.M00 * a.X) + (K.M01 * a.Y)),
+                      vn2 - cp2.VelocityBias - ((K.M10 * a.X) + (K.M11 * a.Y)));
+
+    FPVector2 x(-((NM.M00 * b.X) + (NM.M01 * b.Y)), -((NM.M10 * b.X) + (NM.M11 * b.Y)));
+    bool accepted = x.X >= FP::Zero && x.Y >= FP::Zero;
+    if (!accepted) {
+        x = FPVector2((-cp1.NormalMass) * b.X, FP::Zero);
+        vn2 = (K.M10 * x.X) + b.Y;
+        accepted = x.X >= FP::Zero && vn2 >= FP::Zero;
+    }
+    if (!accepted) {
+        x = FPVector2(FP::Zero, (-cp2.NormalMass) * b.Y);
+        vn1 = (K.M01 * x.Y) + b.X;
+        accepted = x.Y >= FP::Zero && vn1 >= FP::Zero;
+    }
+    if (!accepted) {
+        x = FPVector2::Zero;
+        accepted = b.X >= FP::Zero && b.Y >= FP::Zero;
+    }
+    if (!accepted) return;
+
+    const FPVector2 d = x - a;
+    const FPVector2 P1(d.X * n.X, d.X * n.Y);
+    const FPVector2 P2(d.Y * n.X, d.Y * n.Y);
+    // The two points' torques are summed before the product.
+    v.vA = v.vA - ((P1 + P2) * vc.InvMassA);
+    v.wA = v.wA - ((MathUtils::Cross(cp1.Ra, P1) + MathUtils::Cross(cp2.Ra, P2)) * vc.InvIa);
+    v.vB = v.vB + ((P1 + P2) * vc.InvMassB);
+    v.wB = v.wB + ((MathUtils::Cross(cp1.Rb, P1) + MathUtils::Cross(cp2.Rb, P2)) * vc.InvIb);
+    cp1.NormalImpulse = x.X;
+    cp2.NormalImpulse = x.Y;
+}
+
 } // namespace
 
 ContactSolver::~ContactSolver() {
@@ -178,123 +252,52 @@ void ContactSolver::InitializeVelocityConstraints() {
 
 void ContactSolver::WarmStart() {
     for (int i = 0; i < _contactCount; ++i) {
-        ContactVelocityConstraint& vc = VelocityConstraints[At(i)];
-        const FP mA = vc.InvMassA, iA = vc.InvIa, mB = vc.InvMassB, iB = vc.InvIb;
-        FPVector2 vA = _velocities[At(vc.IndexA)].V;
-        FP wA = _velocities[At(vc.IndexA)].W;
-        FPVector2 vB = _velocities[At(vc.IndexB)].V;
-        FP wB = _velocities[At(vc.IndexB)].W;
+        const ContactVelocityConstraint& vc = VelocityConstraints[At(i)];
+        PairVelocities v = PairVelocities::Load(_velocities, vc);
         const FPVector2 n = vc.Normal;
         const FPVector2 t(n.Y, -n.X);
-
         for (int j = 0; j < vc.PointCount; ++j) {
             const VelocityConstraintPoint& vcp = vc.Points[j];
             const FPVector2 P((vcp.TangentImpulse * t.X) + (vcp.NormalImpulse * n.X),
                               (vcp.TangentImpulse * t.Y) + (vcp.NormalImpulse * n.Y));
-            wA = wA - (MathUtils::Cross(vcp.Ra, P) * iA);
-            vA = vA - (P * mA);
-            wB = wB + (MathUtils::Cross(vcp.Rb, P) * iB);
-            vB = vB + (P * mB);
+            v.Apply(vc, P, vcp.Ra, vcp.Rb);
         }
-        _velocities[At(vc.IndexA)].V = vA;
-        _velocities[At(vc.IndexA)].W = wA;
-        _velocities[At(vc.IndexB)].V = vB;
-        _velocities[At(vc.IndexB)].W = wB;
+        v.Store(_velocities, vc);
     }
 }
 
 void ContactSolver::SolveVelocityConstraints() {
     for (int i = 0; i < _contactCount; ++i) {
         ContactVelocityConstraint& vc = VelocityConstraints[At(i)];
-        const FP mA = vc.InvMassA, iA = vc.InvIa, mB = vc.InvMassB, iB = vc.InvIb;
-        FPVector2 vA = _velocities[At(vc.IndexA)].V;
-        FP wA = _velocities[At(vc.IndexA)].W;
-        FPVector2 vB = _velocities[At(vc.IndexB)].V;
-        FP wB = _velocities[At(vc.IndexB)].W;
+        PairVelocities v = PairVelocities::Load(_velocities, vc);
         const FPVector2 n = vc.Normal;
         const FPVector2 t(n.Y, -n.X);
         const FP friction = vc.Friction;
 
+        // Friction first: its bound depends on the current normal impulse.
         for (int j = 0; j < vc.PointCount; ++j) {
             VelocityConstraintPoint& vcp = vc.Points[j];
-            const FPVector2 dv = RelativeVelocity(vA, wA, vB, wB, vcp.Ra, vcp.Rb);
+            const FPVector2 dv = v.Relative(vcp.Ra, vcp.Rb);
             FP lambda = vcp.TangentMass * (vc.TangentSpeed - (dv.X * t.X) - (dv.Y * t.Y));
             const FP maxFriction = friction * vcp.NormalImpulse;
             const FP newImpulse = MathUtils::Clamp(vcp.TangentImpulse + lambda, -maxFriction, maxFriction);
             lambda = newImpulse - vcp.TangentImpulse;
             vcp.TangentImpulse = newImpulse;
-            const FPVector2 P(lambda * t.X, lambda * t.Y);
-            vA = vA - (P * mA);
-            wA = wA - (MathUtils::Cross(vcp.Ra, P) * iA);
-            vB = vB + (P * mB);
-            wB = wB + (MathUtils::Cross(vcp.Rb, P) * iB);
+            v.Apply(vc, FPVector2(lambda * t.X, lambda * t.Y), vcp.Ra, vcp.Rb);
         }
 
         if (vc.PointCount == 1) {
             VelocityConstraintPoint& vcp = vc.Points[0];
-            const FPVector2 dv = RelativeVelocity(vA, wA, vB, wB, vcp.Ra, vcp.Rb);
-            const FP vn = FPVector2::Dot(dv, n);
+            const FP vn = FPVector2::Dot(v.Relative(vcp.Ra, vcp.Rb), n);
             FP lambda = (-vcp.NormalMass) * (vn - vcp.VelocityBias);
             const FP newImpulse = FPMath::Max(vcp.NormalImpulse + lambda, FP::Zero);
             lambda = newImpulse - vcp.NormalImpulse;
             vcp.NormalImpulse = newImpulse;
-            const FPVector2 P(lambda * n.X, lambda * n.Y);
-            vA = vA - (P * mA);
-            wA = wA - (MathUtils::Cross(vcp.Ra, P) * iA);
-            vB = vB + (P * mB);
-            wB = wB + (MathUtils::Cross(vcp.Rb, P) * iB);
+            v.Apply(vc, FPVector2(lambda * n.X, lambda * n.Y), vcp.Ra, vcp.Rb);
         } else {
-            VelocityConstraintPoint& cp1 = vc.Points[0];
-            VelocityConstraintPoint& cp2 = vc.Points[1];
-            const FPVector2 a(cp1.NormalImpulse, cp2.NormalImpulse);
-            const FPVector2 dv1 = RelativeVelocity(vA, wA, vB, wB, cp1.Ra, cp1.Rb);
-            const FPVector2 dv2 = RelativeVelocity(vA, wA, vB, wB, cp2.Ra, cp2.Rb);
-            FP vn1 = FPVector2::Dot(dv1, n);
-            FP vn2 = FPVector2::Dot(dv2, n);
-            const FPMatrix2x2& K = vc.K;
-            const FPMatrix2x2& NM = vc.NormalMass;
-            const FPVector2 b(vn1 - cp1.VelocityBias - ((K.M00 * a.X) + (K.M01 * a.Y)),
-                              vn2 - cp2.VelocityBias - ((K.M10 * a.X) + (K.M11 * a.Y)));
-
-            FPVector2 x;
-            bool accepted = false;
-            // Case 1: both points push.
-            x = FPVector2(-((NM.M00 * b.X) + (NM.M01 * b.Y)), -((NM.M10 * b.X) + (NM.M11 * b.Y)));
-            if (x.X >= FP::Zero && x.Y >= FP::Zero) accepted = true;
-            // Case 2: only the first point pushes.
-            if (!accepted) {
-                x = FPVector2((-cp1.NormalMass) * b.X, FP::Zero);
-                vn2 = (K.M10 * x.X) + b.Y;
-                if (x.X >= FP::Zero && vn2 >= FP::Zero) accepted = true;
-            }
-            // Case 3: only the second point pushes.
-            if (!accepted) {
-                x = FPVector2(FP::Zero, (-cp2.NormalMass) * b.Y);
-                vn1 = (K.M01 * x.Y) + b.X;
-                if (x.Y >= FP::Zero && vn1 >= FP::Zero) accepted = true;
-            }
-            // Case 4: neither pushes.
-            if (!accepted) {
-                x = FPVector2::Zero;
-                if (b.X >= FP::Zero && b.Y >= FP::Zero) accepted = true;
-            }
-            if (accepted) {
-                const FPVector2 d = x - a;
-                const FPVector2 P1(d.X * n.X, d.X * n.Y);
-                const FPVector2 P2(d.Y * n.X, d.Y * n.Y);
-                vA = vA - ((P1 + P2) * mA);
-                wA = wA - ((MathUtils::Cross(cp1.Ra, P1) + MathUtils::Cross(cp2.Ra, P2)) * iA);
-                vB = vB + ((P1 + P2) * mB);
-                wB = wB + ((MathUtils::Cross(cp1.Rb, P1) + MathUtils::Cross(cp2.Rb, P2)) * iB);
-                cp1.NormalImpulse = x.X;
-                cp2.NormalImpulse = x.Y;
-            }
+            SolveBlock(vc, v);
         }
-
-        _velocities[At(vc.IndexA)].V = vA;
-        _velocities[At(vc.IndexA)].W = wA;
-        _velocities[At(vc.IndexB)].V = vB;
-        _velocities[At(vc.IndexB)].W = wB;
+        v.Store(_velocities, vc);
     }
 }
 
