@@ -5,23 +5,9 @@
 // own, so operand order and the place of each negation are part of the result.
 #include <cstdint>
 
-#include "platform/fixedpoint/FP.h"
-#include "platform/fixedpoint/FPMath.h"
-#include "platform/fixedpoint/FPMatrix2x2.h"
-#include "platform/fixedpoint/FPMatrix3x3.h"
-#include "platform/fixedpoint/FPQuaternion.h"
-#include "platform/fixedpoint/FPVector2.h"
-#include "platform/fixedpoint/FPVector3.h"
+#include "physics/common/FixedPoint.h"
 
 namespace physics {
-
-using fixedpoint::FP;
-using fixedpoint::FPMath;
-using fixedpoint::FPMatrix2x2;
-using fixedpoint::FPMatrix3x3;
-using fixedpoint::FPQuaternion;
-using fixedpoint::FPVector2;
-using fixedpoint::FPVector3;
 
 class FPMathUtil {
 public:

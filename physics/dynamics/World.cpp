@@ -13,7 +13,10 @@ namespace physics {
 
 World::World() : World(FPVector2(FP::Zero, FP::FromRaw(-655360))) {}
 
-World::World(const FPVector2& gravity) : Gravity(gravity), _contactManager(std::make_unique<physics::ContactManager>()) {}
+World::World(const FPVector2& gravity)
+    : Gravity(gravity), _contactManager(std::make_unique<physics::ContactManager>()) {
+    _solveStack.reserve(256);
+}
 
 World::~World() { Dispose(); }
 
@@ -158,6 +161,9 @@ void World::Dispose() {
     if (_contactManager) _contactManager->Dispose();
     _contactManager.reset();
     _destructionListener = nullptr;
+    _drawer = nullptr;
+    Profile = physics::Profile{};
+    ToiProfile = nullptr;
     GJkProfile = nullptr;
 }
 

@@ -2,10 +2,18 @@
 #include <atomic>
 #include <memory>
 
-#include "physics/common/FixedPoint.h"
+#include <vector>
+
 #include "physics/collision/GJkProfile.h"
+#include "physics/collision/ToiProfile.h"
+#include "physics/common/FixedPoint.h"
+#include "physics/common/IDrawer.h"
+#include "physics/common/Profile.h"
+#include "physics/common/TimeStep.h"
 #include "physics/dynamics/BodyDef.h"
+#include "physics/dynamics/Island.h"
 #include "platform/corelib/LinkedList.h"
+#include "platform/corelib/Stopwatch.h"
 
 namespace joints {
 class Joint;
@@ -35,8 +43,16 @@ public:
     FPVector2 Gravity;
     // A fixture was created, a body enabled or moved: the next step looks for new pairs.
     bool HasNewContacts = false;
-    // Optional statistics object handed to the distance computation.
+    // Optional statistics objects handed to the distance and time-of-impact computations.
     physics::GJkProfile* GJkProfile = nullptr;
+    physics::ToiProfile* ToiProfile = nullptr;
+    // Settings read by the next step.
+    bool ContinuousPhysics = true;
+    bool IsAutoClearForces = true;
+    bool SubStepping = false;
+    bool WarmStarting = true;
+    // Timings of the last step (diagnostics only).
+    physics::Profile Profile;
 
     bool IsLocked() const { return _isLocked; }
     physics::ContactManager* ContactManager() const { return _contactManager.get(); }
@@ -46,6 +62,18 @@ public:
     int BodyCount() const { return _bodyList.Count(); }
     int JointCount() const { return _jointList.Count(); }
     int ContactCount() const;
+    int ProxyCount() const;
+    int TreeHeight() const;
+    int TreeBalance() const;
+    FP TreeQuality() const;
+
+    bool AllowSleep() const { return _allowSleep; }
+    // Turning sleep off wakes every body.
+    void SetAllowSleep(bool value);
+
+    IDrawer* Drawer() const { return _drawer; }
+    void SetDrawer(IDrawer* drawer) { _drawer = drawer; }
+    void SetDebugDrawer(IDrawer* drawer) { _drawer = drawer; }
 
     IDestructionListener* DestructionListener() const { return _destructionListener; }
     void SetDestructionListener(IDestructionListener* listener) { _destructionListener = listener; }
@@ -62,6 +90,12 @@ public:
     // Nothing while locked; otherwise unlinks, wakes both bodies and frees the joint.
     void DestroyJoint(joints::Joint* joint);
 
+    // Advances the world by timeStep. Refused with an invalid-operation error
+    // when called from a callback of this world's own step.
+    void Step(FP timeStep, int velocityIterations, int positionIterations);
+    // Zeroes every body's force and torque, newest first.
+    void ClearForces();
+
     // Once only: contacts back to their pools without callbacks, then joints,
     // bodies with their fixtures and shapes, and the broad phase.
     void Dispose();
@@ -70,6 +104,21 @@ private:
     friend class WorldLock;
 
     void RequireAlive() const;
+    // The island phase of a step.
+    void Solve(const TimeStep& step);
+    // The continuous phase of a step.
+    void SolveTOI(const TimeStep& step);
+
+    FP _invDt0;
+    bool _stepComplete = true;
+    bool _allowSleep = true;
+    IDrawer* _drawer = nullptr;
+    corelib::Stopwatch _stepTimer;
+    corelib::Stopwatch _timer;
+    corelib::Stopwatch _solveTimer;
+    std::vector<Body*> _solveStack;
+    Island _solveIsland;
+    Island _solveToiIsland;
 
     bool _isLocked = false;
     IDestructionListener* _destructionListener = nullptr;

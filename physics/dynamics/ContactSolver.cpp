@@ -1,0 +1,395 @@
+#include "physics/dynamics/ContactSolver.h"
+
+#include "physics/collision/WorldManifold.h"
+#include "physics/common/MathUtils.h"
+#include "physics/common/Settings.h"
+#include "physics/dynamics/Body.h"
+#include "physics/dynamics/Contact.h"
+#include "physics/dynamics/Fixture.h"
+#include "physics/dynamics/PositionSolverManifold.h"
+#include "platform/corelib/ArrayPool.h"
+
+namespace physics {
+
+namespace {
+
+std::size_t At(int index) { return static_cast<std::size_t>(index); }
+
+// Relative velocity at a contact point: each product rounds on its own before
+// it is added or subtracted (not MathUtils::Cross, which negates w first).
+FPVector2 RelativeVelocity(const FPVector2& vA, FP wA, const FPVector2& vB, FP wB, const FPVector2& ra,
+                           const FPVector2& rb) {
+    return {vB.X - vA.X - (wB * rb.Y) + (wA * ra.Y), vB.Y - vA.Y + (wB * rb.X) - (wA * ra.X)};
+}
+
+FP InverseOrZero(FP k) { return k > FP::Zero ? FP::One / k : FP::Zero; }
+
+// The solver velocities of one constraint's two bodies, read once and written
+// back once per constraint.
+struct PairVelocities {
+    FPVector2 vA;
+    FP wA;
+    FPVector2 vB;
+    FP wB;
+
+    static PairVelocities Load(std::span<const Velocity> velocities, const ContactVelocityConstraint& vc) {
+        const Velocity& a = velocities[At(vc.IndexA)];
+        const Velocity& b = velocities[At(vc.IndexB)];
+        return {a.V, a.W, b.V, b.W};
+    }
+    void Store(std::span<Velocity> velocities, const ContactVelocityConstraint& vc) const {
+        velocities[At(vc.IndexA)] = Velocity{vA, wA};
+        velocities[At(vc.IndexB)] = Velocity{vB, wB};
+    }
+    // Impulse P at arms ra, rb: pushes A back and B forward.
+    void Apply(const ContactVelocityConstraint& vc, const FPVector2& P, const FPVector2& ra, const FPVector2& rb) {
+        vA = vA - (P * vc.InvMassA);
+        wA = wA - (MathUtils::Cross(ra, P) * vc.InvIa);
+        vB = vB + (P * vc.InvMassB);
+        wB = wB + (MathUtils::Cross(rb, P) * vc.InvIb);
+    }
+    FPVector2 Relative(const FPVector2& ra, const FPVector2& rb) const {
+        return RelativeVelocity(vA, wA, vB, wB, ra, rb);
+    }
+};
+
+// Two-point normal constraint: finds the first of the four cases (both, only
+// the first, only the second, neither point pushing) whose solution is
+// admissible and applies it; with none, nothing changes this iteration.
+void SolveBlock(ContactVelocityConstraint& vc, PairVelocities& v) {
+    VelocityConstraintPoint& cp1 = vc.Points[0];
+    VelocityConstraintPoint& cp2 = vc.Points[1];
+    const FPVector2 n = vc.Normal;
+    const FPVector2 a(cp1.NormalImpulse, cp2.NormalImpulse);
+    FP vn1 = FPVector2::Dot(v.Relative(cp1.Ra, cp1.Rb), n);
+    FP vn2 = FPVector2::Dot(v.Relative(cp2.Ra, cp2.Rb), n);
+    const FPMatrix2x2& K = vc.K;
+    const FPMatrix2x2& NM = vc.NormalMass;
+    const FPVector2 b(vn1 - cp1.VelocityBias - ((K.M00 * a.X) + (K.M01 * a.Y)),
+                      vn2 - cp2.VelocityBias - ((K.M10 * a.X) + (K.M11 * a.Y)));
+
+    FPVector2 x(-((NM.M00 * b.X) + (NM.M01 * b.Y)), -((NM.M10 * b.X) + (NM.M11 * b.Y)));
+    bool accepted = x.X >= FP::Zero && x.Y >= FP::Zero;
+    if (!accepted) {
+        x = FPVector2((-cp1.NormalMass) * b.X, FP::Zero);
+        vn2 = (K.M10 * x.X) + b.Y;
+        accepted = x.X >= FP::Zero && vn2 >= FP::Zero;
+    }
+    if (!accepted) {
+        x = FPVector2(FP::Zero, (-cp2.NormalMass) * b.Y);
+        vn1 = (K.M01 * x.Y) + b.X;
+        accepted = x.Y >= FP::Zero && vn1 >= FP::Zero;
+    }
+    if (!accepted) {
+        x = FPVector2::Zero;
+        accepted = b.X >= FP::Zero && b.Y >= FP::Zero;
+    }
+    if (!accepted) return;
+
+    const FPVector2 d = x - a;
+    const FPVector2 P1(d.X * n.X, d.X * n.Y);
+    const FPVector2 P2(d.Y * n.X, d.Y * n.Y);
+    // The two points' torques are summed before the product.
+    v.vA = v.vA - ((P1 + P2) * vc.InvMassA);
+    v.wA = v.wA - ((MathUtils::Cross(cp1.Ra, P1) + MathUtils::Cross(cp2.Ra, P2)) * vc.InvIa);
+    v.vB = v.vB + ((P1 + P2) * vc.InvMassB);
+    v.wB = v.wB + ((MathUtils::Cross(cp1.Rb, P1) + MathUtils::Cross(cp2.Rb, P2)) * vc.InvIb);
+    cp1.NormalImpulse = x.X;
+    cp2.NormalImpulse = x.Y;
+}
+
+} // namespace
+
+ContactSolver::~ContactSolver() {
+    if (PositionConstraints.data() != nullptr) {
+        corelib::ArrayPool<ContactPositionConstraint>::Shared().Return(PositionConstraints, true);
+    }
+    if (VelocityConstraints.data() != nullptr) {
+        corelib::ArrayPool<ContactVelocityConstraint>::Shared().Return(VelocityConstraints, true);
+    }
+}
+
+void ContactSolver::Setup(const ContactSolverDef& def) {
+    _contactCount = def.ContactCount;
+    PositionConstraints = corelib::ArrayPool<ContactPositionConstraint>::Shared().Rent(_contactCount);
+    VelocityConstraints = corelib::ArrayPool<ContactVelocityConstraint>::Shared().Rent(_contactCount);
+    _positions = def.Positions;
+    _velocities = def.Velocities;
+    _contacts = def.Contacts;
+    const bool warm = def.Step.WarmStarting;
+    const FP dtRatio = def.Step.DtRatio;
+
+    for (int i = 0; i < _contactCount; ++i) {
+        Contact* contact = _contacts[At(i)];
+        Fixture* fixtureA = contact->FixtureA;
+        Fixture* fixtureB = contact->FixtureB;
+        const FP radiusA = fixtureA->Shape()->Radius;
+        const FP radiusB = fixtureB->Shape()->Radius;
+        Body* bodyA = fixtureA->Body();
+        Body* bodyB = fixtureB->Body();
+        Manifold& m = contact->Manifold;
+        const int pointCount = m.PointCount;
+
+        ContactVelocityConstraint& vc = VelocityConstraints[At(i)];
+        vc.Friction = contact->Friction;
+        vc.Restitution = contact->Restitution;
+        vc.Threshold = contact->RestitutionThreshold;
+        vc.TangentSpeed = contact->TangentSpeed;
+        vc.IndexA = bodyA->IslandIndex;
+        vc.IndexB = bodyB->IslandIndex;
+        vc.InvMassA = bodyA->InvMass;
+        vc.InvMassB = bodyB->InvMass;
+        vc.InvIa = bodyA->InverseInertia;
+        vc.InvIb = bodyB->InverseInertia;
+        vc.ContactIndex = i;
+        vc.PointCount = pointCount;
+
+        ContactPositionConstraint& pc = PositionConstraints[At(i)];
+        pc.IndexA = bodyA->IslandIndex;
+        pc.IndexB = bodyB->IslandIndex;
+        pc.InvMassA = bodyA->InvMass;
+        pc.InvMassB = bodyB->InvMass;
+        pc.LocalCenterA = bodyA->Sweep.LocalCenter;
+        pc.LocalCenterB = bodyB->Sweep.LocalCenter;
+        pc.InvIa = bodyA->InverseInertia;
+        pc.InvIb = bodyB->InverseInertia;
+        pc.LocalNormal = m.LocalNormal;
+        pc.LocalPoint = m.LocalPoint;
+        pc.PointCount = pointCount;
+        pc.RadiusA = radiusA;
+        pc.RadiusB = radiusB;
+        pc.Type = m.Type;
+
+        for (int j = 0; j < pointCount; ++j) {
+            const ManifoldPoint& mp = m.Points[j];
+            VelocityConstraintPoint& vcp = vc.Points[j];
+            if (warm) {
+                vcp.NormalImpulse = dtRatio * mp.NormalImpulse;
+                vcp.TangentImpulse = dtRatio * mp.TangentImpulse;
+            } else {
+                vcp.NormalImpulse = FP::Zero;
+                vcp.TangentImpulse = FP::Zero;
+            }
+            vcp.Ra = FPVector2::Zero;
+            vcp.Rb = FPVector2::Zero;
+            vcp.NormalMass = FP::Zero;
+            vcp.TangentMass = FP::Zero;
+            vcp.VelocityBias = FP::Zero;
+            pc.LocalPoints[j] = mp.LocalPoint;
+        }
+    }
+}
+
+void ContactSolver::InitializeVelocityConstraints() {
+    for (int i = 0; i < _contactCount; ++i) {
+        ContactVelocityConstraint& vc = VelocityConstraints[At(i)];
+        const ContactPositionConstraint& pc = PositionConstraints[At(i)];
+        const FP mA = vc.InvMassA, mB = vc.InvMassB, iA = vc.InvIa, iB = vc.InvIb;
+        const Manifold& m = _contacts[At(vc.ContactIndex)]->Manifold;
+
+        const FPVector2 cA = _positions[At(vc.IndexA)].Center;
+        const FP aA = _positions[At(vc.IndexA)].Angle;
+        const FPVector2 vA = _velocities[At(vc.IndexA)].V;
+        const FP wA = _velocities[At(vc.IndexA)].W;
+        const FPVector2 cB = _positions[At(vc.IndexB)].Center;
+        const FP aB = _positions[At(vc.IndexB)].Angle;
+        const FPVector2 vB = _velocities[At(vc.IndexB)].V;
+        const FP wB = _velocities[At(vc.IndexB)].W;
+
+        Transform xfA, xfB;
+        xfA.Rotation.Set(aA);
+        xfB.Rotation.Set(aB);
+        xfA.Position = cA - MathUtils::Mul(xfA.Rotation, pc.LocalCenterA);
+        xfB.Position = cB - MathUtils::Mul(xfB.Rotation, pc.LocalCenterB);
+
+        WorldManifold wm{};
+        wm.Initialize(m, xfA, pc.RadiusA, xfB, pc.RadiusB);
+        vc.Normal = wm.Normal;
+        const FPVector2 n = vc.Normal;
+        const FPVector2 t(n.Y, -n.X);
+
+        for (int j = 0; j < vc.PointCount; ++j) {
+            VelocityConstraintPoint& vcp = vc.Points[j];
+            vcp.Ra = wm.Points[j] - cA;
+            vcp.Rb = wm.Points[j] - cB;
+
+            const FP rnA = MathUtils::Cross(vcp.Ra, n);
+            const FP rnB = MathUtils::Cross(vcp.Rb, n);
+            const FP kNormal = mA + mB + ((rnA * iA) * rnA) + ((rnB * iB) * rnB);
+            vcp.NormalMass = InverseOrZero(kNormal);
+
+            const FP rtA = MathUtils::Cross(vcp.Ra, t);
+            const FP rtB = MathUtils::Cross(vcp.Rb, t);
+            const FP kTangent = mA + mB + ((rtA * iA) * rtA) + ((rtB * iB) * rtB);
+            vcp.TangentMass = InverseOrZero(kTangent);
+
+            vcp.VelocityBias = FP::Zero;
+            const FPVector2 dv = RelativeVelocity(vA, wA, vB, wB, vcp.Ra, vcp.Rb);
+            const FP vRel = FPVector2::Dot(n, dv);
+            if (vRel < -vc.Threshold) vcp.VelocityBias = (-vc.Restitution) * vRel;
+        }
+
+        if (vc.PointCount == 2) {
+            const VelocityConstraintPoint& vcp1 = vc.Points[0];
+            const VelocityConstraintPoint& vcp2 = vc.Points[1];
+            const FP rn1A = MathUtils::Cross(vcp1.Ra, n);
+            const FP rn1B = MathUtils::Cross(vcp1.Rb, n);
+            const FP rn2A = MathUtils::Cross(vcp2.Ra, n);
+            const FP rn2B = MathUtils::Cross(vcp2.Rb, n);
+            const FP k11 = mA + mB + ((rn1A * iA) * rn1A) + ((rn1B * iB) * rn1B);
+            const FP k22 = mA + mB + ((rn2A * iA) * rn2A) + ((rn2B * iB) * rn2B);
+            const FP k12 = mA + mB + ((iA * rn1A) * rn2A) + ((iB * rn1B) * rn2B);
+            constexpr FP maxConditionNumber = FP::FromRaw(65536000);  // 1000
+            if (k11 * k11 < ((k11 * k22) - (k12 * k12)) * maxConditionNumber) {
+                vc.K = FPMatrix2x2(k11, k12, k12, k22);
+                vc.NormalMass = vc.K.Inverse();
+            } else {
+                vc.PointCount = 1;
+            }
+        }
+    }
+}
+
+void ContactSolver::WarmStart() {
+    for (int i = 0; i < _contactCount; ++i) {
+        const ContactVelocityConstraint& vc = VelocityConstraints[At(i)];
+        PairVelocities v = PairVelocities::Load(_velocities, vc);
+        const FPVector2 n = vc.Normal;
+        const FPVector2 t(n.Y, -n.X);
+        for (int j = 0; j < vc.PointCount; ++j) {
+            const VelocityConstraintPoint& vcp = vc.Points[j];
+            const FPVector2 P((vcp.TangentImpulse * t.X) + (vcp.NormalImpulse * n.X),
+                              (vcp.TangentImpulse * t.Y) + (vcp.NormalImpulse * n.Y));
+            v.Apply(vc, P, vcp.Ra, vcp.Rb);
+        }
+        v.Store(_velocities, vc);
+    }
+}
+
+void ContactSolver::SolveVelocityConstraints() {
+    for (int i = 0; i < _contactCount; ++i) {
+        ContactVelocityConstraint& vc = VelocityConstraints[At(i)];
+        PairVelocities v = PairVelocities::Load(_velocities, vc);
+        const FPVector2 n = vc.Normal;
+        const FPVector2 t(n.Y, -n.X);
+        const FP friction = vc.Friction;
+
+        // Friction first: its bound depends on the current normal impulse.
+        for (int j = 0; j < vc.PointCount; ++j) {
+            VelocityConstraintPoint& vcp = vc.Points[j];
+            const FPVector2 dv = v.Relative(vcp.Ra, vcp.Rb);
+            FP lambda = vcp.TangentMass * (vc.TangentSpeed - (dv.X * t.X) - (dv.Y * t.Y));
+            const FP maxFriction = friction * vcp.NormalImpulse;
+            const FP newImpulse = MathUtils::Clamp(vcp.TangentImpulse + lambda, -maxFriction, maxFriction);
+            lambda = newImpulse - vcp.TangentImpulse;
+            vcp.TangentImpulse = newImpulse;
+            v.Apply(vc, FPVector2(lambda * t.X, lambda * t.Y), vcp.Ra, vcp.Rb);
+        }
+
+        if (vc.PointCount == 1) {
+            VelocityConstraintPoint& vcp = vc.Points[0];
+            const FP vn = FPVector2::Dot(v.Relative(vcp.Ra, vcp.Rb), n);
+            FP lambda = (-vcp.NormalMass) * (vn - vcp.VelocityBias);
+            const FP newImpulse = FPMath::Max(vcp.NormalImpulse + lambda, FP::Zero);
+            lambda = newImpulse - vcp.NormalImpulse;
+            vcp.NormalImpulse = newImpulse;
+            v.Apply(vc, FPVector2(lambda * n.X, lambda * n.Y), vcp.Ra, vcp.Rb);
+        } else {
+            SolveBlock(vc, v);
+        }
+        v.Store(_velocities, vc);
+    }
+}
+
+void ContactSolver::StoreImpulses() {
+    for (int i = 0; i < _contactCount; ++i) {
+        const ContactVelocityConstraint& vc = VelocityConstraints[At(i)];
+        Manifold& m = _contacts[At(vc.ContactIndex)]->Manifold;
+        if (vc.PointCount == 2 || vc.PointCount == 1) {
+            for (int j = 0; j < vc.PointCount; ++j) {
+                m.Points[j].NormalImpulse = vc.Points[j].NormalImpulse;
+                m.Points[j].TangentImpulse = vc.Points[j].TangentImpulse;
+            }
+        }
+    }
+}
+
+bool ContactSolver::SolvePositionConstraints() { return SolvePositions(false, -1, -1); }
+
+bool ContactSolver::SolveTOIPositionConstraints(int toiIndexA, int toiIndexB) {
+    return SolvePositions(true, toiIndexA, toiIndexB);
+}
+
+bool ContactSolver::SolvePositions(bool toi, int toiIndexA, int toiIndexB) {
+    FP minSeparation = FP::Zero;
+    const FP baumgarte = toi ? Settings::ToiBaumgarte : Settings::Baumgarte;
+
+    for (int i = 0; i < _contactCount; ++i) {
+        const ContactPositionConstraint& pc = PositionConstraints[At(i)];
+        FP mA = pc.InvMassA, iA = pc.InvIa, mB = pc.InvMassB, iB = pc.InvIb;
+        if (toi) {
+            if (pc.IndexA != toiIndexA && pc.IndexA != toiIndexB) mA = iA = FP::Zero;
+            if (pc.IndexB != toiIndexA && pc.IndexB != toiIndexB) mB = iB = FP::Zero;
+        }
+        FPVector2 cA = _positions[At(pc.IndexA)].Center;
+        FP aA = _positions[At(pc.IndexA)].Angle;
+        FPVector2 cB = _positions[At(pc.IndexB)].Center;
+        FP aB = _positions[At(pc.IndexB)].Angle;
+
+        for (int j = 0; j < pc.PointCount; ++j) {
+            Transform xfA, xfB;
+            xfA.Rotation.Set(aA);
+            xfB.Rotation.Set(aB);
+            xfA.Position = cA - MathUtils::Mul(xfA.Rotation, pc.LocalCenterA);
+            xfB.Position = cB - MathUtils::Mul(xfB.Rotation, pc.LocalCenterB);
+
+            PositionSolverManifold psm;
+            psm.Initialize(pc, xfA, xfB, j);
+            const FPVector2 normal = psm.Normal;
+            const FPVector2 point = psm.Point;
+            const FP separation = psm.Separation;
+            const FPVector2 rA = point - cA;
+            const FPVector2 rB = point - cB;
+
+            minSeparation = FPMath::Min(minSeparation, separation);
+            const FP C = MathUtils::Clamp(baumgarte * (separation + Settings::LinearSlop),
+                                          -Settings::MaxLinearCorrection, FP::Zero);
+            const FP rnA = MathUtils::Cross(rA, normal);
+            const FP rnB = MathUtils::Cross(rB, normal);
+            const FP K = mA + mB + ((rnA * iA) * rnA) + ((rnB * iB) * rnB);
+            const FP impulse = K > FP::Zero ? (-C) / K : FP::Zero;
+            const FPVector2 P(impulse * normal.X, impulse * normal.Y);
+
+            cA = cA - (P * mA);
+            aA = aA - (MathUtils::Cross(rA, P) * iA);
+            cB = cB + (P * mB);
+            aB = aB + (MathUtils::Cross(rB, P) * iB);
+        }
+        _positions[At(pc.IndexA)] = Position{cA, aA};
+        _positions[At(pc.IndexB)] = Position{cB, aB};
+    }
+
+    // The factors −3 and −1.5 are converted at run time: raw −981 and −491.
+    const FP factor = toi ? FP::FromRaw(-98304) : FP::FromRaw(-196608);
+    return minSeparation >= Settings::LinearSlop * factor;
+}
+
+void ContactSolver::Reset() {
+    if (PositionConstraints.data() == nullptr || VelocityConstraints.data() == nullptr) {
+        throw corelib::InvalidOperationException("The contact solver holds no constraints.");
+    }
+    for (int i = 0; i < _contactCount; ++i) {
+        PositionConstraints[At(i)] = ContactPositionConstraint{};
+        VelocityConstraints[At(i)] = ContactVelocityConstraint{};
+    }
+    corelib::ArrayPool<ContactPositionConstraint>::Shared().Return(PositionConstraints, false);
+    PositionConstraints = {};
+    corelib::ArrayPool<ContactVelocityConstraint>::Shared().Return(VelocityConstraints, false);
+    VelocityConstraints = {};
+    _contactCount = 0;
+    _contacts = {};
+    _positions = {};
+    _velocities = {};
+}
+
+} // namespace physics

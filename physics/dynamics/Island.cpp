@@ -1,0 +1,240 @@
+#include "physics/dynamics/Island.h"
+
+#include "physics/common/Settings.h"
+#include "physics/common/SolverData.h"
+#include "physics/dynamics/Body.h"
+#include "physics/dynamics/Contact.h"
+#include "physics/dynamics/ContactImpulse.h"
+#include "physics/dynamics/IContactListener.h"
+#include "physics/joints/Joint.h"
+#include "platform/corelib/ArrayPool.h"
+
+namespace physics {
+
+namespace {
+
+std::size_t At(int index) { return static_cast<std::size_t>(index); }
+
+// Squared once per process.
+const FP linTolSqr = Settings::LinearSleepTolerance * Settings::LinearSleepTolerance;
+const FP angTolSqr = Settings::AngularSleepTolerance * Settings::AngularSleepTolerance;
+
+template <typename T>
+void ReturnToPool(std::span<T>& array) {
+    if (array.data() != nullptr) corelib::ArrayPool<T>::Shared().Return(array, true);
+    array = {};
+}
+
+float ElapsedWholeMilliseconds(const corelib::Stopwatch& watch) {
+    return static_cast<float>(static_cast<long long>(watch.ElapsedMilliseconds()));
+}
+
+} // namespace
+
+Island::~Island() { ReturnArrays(); }
+
+void Island::ReturnArrays() {
+    ReturnToPool(Bodies);
+    ReturnToPool(Contacts);
+    ReturnToPool(Joints);
+    ReturnToPool(Positions);
+    ReturnToPool(Velocities);
+}
+
+void Island::Setup(int bodyCapacity, int contactCapacity, int jointCapacity, IContactListener* contactListener) {
+    BodyCount = 0;
+    ContactCount = 0;
+    JointCount = 0;
+    ContactListener = contactListener;
+    // A phase left without Reset (an exception) must not leak its arrays.
+    ReturnArrays();
+    Bodies = corelib::ArrayPool<Body*>::Shared().Rent(bodyCapacity);
+    Positions = corelib::ArrayPool<Position>::Shared().Rent(bodyCapacity);
+    Velocities = corelib::ArrayPool<Velocity>::Shared().Rent(bodyCapacity);
+    Contacts = corelib::ArrayPool<Contact*>::Shared().Rent(contactCapacity);
+    Joints = corelib::ArrayPool<joints::Joint*>::Shared().Rent(jointCapacity);
+}
+
+void Island::Clear() {
+    BodyCount = 0;
+    ContactCount = 0;
+    JointCount = 0;
+}
+
+void Island::Add(Body* body) {
+    body->IslandIndex = BodyCount;
+    Bodies[At(BodyCount)] = body;
+    ++BodyCount;
+}
+
+void Island::Add(Contact* contact) {
+    Contacts[At(ContactCount)] = contact;
+    ++ContactCount;
+}
+
+void Island::Add(joints::Joint* joint) {
+    Joints[At(JointCount)] = joint;
+    ++JointCount;
+}
+
+void Island::Solve(Profile& profile, const TimeStep& step, const FPVector2& gravity, bool allowSleep) {
+    // A listener or joint that throws must not leave the solver holding its arrays.
+    struct ResetOnExit {
+        ContactSolver& solver;
+        ~ResetOnExit() {
+            if (solver.PositionConstraints.data() != nullptr) solver.Reset();
+        }
+    } resetOnExit{_solveContactSolver};
+
+    profile = Profile{};
+    const FP h = step.Dt;
+
+    // Integrate velocities.
+    for (int i = 0; i < BodyCount; ++i) {
+        Body* b = Bodies[At(i)];
+        const FPVector2 c = b->Sweep.C;
+        const FP a = b->Sweep.A;
+        FPVector2 v = b->LinearVelocity;
+        FP w = b->AngularVelocity;
+        b->Sweep.C0 = c;
+        b->Sweep.A0 = a;
+
+        if (b->BodyType() == BodyType::DynamicBody) {
+            if (gravity == FPVector2::Zero) {
+                const FP s = b->InvMass * h;
+                v.X = v.X + (s * b->Force.X);
+                v.Y = v.Y + (s * b->Force.Y);
+            } else {
+                const FP s = b->Mass() * b->GravityScale;
+                const FP tx = b->Force.X + (s * gravity.X);
+                const FP ty = b->Force.Y + (s * gravity.Y);
+                v.X = v.X + ((tx * h) * b->InvMass);
+                v.Y = v.Y + ((ty * h) * b->InvMass);
+            }
+            w = w + ((b->InverseInertia * h) * b->Torque);
+
+            const FP d = FP::One / (FP::One + (b->LinearDamping() * h));
+            v.X = d * v.X;
+            v.Y = d * v.Y;
+            const FP e = FP::One / (FP::One + (b->AngularDamping() * h));
+            w = e * w;
+        }
+        Positions[At(i)] = Position{c, a};
+        Velocities[At(i)] = Velocity{v, w};
+    }
+
+    _solveTimer.Restart();
+    SolverData solverData(step, Positions, Velocities);
+    const ContactSolverDef contactSolverDef(step, ContactCount, Contacts, Positions, Velocities);
+
+    _solveContactSolver.Setup(contactSolverDef);
+    _solveContactSolver.InitializeVelocityConstraints();
+    if (step.WarmStarting) _solveContactSolver.WarmStart();
+    for (int i = 0; i < JointCount; ++i) Joints[At(i)]->InitVelocityConstraints(solverData);
+    profile.SolveInit = ElapsedWholeMilliseconds(_solveTimer);
+
+    _solveTimer.Restart();
+    for (int iteration = 0; iteration < step.VelocityIterations; ++iteration) {
+        for (int j = 0; j < JointCount; ++j) Joints[At(j)]->SolveVelocityConstraints(solverData);
+        _solveContactSolver.SolveVelocityConstraints();
+    }
+    _solveContactSolver.StoreImpulses();
+    profile.SolveVelocity = ElapsedWholeMilliseconds(_solveTimer);
+
+    // Integrate positions, with the per-step translation and rotation clamps.
+    for (int i = 0; i < BodyCount; ++i) {
+        FPVector2 c = Positions[At(i)].Center;
+        FP a = Positions[At(i)].Angle;
+        FPVector2 v = Velocities[At(i)].V;
+        FP w = Velocities[At(i)].W;
+
+        const FPVector2 translation(v.X * h, v.Y * h);
+        const FP translationSquared = FPVector2::Dot(translation, translation);
+        if (translationSquared > Settings::MaxTranslationSquared) {
+            const FP ratio = Settings::MaxTranslation / FPMath::Sqrt(translationSquared);
+            v.X = ratio * v.X;
+            v.Y = ratio * v.Y;
+        }
+        const FP rotation = w * h;
+        if (rotation * rotation > Settings::MaxRotationSquared) {
+            const FP ratio = Settings::MaxRotation / FPMath::Abs(rotation);
+            w = ratio * w;
+        }
+
+        c.X = c.X + (v.X * h);
+        c.Y = c.Y + (v.Y * h);
+        a = (w * h) + a;
+        Positions[At(i)] = Position{c, a};
+        Velocities[At(i)] = Velocity{v, w};
+    }
+
+    _solveTimer.Restart();
+    bool positionSolved = false;
+    for (int iteration = 0; iteration < step.PositionIterations; ++iteration) {
+        const bool contactsOkay = _solveContactSolver.SolvePositionConstraints();
+        bool jointsOkay = true;
+        for (int j = 0; j < JointCount; ++j) {
+            const bool jointOkay = Joints[At(j)]->SolvePositionConstraints(solverData);
+            jointsOkay = jointsOkay && jointOkay;
+        }
+        if (contactsOkay && jointsOkay) {
+            positionSolved = true;
+            break;
+        }
+    }
+
+    for (int i = 0; i < BodyCount; ++i) {
+        Body* body = Bodies[At(i)];
+        body->Sweep.C = Positions[At(i)].Center;
+        body->Sweep.A = Positions[At(i)].Angle;
+        body->LinearVelocity = Velocities[At(i)].V;
+        body->AngularVelocity = Velocities[At(i)].W;
+        body->SynchronizeTransform();
+    }
+    profile.SolvePosition = ElapsedWholeMilliseconds(_solveTimer);
+
+    Report(_solveContactSolver.VelocityConstraints);
+
+    if (allowSleep) {
+        FP minSleepTime = Settings::MaxFloat;
+        for (int i = 0; i < BodyCount; ++i) {
+            Body* b = Bodies[At(i)];
+            if (b->BodyType() == BodyType::StaticBody) continue;
+            if (!EnumExtensions::HasSetFlag(b->Flags, BodyFlags::AutoSleep) ||
+                b->AngularVelocity * b->AngularVelocity > angTolSqr ||
+                FPVector2::Dot(b->LinearVelocity, b->LinearVelocity) > linTolSqr) {
+                b->SleepTime = FP::Zero;
+                minSleepTime = FP::Zero;
+            } else {
+                b->SleepTime = b->SleepTime + h;
+                minSleepTime = FPMath::Min(minSleepTime, b->SleepTime);
+            }
+        }
+        if (positionSolved && minSleepTime >= Settings::TimeToSleep) {
+            for (int i = 0; i < BodyCount; ++i) Bodies[At(i)]->SetIsAwake(false);
+        }
+    }
+}
+
+void Island::Report(std::span<const ContactVelocityConstraint> constraints) {
+    if (ContactListener == nullptr) return;
+    for (int i = 0; i < ContactCount; ++i) {
+        const ContactVelocityConstraint& vc = constraints[At(i)];
+        ContactImpulse impulse{};
+        impulse.Count = vc.PointCount;
+        for (int j = 0; j < impulse.Count; ++j) {
+            impulse.NormalImpulses[j] = vc.Points[j].NormalImpulse;
+            impulse.TangentImpulses[j] = vc.Points[j].TangentImpulse;
+        }
+        ContactListener->PostSolve(Contacts[At(i)], impulse);
+    }
+}
+
+void Island::Reset() {
+    BodyCount = 0;
+    ContactCount = 0;
+    JointCount = 0;
+    ReturnArrays();
+}
+
+} // namespace physics

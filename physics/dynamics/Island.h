@@ -1,0 +1,56 @@
+#pragma once
+// The working set of one solve: bodies, touching contacts and joints, with one
+// solver position and velocity per body. Arrays are rented for one phase.
+#include <span>
+
+#include "physics/common/Position.h"
+#include "physics/common/Profile.h"
+#include "physics/common/TimeStep.h"
+#include "physics/common/Velocity.h"
+#include "physics/dynamics/ContactSolver.h"
+#include "platform/corelib/Stopwatch.h"
+
+namespace joints {
+class Joint;
+}
+
+namespace physics {
+
+class Body;
+class Contact;
+class IContactListener;
+
+class Island {
+public:
+    Island() = default;
+    Island(const Island&) = delete;
+    Island& operator=(const Island&) = delete;
+    ~Island();
+
+    std::span<Body*> Bodies;
+    int BodyCount = 0;
+    int ContactCount = 0;
+    IContactListener* ContactListener = nullptr;
+    std::span<Contact*> Contacts;
+    int JointCount = 0;
+    std::span<joints::Joint*> Joints;
+    std::span<Position> Positions;
+    std::span<Velocity> Velocities;
+
+    void Setup(int bodyCapacity, int contactCapacity, int jointCapacity, IContactListener* contactListener);
+    void Clear();
+    void Add(Body* body);
+    void Add(Contact* contact);
+    void Add(joints::Joint* joint);
+    void Solve(Profile& profile, const TimeStep& step, const FPVector2& gravity, bool allowSleep);
+    void Report(std::span<const ContactVelocityConstraint> constraints);
+    void Reset();
+
+private:
+    void ReturnArrays();
+
+    ContactSolver _solveContactSolver;
+    corelib::Stopwatch _solveTimer;
+};
+
+} // namespace physics

@@ -1,0 +1,194 @@
+// The world's step: pending pairs, narrow phase, island building and solving.
+#include "physics/collision/BroadPhase.h"
+#include "physics/dynamics/Body.h"
+#include "physics/dynamics/Contact.h"
+#include "physics/dynamics/ContactManager.h"
+#include "physics/dynamics/Fixture.h"
+#include "physics/dynamics/World.h"
+#include "physics/joints/Joint.h"
+#include "platform/corelib/Exceptions.h"
+
+namespace physics {
+
+namespace {
+
+float WholeMilliseconds(const corelib::Stopwatch& watch) {
+    return static_cast<float>(static_cast<long long>(watch.ElapsedMilliseconds()));
+}
+
+bool IsStatic(const Body* body) { return body->BodyType() == BodyType::StaticBody; }
+
+} // namespace
+
+int World::ProxyCount() const {
+    RequireAlive();
+    return _contactManager->BroadPhase()->GetProxyCount();
+}
+int World::TreeHeight() const {
+    RequireAlive();
+    return _contactManager->BroadPhase()->GetTreeHeight();
+}
+int World::TreeBalance() const {
+    RequireAlive();
+    return _contactManager->BroadPhase()->GetTreeBalance();
+}
+FP World::TreeQuality() const {
+    RequireAlive();
+    return _contactManager->BroadPhase()->GetTreeQuality();
+}
+
+void World::SetAllowSleep(bool value) {
+    if (value == _allowSleep) return;
+    _allowSleep = value;
+    if (!_allowSleep) {
+        for (auto* node = _bodyList.First(); node != nullptr; node = node->Next()) node->Value()->SetIsAwake(true);
+    }
+}
+
+void World::ClearForces() {
+    for (auto* node = _bodyList.First(); node != nullptr; node = node->Next()) {
+        Body* body = node->Value();
+        body->Force = FPVector2::Zero;
+        body->Torque = FP::Zero;
+    }
+}
+
+void World::Step(FP timeStep, int velocityIterations, int positionIterations) {
+    RequireAlive();
+    if (_isLocked) throw corelib::InvalidOperationException("The world cannot be stepped from inside its own step.");
+    _stepTimer.Restart();
+
+    if (HasNewContacts) {
+        _contactManager->FindNewContacts();
+        HasNewContacts = false;
+    }
+
+    // Unlocks even when a listener or filter throws.
+    WorldLock lock(*this);
+
+    TimeStep step;
+    step.Dt = timeStep;
+    step.VelocityIterations = velocityIterations;
+    step.PositionIterations = positionIterations;
+    step.InvDt = timeStep > FP::Zero ? FP::One / timeStep : FP::Zero;
+    step.DtRatio = _invDt0 * timeStep;
+    step.WarmStarting = WarmStarting;
+
+    _timer.Restart();
+    _contactManager->Collide();
+    Profile.Collide = WholeMilliseconds(_timer);
+
+    if (_stepComplete && step.Dt > FP::Zero) {
+        _timer.Restart();
+        Solve(step);
+        Profile.Solve = WholeMilliseconds(_timer);
+    }
+
+    if (ContinuousPhysics && step.Dt > FP::Zero) {
+        _timer.Restart();
+        SolveTOI(step);
+        Profile.SolveTOI = WholeMilliseconds(_timer);
+    }
+
+    if (step.Dt > FP::Zero) _invDt0 = step.InvDt;
+    if (IsAutoClearForces) ClearForces();
+    Profile.Step = WholeMilliseconds(_stepTimer);
+}
+
+void World::Solve(const TimeStep& step) {
+    Profile.SolveInit = 0;
+    Profile.SolveVelocity = 0;
+    Profile.SolvePosition = 0;
+
+    // Returns the island's arrays even when a callback throws.
+    struct ResetOnExit {
+        Island& island;
+        ~ResetOnExit() { island.Reset(); }
+    } resetOnExit{_solveIsland};
+
+    _solveIsland.Setup(BodyCount(), _contactManager->ContactCount(), JointCount(),
+                       _contactManager->ContactListener());
+
+    for (auto* node = _bodyList.First(); node != nullptr; node = node->Next()) {
+        node->Value()->UnsetFlag(BodyFlags::Island);
+    }
+    for (auto* node = _contactManager->ContactList().First(); node != nullptr; node = node->Next()) {
+        node->Value()->UnsetFlag(Contact::ContactFlag::IslandFlag);
+    }
+    for (auto* node = _jointList.First(); node != nullptr; node = node->Next()) node->Value()->IslandFlag = false;
+
+    _solveStack.clear();
+    for (auto* seedNode = _bodyList.First(); seedNode != nullptr;) {
+        Body* seed = seedNode->Value();
+        seedNode = seedNode->Next();
+        if (EnumExtensions::HasSetFlag(seed->Flags, BodyFlags::Island) || !seed->IsAwake() || !seed->IsEnabled() ||
+            IsStatic(seed)) {
+            continue;
+        }
+
+        _solveIsland.Clear();
+        _solveStack.push_back(seed);
+        seed->SetFlag(BodyFlags::Island);
+
+        // Depth-first: the pop order is the island's body order.
+        while (!_solveStack.empty()) {
+            Body* b = _solveStack.back();
+            _solveStack.pop_back();
+            _solveIsland.Add(b);
+            if (IsStatic(b)) continue;
+            b->SetFlag(BodyFlags::IsAwake);
+
+            for (auto* edgeNode = b->ContactEdges.First(); edgeNode != nullptr; edgeNode = edgeNode->Next()) {
+                ContactEdge* edge = edgeNode->Value();
+                Contact* contact = edge->Contact;
+                constexpr auto mask = static_cast<std::int32_t>(7);
+                constexpr auto enabledAndTouching = static_cast<std::int32_t>(6);
+                if ((static_cast<std::int32_t>(contact->Flags) & mask) != enabledAndTouching) continue;
+                if (contact->FixtureA->IsSensor() || contact->FixtureB->IsSensor()) continue;
+                _solveIsland.Add(contact);
+                contact->SetFlag(Contact::ContactFlag::IslandFlag);
+                Body* other = edge->Other;
+                if (EnumExtensions::HasSetFlag(other->Flags, BodyFlags::Island)) continue;
+                _solveStack.push_back(other);
+                other->SetFlag(BodyFlags::Island);
+            }
+
+            for (auto* edgeNode = b->JointEdges.First(); edgeNode != nullptr; edgeNode = edgeNode->Next()) {
+                joints::JointEdge* edge = edgeNode->Value();
+                joints::Joint* joint = edge->Joint;
+                if (joint->IslandFlag) continue;
+                Body* other = edge->Other;
+                if (!other->IsEnabled()) continue;
+                _solveIsland.Add(joint);
+                joint->IslandFlag = true;
+                if (EnumExtensions::HasSetFlag(other->Flags, BodyFlags::Island)) continue;
+                _solveStack.push_back(other);
+                other->SetFlag(BodyFlags::Island);
+            }
+        }
+
+        physics::Profile profile;
+        _solveIsland.Solve(profile, step, Gravity, _allowSleep);
+        Profile.SolveInit += profile.SolveInit;
+        Profile.SolveVelocity += profile.SolveVelocity;
+        Profile.SolvePosition += profile.SolvePosition;
+
+        // A static body may join every island that touches it.
+        for (int i = 0; i < _solveIsland.BodyCount; ++i) {
+            Body* b = _solveIsland.Bodies[static_cast<std::size_t>(i)];
+            if (IsStatic(b)) b->UnsetFlag(BodyFlags::Island);
+        }
+    }
+
+    _solveTimer.Restart();
+    for (auto* node = _bodyList.First(); node != nullptr; node = node->Next()) {
+        Body* b = node->Value();
+        if (EnumExtensions::HasSetFlag(b->Flags, BodyFlags::Island) && !IsStatic(b)) b->SynchronizeFixtures();
+    }
+    _contactManager->FindNewContacts();
+    Profile.Broadphase = WholeMilliseconds(_solveTimer);
+}
+
+void World::SolveTOI(const TimeStep&) {}
+
+} // namespace physics

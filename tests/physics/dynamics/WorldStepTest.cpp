@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "DynamicsTestSupport.h"
+#include "physics/common/Settings.h"
+#include "platform/corelib/Exceptions.h"
+
+using namespace dyntest;
+
+namespace {
+
+const FP kDt = FP::FromRaw(1092);  // 1/60 s
+
+void RunSteps(World& world, int steps) {
+    for (int i = 0; i < steps; ++i) world.Step(kDt, 8, 3);
+}
+
+Body* Ground(World& world, FP angle = FP::Zero, FP friction = FP::FromDecimal(0.6)) {
+    BodyDef def;
+    def.Angle = angle;
+    Body* ground = world.CreateBody(def);
+    EdgeShape edge = Edge(V(-40, 0), V(40, 0));
+    FixtureDef fixture;
+    fixture.Shape = &edge;
+    fixture.SetFriction(friction);
+    ground->CreateFixture(fixture);
+    return ground;
+}
+
+Body* DynamicBox(World& world, const FPVector2& position, FP half, FP friction = FP::FromDecimal(0.6),
+                 FP angle = FP::Zero) {
+    BodyDef def;
+    def.BodyType = BodyType::DynamicBody;
+    def.Position = position;
+    def.Angle = angle;
+    Body* body = world.CreateBody(def);
+    PolygonShape box = Box(half, half);
+    FixtureDef fixture;
+    fixture.Shape = &box;
+    fixture.Density = FP::One;
+    fixture.SetFriction(friction);
+    body->CreateFixture(fixture);
+    return body;
+}
+
+} // namespace
+
+TEST(WorldStep, DroppedBoxComesToRestOnTheSkinAndFallsAsleep) {
+    World world;
+    Ground(world);
+    Body* box = DynamicBox(world, V(0, 2), FP::Half);
+    RunSteps(world, 180);
+    // Resting height: half size plus the polygon skin, within a few slops.
+    const FP rest = FP::Half + Settings::PolygonRadius;
+    EXPECT_LE(FPMath::Abs(box->GetPosition().Y - rest), Settings::LinearSlop * 3) << box->GetPosition().Y.ToString();
+    EXPECT_FALSE(box->IsAwake());
+    EXPECT_EQ(box->LinearVelocity, FPVector2::Zero);
+}
+
+TEST(WorldStep, PyramidOfTenRowsStaysStanding) {
+    World world;
+    Ground(world);
+    Body* top = nullptr;
+    const FP spacing = FP::FromDecimal(1.05);
+    for (int row = 0; row < 10; ++row) {
+        const int count = 10 - row;
+        const FP x0 = -(spacing * (count - 1)) / 2;
+        for (int i = 0; i < count; ++i) {
+            top = DynamicBox(world, FPVector2(x0 + spacing * i, FP::Half + FP(row)), FP::Half);
+        }
+    }
+    // The skins push the rows apart in the first steps; standing is judged from there.
+    RunSteps(world, 60);
+    const FPVector2 start = top->GetPosition();
+    RunSteps(world, 600);
+    const FPVector2 drift = top->GetPosition() - start;
+    const FP tenthOfSize = FP::FromDecimal(0.1);
+    EXPECT_LE(FPMath::Abs(drift.X), tenthOfSize) << drift.ToString();
+    EXPECT_LE(FPMath::Abs(drift.Y), tenthOfSize) << drift.ToString();
+}
+
+// The restitution bias is taken from the velocity after this step's gravity,
+// so each bounce leaves one step of gravity (about 0.17 units/s) faster than
+// it arrived: the first bounce must still come back close to the drop height.
+TEST(WorldStep, BouncingBallWithFullRestitutionReturnsNearItsDropHeight) {
+    World world;
+    Ground(world);
+    BodyDef def;
+    def.BodyType = BodyType::DynamicBody;
+    def.Position = V(0, 5);
+    Body* ball = world.CreateBody(def);
+    CircleShape circle = Circle(FP::Half);
+    FixtureDef fixture;
+    fixture.Shape = &circle;
+    fixture.Density = FP::One;
+    fixture.Restitution = FP::One;
+    ball->CreateFixture(fixture);
+
+    FP apex = FP::MinValue;
+    bool bounced = false;
+    for (int i = 0; i < 150; ++i) {
+        world.Step(kDt, 8, 3);
+        if (ball->LinearVelocity.Y > FP::Zero) bounced = true;
+        if (bounced) apex = FPMath::Max(apex, ball->GetPosition().Y);
+    }
+    ASSERT_TRUE(bounced);
+    EXPECT_LE(apex, FP::FromDecimal(5.25)) << apex.ToString();
+    EXPECT_GE(apex, FP::FromDecimal(4.75)) << apex.ToString();
+}
+
+TEST(WorldStep, FrictionDecidesWhetherABoxSlidesDownARamp) {
+    struct Case {
+        double friction;
+        bool slides;
+    };
+    for (const Case c : {Case{0.6, false}, Case{0.0, true}}) {
+        World world;
+        const FP angle = FP::FromDecimal(0.35);  // about 20 degrees, tan below 0.6
+        const FP friction = FP::FromDecimal(c.friction);
+        Ground(world, angle, friction);
+        const Rotation r(angle);
+        // On the ramp surface: along the slope at x = 2, lifted by the half size and skin.
+        const FP lift = FP::Half + Settings::PolygonRadius;
+        const FPVector2 along = r.GetXAxis() * FP(2);
+        const FPVector2 normal = r.GetYAxis() * lift;
+        Body* box = DynamicBox(world, along + normal, FP::Half, friction, angle);
+        const FPVector2 start = box->GetPosition();
+        RunSteps(world, 120);
+        const FP moved = FPVector2::Distance(box->GetPosition(), start);
+        if (c.slides) {
+            EXPECT_GT(moved, FP::One) << "friction " << c.friction;
+        } else {
+            EXPECT_LT(moved, FP::FromDecimal(0.05)) << "friction " << c.friction << " moved " << moved.ToString();
+        }
+    }
+}
+
+TEST(WorldStep, BodiesInTwoSeparateGroupsFormTwoIslands) {
+    World world;
+    Ground(world);
+    Body* left = DynamicBox(world, V(-10, 1), FP::Half);
+    Body* right = DynamicBox(world, V(10, 1), FP::Half);
+    RunSteps(world, 30);
+    ASSERT_TRUE(left->IsAwake());
+    // Each box seeds its own island (with the shared static ground), so both
+    // are the first body of their island.
+    EXPECT_EQ(left->IslandIndex, 0);
+    EXPECT_EQ(right->IslandIndex, 0);
+}
+
+TEST(WorldStep, ZeroTimeStepUpdatesContactsAndClearsForcesOnly) {
+    World world;
+    Ground(world);
+    Body* box = DynamicBox(world, V(0, 0), FP::Half);  // already overlapping the ground
+    box->ApplyForceToCenter(V(5, 0), true);
+    world.Step(FP::Zero, 8, 3);
+    EXPECT_EQ(world.ContactCount(), 1);
+    EXPECT_TRUE(FirstContact(world)->IsTouching());
+    EXPECT_EQ(box->Force, FPVector2::Zero);
+    EXPECT_EQ(box->GetPosition(), V(0, 0));
+}
+
+namespace {
+struct ThrowingListener : IContactListener {
+    bool stepInside = false;
+    World* world = nullptr;
+    void BeginContact(Contact*) override {
+        if (stepInside) world->Step(kDt, 8, 3);
+        throw std::runtime_error("listener failed");
+    }
+    void EndContact(Contact*) override {}
+    void PreSolve(Contact*, const Manifold&) override {}
+    void PostSolve(Contact*, const ContactImpulse&) override {}
+};
+} // namespace
+
+TEST(WorldStep, AThrowingListenerLeavesTheWorldUnlockedAndSteppable) {
+    World world;
+    Ground(world);
+    Body* box = DynamicBox(world, V(0, 0), FP::Half);
+    ThrowingListener listener;
+    world.SetContactListener(&listener);
+    EXPECT_THROW(world.Step(kDt, 8, 3), std::runtime_error);
+    EXPECT_FALSE(world.IsLocked());
+    world.SetContactListener(nullptr);
+    RunSteps(world, 10);
+    EXPECT_GT(box->GetPosition().Y, FP::Zero);  // pushed out of the ground
+}
+
+TEST(WorldStep, SteppingFromInsideACallbackIsRefused) {
+    World world;
+    Ground(world);
+    DynamicBox(world, V(0, 0), FP::Half);
+    ThrowingListener listener;
+    listener.stepInside = true;
+    listener.world = &world;
+    world.SetContactListener(&listener);
+    EXPECT_THROW(world.Step(kDt, 8, 3), corelib::InvalidOperationException);
+    EXPECT_FALSE(world.IsLocked());
+}
+
+TEST(WorldStep, TurningSleepOffWakesEveryBody) {
+    World world;
+    Ground(world);
+    Body* box = DynamicBox(world, V(0, 1), FP::Half);
+    RunSteps(world, 180);
+    ASSERT_FALSE(box->IsAwake());
+    world.SetAllowSleep(false);
+    EXPECT_TRUE(box->IsAwake());
+    RunSteps(world, 180);
+    EXPECT_TRUE(box->IsAwake());
+}

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <vector>
+
+#include "tools/scenes/Scenes.h"
+
+// Every build (GCC, Clang, sanitizers, arm64) must reproduce these hashes bit
+// for bit: the running hash folds in the whole world after every step.
+namespace {
+
+struct Checkpoint {
+    int step;
+    std::uint64_t runningHash;
+};
+
+struct Golden {
+    const char* name;
+    scenes::SceneOptions options;
+    std::vector<Checkpoint> checkpoints;
+};
+
+std::string Hex(std::uint64_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016" PRIx64, value);
+    return text;
+}
+
+} // namespace
+
+class SceneDeterminism : public testing::TestWithParam<Golden> {};
+
+TEST_P(SceneDeterminism, RunningHashMatchesGolden) {
+    const Golden& golden = GetParam();
+    auto world = scenes::BuildScene(golden.options);
+    std::uint64_t running = 0;
+    std::size_t next = 0;
+    const int last = golden.checkpoints.back().step;
+    for (int step = 1; step <= last; ++step) {
+        scenes::StepScene(*world);
+        running = scenes::CombineHash(running, scenes::HashWorld(*world));
+        if (next < golden.checkpoints.size() && golden.checkpoints[next].step == step) {
+            EXPECT_EQ(Hex(running), Hex(golden.checkpoints[next].runningHash)) << golden.name << " at step " << step;
+            ++next;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, SceneDeterminism,
+    testing::Values(
+        Golden{"pyramid", {scenes::SceneKind::Pyramid, 10},
+               {{1, 0x6197c4fc72190f53ull}, {10, 0x7a14f42927c0257aull}, {60, 0x045574435577c0faull}, {300, 0xe796f3e4c93d64baull}}},
+        Golden{"pile", {scenes::SceneKind::Pile, 120}, {{1, 0x3d715454f4cc69afull}, {10, 0x414cff3c696d8c51ull}, {60, 0x7a5e267f2069365full}, {300, 0xc6d80a594fc4949bull}}}),
+    [](const testing::TestParamInfo<Golden>& param) { return std::string(param.param.name); });

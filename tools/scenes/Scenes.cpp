@@ -1,0 +1,149 @@
+#include "tools/scenes/Scenes.h"
+
+#include "physics/collision/ChainShape.h"
+#include "physics/collision/CircleShape.h"
+#include "physics/collision/EdgeShape.h"
+#include "physics/collision/PolygonShape.h"
+#include "physics/dynamics/Body.h"
+#include "physics/dynamics/Fixture.h"
+
+namespace scenes {
+
+using namespace physics;
+
+namespace {
+
+constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+std::uint64_t Fnv(std::uint64_t hash, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+        hash ^= (value >> (8 * i)) & 0xFFu;
+        hash *= kFnvPrime;
+    }
+    return hash;
+}
+
+std::uint64_t Bits(FP value) { return static_cast<std::uint64_t>(value.RawValue); }
+
+Body* MakeBody(World& world, BodyType type, const FPVector2& position) {
+    BodyDef def;
+    def.BodyType = type;
+    def.Position = position;
+    return world.CreateBody(def);
+}
+
+Fixture* Attach(Body* body, const Shape& shape, FP density, FP friction) {
+    FixtureDef def;
+    def.Shape = &shape;
+    def.Density = density;
+    def.SetFriction(friction);
+    return body->CreateFixture(def);
+}
+
+} // namespace
+
+bool ParseSceneKind(const std::string& text, SceneKind& kind) {
+    if (text == "pyramid") {
+        kind = SceneKind::Pyramid;
+        return true;
+    }
+    if (text == "pile") {
+        kind = SceneKind::Pile;
+        return true;
+    }
+    return false;
+}
+
+const char* SceneName(SceneKind kind) { return kind == SceneKind::Pyramid ? "pyramid" : "pile"; }
+
+std::unique_ptr<World> BuildScene(const SceneOptions& options) {
+    return options.Kind == SceneKind::Pyramid ? BuildPyramid(options.Size) : BuildPile(options.Size);
+}
+
+std::unique_ptr<World> BuildPyramid(int rows) {
+    auto world = std::make_unique<World>();
+    Body* ground = MakeBody(*world, BodyType::StaticBody, FPVector2::Zero);
+    EdgeShape edge;
+    edge.SetTwoSided(FPVector2(FP(-40), FP::Zero), FPVector2(FP(40), FP::Zero));
+    Attach(ground, edge, FP::Zero, FP::FromDecimal(0.6));
+
+    PolygonShape box;
+    box.SetAsBox(FP::Half, FP::Half);
+    const FP spacing = FP::FromDecimal(1.05);
+    for (int row = 0; row < rows; ++row) {
+        const int count = rows - row;
+        // Each row is centred; rows sit one box height apart.
+        const FP x0 = -(spacing * (count - 1)) / 2;
+        const FP y = FP::Half + FP(row);
+        for (int i = 0; i < count; ++i) {
+            Body* body = MakeBody(*world, BodyType::DynamicBody, FPVector2(x0 + spacing * i, y));
+            Attach(body, box, FP::One, FP::FromDecimal(0.6));
+        }
+    }
+    return world;
+}
+
+std::unique_ptr<World> BuildPile(int count) {
+    auto world = std::make_unique<World>();
+    Body* ground = MakeBody(*world, BodyType::StaticBody, FPVector2::Zero);
+    // Chain edges collide on their right-hand side: the walls run so that
+    // their solid faces point into the container.
+    const std::vector<FPVector2> walls = {{FP(12), FP(30)}, {FP(12), FP(0)}, {FP(-12), FP(0)}, {FP(-12), FP(30)}};
+    ChainShape container;
+    container.CreateChain(walls, static_cast<int>(walls.size()), FPVector2(FP(12), FP(31)),
+                          FPVector2(FP(-12), FP(31)));
+    Attach(ground, container, FP::Zero, FP::FromDecimal(0.5));
+
+    CircleShape circle;
+    circle.Radius = FP::FromDecimal(0.45);
+    PolygonShape box;
+    box.SetAsBox(FP::FromDecimal(0.4), FP::FromDecimal(0.4));
+    PolygonShape triangle;
+    const std::vector<FPVector2> corners = {
+        {FP::FromDecimal(-0.5), FP::FromDecimal(-0.4)},
+        {FP::FromDecimal(0.5), FP::FromDecimal(-0.4)},
+        {FP::Zero, FP::FromDecimal(0.5)}};
+    triangle.Set(corners, 3);
+    const Shape* shapes[] = {&circle, &box, &triangle};
+
+    constexpr int perRow = 20;
+    for (int i = 0; i < count; ++i) {
+        const int column = i % perRow;
+        const int row = i / perRow;
+        // Odd rows are shifted so that the bodies do not stack in columns.
+        const FP x = FP(-10) + FP(column) + (row % 2 == 1 ? FP::Half : FP::Zero);
+        const FP y = FP(2) + FP(row) + FP::Half;
+        Body* body = MakeBody(*world, BodyType::DynamicBody, FPVector2(x, y));
+        Attach(body, *shapes[i % 3], FP::One, FP::FromDecimal(0.4));
+    }
+    return world;
+}
+
+void StepScene(World& world) { world.Step(FP::FromRaw(1092), 8, 3); }
+
+std::uint64_t HashWorld(const World& world) {
+    std::uint64_t hash = kFnvOffset;
+    for (auto* node = world.BodyList().First(); node != nullptr; node = node->Next()) {
+        const Body* body = node->Value();
+        hash = Fnv(hash, Bits(body->Transform.Position.X));
+        hash = Fnv(hash, Bits(body->Transform.Position.Y));
+        hash = Fnv(hash, Bits(body->Sweep.A));
+        hash = Fnv(hash, Bits(body->LinearVelocity.X));
+        hash = Fnv(hash, Bits(body->LinearVelocity.Y));
+        hash = Fnv(hash, Bits(body->AngularVelocity));
+    }
+    return hash;
+}
+
+std::uint64_t CombineHash(std::uint64_t running, std::uint64_t stepHash) { return Fnv(running, stepHash); }
+
+int AwakeBodyCount(const World& world) {
+    int awake = 0;
+    for (auto* node = world.BodyList().First(); node != nullptr; node = node->Next()) {
+        if (node->Value()->IsAwake()) ++awake;
+    }
+    return awake;
+}
+
+} // namespace scenes

@@ -1,0 +1,41 @@
+#pragma once
+// Reference scenes shared by the scene runner, the determinism test and the
+// benchmarks.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "physics/dynamics/World.h"
+
+namespace scenes {
+
+enum class SceneKind { Pyramid, Pile };
+
+struct SceneOptions {
+    SceneKind Kind = SceneKind::Pyramid;
+    // Pyramid: rows of boxes. Pile: number of falling bodies.
+    int Size = 10;
+};
+
+// Parses "pyramid" or "pile"; false for anything else.
+bool ParseSceneKind(const std::string& text, SceneKind& kind);
+const char* SceneName(SceneKind kind);
+
+std::unique_ptr<physics::World> BuildScene(const SceneOptions& options);
+// A pyramid of boxes (half size 0.5) standing on a ground edge.
+std::unique_ptr<physics::World> BuildPyramid(int rows);
+// Circles and polygons falling into a container made of one chain.
+std::unique_ptr<physics::World> BuildPile(int count);
+
+// 60 Hz, 8 velocity and 3 position iterations.
+void StepScene(physics::World& world);
+
+// FNV-1a over every body's raw position, angle and velocities, in body-list order.
+std::uint64_t HashWorld(const physics::World& world);
+// Folds a step's hash into a running hash of all steps.
+std::uint64_t CombineHash(std::uint64_t running, std::uint64_t stepHash);
+
+int AwakeBodyCount(const physics::World& world);
+
+} // namespace scenes
