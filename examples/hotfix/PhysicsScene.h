@@ -1,6 +1,7 @@
 #pragma once
-// The sample's physics: a ball falling onto a ground box, found through the
-// time of impact, and the contact manifold where it lands.
+// The sample's physics: a world with a ground box, a ball and a stack of two
+// boxes, stepped for two seconds at 60 steps a second; a checksum of the final
+// state shows that every run computes the same bits.
 
 namespace vireo {
 
