@@ -27,7 +27,8 @@ std::unique_ptr<DeploySettings>& Installed() {
 const char* const kKnownKeys[] = {DeploySettings::TcpServerTest248, DeploySettings::TcpServerHarrow,
                                   DeploySettings::TcpServerPublic98, DeploySettings::StoreClientId,
                                   DeploySettings::StoreClientToken,  DeploySettings::StoreHostApi,
-                                  DeploySettings::PrivacyPolicyUrl,  DeploySettings::UserAgreementUrl};
+                                  DeploySettings::PrivacyPolicyUrl,  DeploySettings::UserAgreementUrl,
+                                  DeploySettings::ContentRemoteRoot, DeploySettings::ContentPublicKey};
 
 } // namespace
 

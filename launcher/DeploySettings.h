@@ -23,6 +23,9 @@ public:
     static constexpr const char* StoreHostApi = "tap_host_api";
     static constexpr const char* PrivacyPolicyUrl = "privacy_policy_url";
     static constexpr const char* UserAgreementUrl = "user_agreement_url";
+    // The content root (file://, http:// or https://) and the catalogue's Ed25519 public key (hex).
+    static constexpr const char* ContentRemoteRoot = "content_remote_root";
+    static constexpr const char* ContentPublicKey = "content_public_key";
 
     DeploySettings() = default;
     // The file's values (a missing file gives none), then the environment's.

@@ -17,6 +17,9 @@ public:
     engine::Ref<engine::GameObject> CharacterCamera;
     // The camera through which rich-text link clicks are tested.
     engine::Ref<engine::Camera> UICamera;
+
+    // SDK start-up, then the content update; the consent dialog calls it on acceptance.
+    void InitSDK();
 };
 
 } // namespace launcher

@@ -1,5 +1,9 @@
 #include "launcher/ui/BuiltinResources.h"
 
+#include "launcher/ui/TMPPointerClick.h"
+#include "launcher/ui/UILoading.h"
+#include "platform/engine/Slider.h"
+#include "platform/engine/Text.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/RectTransform.h"
@@ -53,15 +57,23 @@ void BuildPermissionView(GameObject& root) {
     static_cast<engine::RectTransform*>(root.GetTransform())->SetSizeDelta({1080, 1920});
     GameObject* window = Child(root, "Bg_Window", {0, 0, 0}, {900, 700});
     window->AddComponent<engine::Image>()->SetSprite("PermissionWindow");
-    Child(*window, "@tmp_Content", {0, 80, 0}, {800, 420})
-        ->AddComponent<engine::RichText>()
-        ->SetText("欢迎！请在使用前阅读并同意<link=\"privacy\">《隐私政策》</link>和"
+    GameObject* content = Child(*window, "@tmp_Content", {0, 80, 0}, {800, 420});
+    content->AddComponent<TMPPointerClick>();
+    content->AddComponent<engine::RichText>()->SetText("欢迎！请在使用前阅读并同意<link=\"privacy\">《隐私政策》</link>和"
                   "<link=\"protocol\">《用户协议》</link>。");
     CaptionedButton(*window, "@btn_Cancel", "@tmp_Cancel", "拒绝", {-200, -260, 0});
     CaptionedButton(*window, "@btn_Ok", "@tmp_Ok", "同意", {200, -260, 0});
 }
 
 } // namespace
+
+UILoading* BuiltinResources::BuildLoadingView(GameObject& root) {
+    GameObject* inner = Child(root, "@root", {0, 0, 0}, {1080, 1920});
+    Child(*inner, "@img_Bg", {0, 0, 0}, {1080, 1920})->AddComponent<engine::Image>()->SetSprite("LoadingBackground");
+    Child(*inner, "@txt_Tips", {0, -700, 0}, {900, 60})->AddComponent<engine::Text>();
+    Child(*inner, "@slider_Process", {0, -780, 0}, {900, 30})->AddComponent<engine::Slider>();
+    return root.AddComponent<UILoading>();
+}
 
 void BuiltinResources::Register() {
     engine::Resources::Register("MessageBox", TransformKind::Rect, BuildMessageBox);

@@ -1,0 +1,324 @@
+#include "platform/content/ContentSystem.h"
+
+#include <cctype>
+#include <utility>
+
+#include "platform/content/Ed25519.h"
+#include "platform/content/Hex.h"
+#include "platform/content/Sha256.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+
+namespace content {
+
+struct ContentSystem::PumpState {
+    ContentSystem* system = nullptr;
+    bool running = false;
+};
+
+namespace {
+
+std::unique_ptr<ContentSystem>& Installed() {
+    static std::unique_ptr<ContentSystem> installed;
+    return installed;
+}
+
+std::string Trim(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    return text.substr(begin, end - begin);
+}
+
+constexpr const char* kNotInitialised = "The content system is not initialised.";
+
+struct SignedCatalogue {
+    std::string Json;
+    std::string Signature;
+    Catalogue Parsed;
+    std::string Digest;
+};
+
+// Fetches the remote catalogue and its signature; only a catalogue whose
+// signature holds is parsed.
+bool FetchCatalogue(const RemoteFetcher& fetcher, const ContentSettings& settings, const std::atomic<bool>& cancel,
+                    SignedCatalogue& out, std::string& error) {
+    if (!fetcher.FetchText(Catalogue::FileName, settings.MaxCatalogueBytes, out.Json, cancel, error)) return false;
+    if (!fetcher.FetchText(Catalogue::SignatureFileName, 1024, out.Signature, cancel, error)) return false;
+    out.Signature = Trim(out.Signature);
+    if (!Ed25519::Verify(settings.PublicKey, out.Json, out.Signature)) {
+        error = "The remote catalogue failed its signature check.";
+        return false;
+    }
+    try {
+        out.Parsed = Catalogue::Parse(out.Json);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    out.Digest = Sha256::Hex(out.Json);
+    return true;
+}
+
+} // namespace
+
+ContentSystem::ContentSystem(ContentSettings settings)
+    : settings_(std::move(settings)), cache_(settings_.CacheFolder), fetcher_(settings_),
+      pump_(std::make_shared<PumpState>()) {
+    pump_->system = this;
+}
+
+ContentSystem::~ContentSystem() {
+    pump_->system = nullptr;
+    for (auto& [operation, thread] : threads_) operation->cancel_ = true;
+    for (auto& [operation, thread] : threads_) {
+        if (thread.joinable()) thread.join();
+    }
+}
+
+ContentSystem& ContentSystem::Current() {
+    if (!Installed()) throw corelib::InvalidOperationException("No content system is installed.");
+    return *Installed();
+}
+ContentSystem* ContentSystem::TryCurrent() { return Installed().get(); }
+void ContentSystem::Install(std::unique_ptr<ContentSystem> system) { Installed() = std::move(system); }
+void ContentSystem::Uninstall() { Installed().reset(); }
+
+template <class Op>
+std::shared_ptr<Op> ContentSystem::Begin(bool download) {
+    auto operation = std::make_shared<Op>();
+    operation->isDownload_ = download;
+    return operation;
+}
+
+void ContentSystem::Run(const std::shared_ptr<ContentOperation>& operation, bool autoRelease, std::function<void()> work,
+                        std::function<void()> onMainThread) {
+    active_.push_back({operation, std::move(onMainThread), autoRelease});
+    EnsurePump();
+    threads_.emplace_back(operation, std::thread([operation, work = std::move(work)] {
+        try {
+            work();
+        } catch (const std::exception& error) {
+            operation->Fail(error.what());
+        } catch (...) {
+            operation->Fail("The operation failed.");
+        }
+        operation->finished_.store(true, std::memory_order_release);
+    }));
+}
+
+void ContentSystem::EnsurePump() {
+    if (pump_->running) return;
+    pump_->running = true;
+    engine::Engine::Current().StartRoutine(PumpLoop(pump_));
+}
+
+engine::Routine ContentSystem::PumpLoop(std::shared_ptr<PumpState> state) {
+    struct Stop {
+        PumpState* state;
+        ~Stop() { state->running = false; }
+    } stop{state.get()};
+    // The first pass waits a frame: nothing completes inside the call that started it.
+    do {
+        co_await engine::NextFrame{};
+    } while (state->system && state->system->Pump());
+}
+
+bool ContentSystem::Pump() {
+    std::vector<Active> done;
+    for (auto it = active_.begin(); it != active_.end();) {
+        ContentOperation& operation = *it->operation;
+        if (operation.isDownload_) operation.SetProgress(operation.GetDownloadStatus().Percent());
+        if (operation.finished_.load(std::memory_order_acquire)) {
+            done.push_back(std::move(*it));
+            it = active_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    JoinFinished();
+    // Callbacks may start operations; they join active_ and run from the next pass.
+    for (Active& finished : done) {
+        if (finished.onMainThread) finished.onMainThread();
+        finished.operation->Finish();
+        if (finished.autoRelease) finished.operation->Release();
+    }
+    return !active_.empty();
+}
+
+void ContentSystem::JoinFinished() {
+    for (auto it = threads_.begin(); it != threads_.end();) {
+        if (it->first->finished_.load(std::memory_order_acquire)) {
+            if (it->second.joinable()) it->second.join();
+            it = threads_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+OperationHandle<> ContentSystem::InitializeAsync() {
+    auto operation = Begin<ContentOperation>(false);
+    struct Loaded {
+        bool Ok = false;
+        std::optional<Catalogue> Cached;
+        std::string Digest;
+        std::string Warning;
+    };
+    auto loaded = std::make_shared<Loaded>();
+    Run(operation, false,
+        [settings = settings_, cache = cache_, operation, loaded] {
+            if (!RemoteFetcher::IsSupportedRoot(settings.RemoteRoot)) {
+                operation->Fail("The content root is neither file://, http:// nor https://.");
+                return;
+            }
+            const auto key = Hex::Decode(settings.PublicKey);
+            if (!key || key->size() != 32) {
+                operation->Fail("The catalogue's public key is not 32 bytes of hex.");
+                return;
+            }
+            if (settings.CacheFolder.empty()) {
+                operation->Fail("No cache folder is set.");
+                return;
+            }
+            cache.Prepare();
+            std::string json;
+            std::string signature;
+            if (cache.LoadCatalogue(json, signature)) {
+                if (Ed25519::Verify(settings.PublicKey, json, Trim(signature))) {
+                    try {
+                        loaded->Cached = Catalogue::Parse(json);
+                        loaded->Digest = Sha256::Hex(json);
+                    } catch (const std::exception& error) {
+                        loaded->Warning = std::string("The cached catalogue is discarded: ") + error.what();
+                    }
+                } else {
+                    loaded->Warning = "The cached catalogue failed its signature check and is discarded.";
+                }
+                if (!loaded->Cached) cache.RemoveCatalogue();
+            }
+            loaded->Ok = true;
+        },
+        [this, loaded] {
+            if (!loaded->Warning.empty()) engine::Log::Warning(loaded->Warning);
+            if (!loaded->Ok) return;
+            catalogue_ = loaded->Cached ? std::move(*loaded->Cached) : Catalogue();
+            catalogueDigest_ = loaded->Digest;
+        });
+    return OperationHandle<>(operation);
+}
+
+OperationHandle<std::vector<std::string>> ContentSystem::CheckForCatalogUpdates(bool autoReleaseHandle) {
+    auto operation = Begin<ResultOperation<std::vector<std::string>>>(false);
+    const bool initialised = catalogue_.has_value();
+    Run(operation, autoReleaseHandle,
+        [settings = settings_, fetcher = fetcher_, digest = catalogueDigest_, initialised, operation] {
+            if (!initialised) return operation->Fail(kNotInitialised);
+            SignedCatalogue remote;
+            std::string error;
+            if (!FetchCatalogue(fetcher, settings, operation->cancel_, remote, error)) return operation->Fail(error);
+            std::vector<std::string> ids;
+            if (remote.Digest != digest) ids.push_back(remote.Parsed.Id());
+            operation->SetPending(std::move(ids));
+        });
+    return OperationHandle<std::vector<std::string>>(operation);
+}
+
+OperationHandle<std::vector<ResourceLocator>> ContentSystem::UpdateCatalogs(std::vector<std::string> catalogs,
+                                                                            bool autoReleaseHandle) {
+    auto operation = Begin<ResultOperation<std::vector<ResourceLocator>>>(false);
+    const bool initialised = catalogue_.has_value();
+    auto fetched = std::make_shared<std::optional<SignedCatalogue>>();
+    Run(operation, autoReleaseHandle,
+        [settings = settings_, fetcher = fetcher_, cache = cache_, catalogs = std::move(catalogs), initialised, operation,
+         fetched] {
+            if (!initialised) return operation->Fail(kNotInitialised);
+            if (catalogs.empty()) return;
+            SignedCatalogue remote;
+            std::string error;
+            if (!FetchCatalogue(fetcher, settings, operation->cancel_, remote, error)) return operation->Fail(error);
+            std::vector<ResourceLocator> locators;
+            for (const auto& id : catalogs) {
+                if (id != remote.Parsed.Id()) return operation->Fail("The remote has no catalogue of that id.");
+                locators.push_back({id, remote.Parsed.Entries().size()});
+            }
+            cache.StoreCatalogue(remote.Json, remote.Signature);
+            *fetched = std::move(remote);
+            operation->SetPending(std::move(locators));
+        },
+        [this, fetched] {
+            if (!*fetched) return;
+            catalogue_ = std::move((*fetched)->Parsed);
+            catalogueDigest_ = (*fetched)->Digest;
+        });
+    return OperationHandle<std::vector<ResourceLocator>>(operation);
+}
+
+OperationHandle<std::int64_t> ContentSystem::GetDownloadSizeAsync(std::vector<std::string> labels) {
+    auto operation = Begin<ResultOperation<std::int64_t>>(false);
+    const bool initialised = catalogue_.has_value();
+    std::vector<CatalogueEntry> entries;
+    if (initialised) entries = catalogue_->EntriesWithLabels(labels);
+    Run(operation, false, [cache = cache_, entries = std::move(entries), initialised, operation] {
+        if (!initialised) return operation->Fail(kNotInitialised);
+        std::int64_t size = 0;
+        for (const auto& entry : entries) {
+            if (!cache.Has(entry)) size += entry.Size;
+        }
+        operation->SetPending(size);
+    });
+    return OperationHandle<std::int64_t>(operation);
+}
+
+OperationHandle<> ContentSystem::DownloadDependenciesAsync(std::string label, bool autoReleaseHandle) {
+    auto operation = Begin<ContentOperation>(true);
+    const bool initialised = catalogue_.has_value();
+    std::vector<CatalogueEntry> entries;
+    if (initialised) entries = catalogue_->EntriesWithLabels({label});
+    Run(operation, autoReleaseHandle,
+        [cache = cache_, fetcher = fetcher_, entries = std::move(entries), initialised, operation] {
+            if (!initialised) return operation->Fail(kNotInitialised);
+            std::vector<const CatalogueEntry*> missing;
+            std::int64_t total = 0;
+            for (const auto& entry : entries) {
+                if (cache.Has(entry)) continue;
+                missing.push_back(&entry);
+                total += entry.Size;
+            }
+            operation->totalBytes_ = total;
+            for (const CatalogueEntry* entry : missing) {
+                std::string error;
+                const bool ok = cache.Download(fetcher, *entry, operation->cancel_,
+                                               [&operation](std::int64_t bytes) { operation->downloadedBytes_ += bytes; },
+                                               error);
+                if (!ok) return operation->Fail(error);
+            }
+        });
+    return OperationHandle<>(operation);
+}
+
+OperationHandle<std::vector<std::uint8_t>> ContentSystem::LoadAssetAsync(std::string address) {
+    auto operation = Begin<ResultOperation<std::vector<std::uint8_t>>>(false);
+    const bool initialised = catalogue_.has_value();
+    const bool safe = Catalogue::IsSafeAddress(address);
+    std::optional<CatalogueEntry> entry;
+    if (initialised && safe) {
+        if (const CatalogueEntry* found = catalogue_->Find(address)) entry = *found;
+    }
+    Run(operation, false, [cache = cache_, fetcher = fetcher_, entry, initialised, safe, operation] {
+        if (!initialised) return operation->Fail(kNotInitialised);
+        if (!safe) return operation->Fail("The address is refused: it is not a safe relative address.");
+        if (!entry) return operation->Fail("No content is listed at the address.");
+        std::string error;
+        if (!cache.Has(*entry) && !cache.Download(fetcher, *entry, operation->cancel_, {}, error)) {
+            return operation->Fail(error);
+        }
+        std::vector<std::uint8_t> bytes;
+        if (!cache.Read(*entry, bytes, error)) return operation->Fail(error);
+        operation->SetPending(std::move(bytes));
+    });
+    return OperationHandle<std::vector<std::uint8_t>>(operation);
+}
+
+} // namespace content

@@ -1,0 +1,175 @@
+#include "platform/content/RemoteFetcher.h"
+
+#include <chrono>
+#include <curl/curl.h>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "platform/corelib/Format.h"
+
+namespace content {
+
+namespace {
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    const RemoteFetcher::Sink* sink;
+    const std::atomic<bool>* cancel;
+    std::int64_t maxBytes;
+    std::chrono::steady_clock::duration stallLimit;
+    std::int64_t received = 0;
+    bool tooLarge = false;
+    bool refused = false;
+    bool stalled = false;
+    curl_off_t lastNow = -1;
+    std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+};
+
+std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (transfer.received + static_cast<std::int64_t>(bytes) > transfer.maxBytes) {
+        transfer.tooLarge = true;
+        return 0;
+    }
+    transfer.received += static_cast<std::int64_t>(bytes);
+    if (!(*transfer.sink)(data, bytes)) {
+        transfer.refused = true;
+        return 0;
+    }
+    return bytes;
+}
+
+// Cancels, and fails a transfer that moved no byte for the stall limit
+// (libcurl's own low-speed check averages over several seconds).
+int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.cancel->load()) return 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (downloaded != transfer.lastNow) {
+        transfer.lastNow = downloaded;
+        transfer.lastMove = now;
+    } else if (now - transfer.lastMove > transfer.stallLimit) {
+        transfer.stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+RemoteFetcher::RemoteFetcher(const ContentSettings& settings)
+    : root_(settings.RemoteRoot), connectTimeout_(settings.ConnectTimeoutSeconds), stallTimeout_(settings.StallTimeoutSeconds) {
+    while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
+
+bool RemoteFetcher::IsSupportedRoot(const std::string& root) {
+    if (StartsWith(root, "file://")) return root.size() > 7 && root[7] == '/';
+    return (StartsWith(root, "http://") && root.size() > 7) || (StartsWith(root, "https://") && root.size() > 8);
+}
+
+bool RemoteFetcher::Fetch(const std::string& relative, std::int64_t maxBytes, const Sink& sink,
+                          const std::atomic<bool>& cancel, std::string& error) const {
+    if (!IsSupportedRoot(root_)) {
+        error = "The content root is neither file://, http:// nor https://.";
+        return false;
+    }
+    return StartsWith(root_, "file://") ? FetchFile(relative, maxBytes, sink, cancel, error)
+                                        : FetchHttp(relative, maxBytes, sink, cancel, error);
+}
+
+bool RemoteFetcher::FetchText(const std::string& relative, std::int64_t maxBytes, std::string& text,
+                              const std::atomic<bool>& cancel, std::string& error) const {
+    text.clear();
+    return Fetch(relative, maxBytes, [&text](const char* data, std::size_t size) {
+        text.append(data, size);
+        return true;
+    }, cancel, error);
+}
+
+bool RemoteFetcher::FetchFile(const std::string& relative, std::int64_t maxBytes, const Sink& sink,
+                              const std::atomic<bool>& cancel, std::string& error) const {
+    std::ifstream in(root_.substr(7) + "/" + relative, std::ios::binary);
+    if (!in) {
+        error = corelib::Format("{0}: not found.", relative);
+        return false;
+    }
+    std::vector<char> buffer(64 * 1024);
+    std::int64_t received = 0;
+    while (in) {
+        if (cancel.load()) {
+            error = "Cancelled.";
+            return false;
+        }
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = in.gcount();
+        if (got <= 0) break;
+        received += got;
+        if (received > maxBytes) {
+            error = corelib::Format("{0}: larger than expected.", relative);
+            return false;
+        }
+        if (!sink(buffer.data(), static_cast<std::size_t>(got))) {
+            error = corelib::Format("{0}: refused.", relative);
+            return false;
+        }
+    }
+    if (in.bad()) {
+        error = corelib::Format("{0}: read error.", relative);
+        return false;
+    }
+    return true;
+}
+
+bool RemoteFetcher::FetchHttp(const std::string& relative, std::int64_t maxBytes, const Sink& sink,
+                              const std::atomic<bool>& cancel, std::string& error) const {
+    GlobalInit();
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        error = "The HTTP client could not be started.";
+        return false;
+    }
+    Transfer transfer{&sink, &cancel, maxBytes, std::chrono::seconds(stallTimeout_)};
+    char curlError[CURL_ERROR_SIZE] = {};
+    const std::string url = root_ + "/" + relative;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeout_);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    if (code == CURLE_OK) return true;
+    if (cancel.load()) {
+        error = "Cancelled.";
+    } else if (transfer.stalled) {
+        error = corelib::Format("{0}: the transfer stalled.", relative);
+    } else if (transfer.tooLarge) {
+        error = corelib::Format("{0}: larger than expected.", relative);
+    } else if (transfer.refused) {
+        error = corelib::Format("{0}: refused.", relative);
+    } else if (code == CURLE_HTTP_RETURNED_ERROR) {
+        error = corelib::Format("{0}: HTTP status {1}.", relative, status);
+    } else {
+        error = corelib::Format("{0}: {1}.", relative, std::string(curl_easy_strerror(code)));
+    }
+    return false;
+}
+
+} // namespace content

@@ -1,0 +1,45 @@
+#pragma once
+// Reads files below the remote root: file:// from the local file system,
+// http:// and https:// through libcurl (no redirects, no other protocols).
+// Runs on a worker thread; the bytes go to a sink as they arrive.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/content/ContentSettings.h"
+
+namespace content {
+
+class RemoteFetcher {
+public:
+    // Returns false to stop the transfer.
+    using Sink = std::function<bool(const char* data, std::size_t size)>;
+
+    explicit RemoteFetcher(const ContentSettings& settings);
+
+    // True for a root the fetcher can read (the scheme is checked, nothing is opened).
+    static bool IsSupportedRoot(const std::string& root);
+
+    // Streams the file at root + "/" + relative into the sink. More than
+    // maxBytes, an HTTP error status, a time-out, a refusal by the sink or the
+    // cancel flag fail it: false, with the reason in error (which never holds
+    // the root, a deployment setting).
+    bool Fetch(const std::string& relative, std::int64_t maxBytes, const Sink& sink, const std::atomic<bool>& cancel,
+               std::string& error) const;
+    // The whole file into text.
+    bool FetchText(const std::string& relative, std::int64_t maxBytes, std::string& text, const std::atomic<bool>& cancel,
+                   std::string& error) const;
+
+private:
+    bool FetchFile(const std::string& relative, std::int64_t maxBytes, const Sink& sink, const std::atomic<bool>& cancel,
+                   std::string& error) const;
+    bool FetchHttp(const std::string& relative, std::int64_t maxBytes, const Sink& sink, const std::atomic<bool>& cancel,
+                   std::string& error) const;
+
+    std::string root_;
+    long connectTimeout_;
+    long stallTimeout_;
+};
+
+} // namespace content

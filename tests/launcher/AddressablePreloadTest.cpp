@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "launcher/AddressablePreload.h"
+#include "launcher/Main.h"
+#include "launcher/ZephSetting.h"
+#include "launcher/ui/BuiltinResources.h"
+#include "launcher/ui/UILoading.h"
+#include "tests/platform/content/ContentFixture.h"
+
+namespace {
+
+using contenttest::TestHttpServer;
+using engine::LogType;
+using launcher::AddressablePreload;
+using launcher::UILoading;
+
+const std::vector<std::string> kLabels = {"Config", "Prefab", "Texture", "Font", "Material", "Scene", "Sound", "HotFix"};
+
+// The first scene's parts the update relies on, over signed content served on 127.0.0.1.
+class AddressablePreloadTest : public ::testing::Test, public contenttest::ContentFixture {
+protected:
+    AddressablePreloadTest() {
+        main = engine::GameObject::Create("Main")->AddComponent<launcher::Main>();
+        main->Setting = &setting;
+        loading = launcher::BuiltinResources::BuildLoadingView(*engine::GameObject::Create("LoadingView"));
+        InstallContent(Settings());
+    }
+    ~AddressablePreloadTest() override { content::ContentSystem::Uninstall(); }
+
+    void InstallContent(const content::ContentSettings& settings) {
+        content::ContentSystem::Install(std::make_unique<content::ContentSystem>(settings));
+    }
+
+    // Starts a run and runs frames until it reports (bounded), recording what the view shows.
+    void RunPreload(int maxMilliseconds = 15000) {
+        results.clear();
+        messages.clear();
+        AddressablePreload::Instance()->StartPrelaoad([this](bool ok) { results.push_back(ok); });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMilliseconds);
+        while (results.empty() && std::chrono::steady_clock::now() < until) {
+            engine.RunFrame();
+            Observe();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        for (int i = 0; i < 3; ++i) engine.RunFrame(); // a second report would show here
+    }
+    void Observe() {
+        const std::string& text = loading->txt_Tips->GetText();
+        const float value = loading->slider_Process->Value();
+        if (shown.empty() || shown.back().first != text || shown.back().second != value) shown.emplace_back(text, value);
+    }
+    std::vector<std::string> Lines(LogType type) const { return Conditions(type); }
+    std::size_t CachedCount() const { return CachedFiles().size(); }
+
+    launcher::ZephSetting setting;
+    launcher::Main* main = nullptr;
+    UILoading* loading = nullptr;
+    std::vector<bool> results;
+    std::vector<std::pair<std::string, float>> shown;
+};
+
+TEST_F(AddressablePreloadTest, AFirstRunUpdatesTheCatalogueDownloadsEveryLabelAndReportsTrueOnce) {
+    RunPreload();
+    EXPECT_EQ(results, (std::vector<bool>{true}));
+    EXPECT_EQ(Lines(LogType::Log), (std::vector<std::string>{"check catalog status Succeeded", "catalog  main",
+                                                             "download catalog start ", "download catalog finish Succeeded"}));
+    std::int64_t total = 0;
+    for (const auto& [address, file] : published) total += static_cast<std::int64_t>(file.Bytes.size());
+    EXPECT_EQ(Lines(LogType::Warning), (std::vector<std::string>{"加载文件大小：" + std::to_string(total)}));
+    EXPECT_TRUE(Lines(LogType::Error).empty());
+    EXPECT_EQ(CachedCount(), published.size());
+
+    // Download texts count bytes; within one label the bar only grows, each time by more than a tenth.
+    bool sawDownload = false;
+    std::optional<std::pair<std::string, float>> previous;
+    for (const auto& [text, value] : shown) {
+        const std::string prefix = "正在下载更新：";
+        if (text.rfind(prefix, 0) != 0) {
+            previous.reset();
+            continue;
+        }
+        sawDownload = true;
+        long long done = 0, all = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + prefix.size(), "%lld / %lld", &done, &all), 2) << text;
+        EXPECT_LE(done, all);
+        if (previous && value != previous->second && value != 0.0f) {
+            EXPECT_GT(static_cast<double>(value), static_cast<double>(previous->second) * 1.1) << text;
+        }
+        previous = std::make_pair(text, value);
+    }
+    EXPECT_TRUE(sawDownload);
+}
+
+TEST_F(AddressablePreloadTest, ARunWithNothingToUpdateReportsTrueWithoutDownloading) {
+    RunPreload();
+    ASSERT_EQ(results, (std::vector<bool>{true}));
+    InstallContent(Settings()); // the next start of the application, same cache
+    const int requests = server.Requests();
+    RunPreload();
+    EXPECT_EQ(results, (std::vector<bool>{true}));
+    EXPECT_EQ(Lines(LogType::Log), (std::vector<std::string>{"check catalog status Succeeded", "dont need update catalogs"}));
+    EXPECT_EQ(Lines(LogType::Warning), (std::vector<std::string>{"加载文件大小：0"}));
+    EXPECT_EQ(server.Requests(), requests + 2); // catalogue and signature
+}
+
+TEST_F(AddressablePreloadTest, AFailedInitialisationReportsFalseOnce) {
+    content::ContentSettings settings = Settings();
+    settings.PublicKey = "not a key";
+    InstallContent(settings);
+    RunPreload();
+    EXPECT_EQ(results, (std::vector<bool>{false}));
+    EXPECT_EQ(Lines(LogType::Error), (std::vector<std::string>{"init addressable error"}));
+    EXPECT_TRUE(Lines(LogType::Log).empty());
+}
+
+TEST_F(AddressablePreloadTest, AFailedCatalogueCheckReportsFalseWithTheNetworkError) {
+    server.SetFault("/catalog.json", TestHttpServer::Fault::ServerError);
+    RunPreload();
+    EXPECT_EQ(results, (std::vector<bool>{false}));
+    EXPECT_EQ(Lines(LogType::Log), (std::vector<std::string>{"check catalog status Failed"}));
+    EXPECT_EQ(Lines(LogType::Error), (std::vector<std::string>{"获取服务器 catalog 失败，请检查网络连接"}));
+}
+
+TEST_F(AddressablePreloadTest, AFailedCatalogueUpdateReportsFalse) {
+    server.SetFault("/catalog.sig", TestHttpServer::Fault::Tampered, 1); // the check passes, the update does not
+    RunPreload();
+    EXPECT_EQ(results, (std::vector<bool>{false}));
+    EXPECT_EQ(Lines(LogType::Log), (std::vector<std::string>{"check catalog status Succeeded", "catalog  main",
+                                                             "download catalog start ", "download catalog status Failed"}));
+    EXPECT_TRUE(Lines(LogType::Warning).empty());
+
+    // The retry, as the message box starts it, runs on the same component.
+    server.ClearFaults();
+    RunPreload();
+    EXPECT_EQ(results, (std::vector<bool>{true}));
+}
+
+TEST_F(AddressablePreloadTest, AFailedLabelDownloadStopsTheLabelsAfterIt) {
+    const std::string broken = "Assets/AssetPackage/Texture/File1.bytes";
+    server.SetFault("/data/" + CachedDigest(broken), TestHttpServer::Fault::Truncated);
+    RunPreload();
+    EXPECT_EQ(results, (std::vector<bool>{false}));
+    EXPECT_TRUE(Lines(LogType::Error).empty());
+    // Config, Prefab and the good Texture file are in; nothing from Font on.
+    std::vector<std::string> expected;
+    for (const auto& [address, file] : published) {
+        if (file.Label == "Config" || file.Label == "Prefab" || address == "Assets/AssetPackage/Texture/File0.bytes") {
+            expected.push_back(CachedDigest(address));
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(CachedFiles(), expected);
+}
+
+TEST_F(AddressablePreloadTest, TheCheckShowsSimulatedProgressThatGrowsEachFrameUpToNinetyNinePercent) {
+    // The check stalls for three seconds: long enough for the simulated progress to reach its cap.
+    content::ContentSettings settings = Settings();
+    settings.StallTimeoutSeconds = 3;
+    InstallContent(settings);
+    server.SetFault("/catalog.json", TestHttpServer::Fault::Stall);
+    AddressablePreload::Instance()->StartPrelaoad([this](bool ok) { results.push_back(ok); });
+    const std::string label = "检查资源目录是否更新...";
+    float expected = 0.0f;
+    int checkFrames = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (results.empty() && std::chrono::steady_clock::now() < until) {
+        engine.RunFrame();
+        const std::string& text = loading->txt_Tips->GetText();
+        if (text.rfind(label, 0) != 0) continue;
+        ++checkFrames;
+        expected = std::min(expected + 0.0005f, 0.99f);
+        ASSERT_EQ(text, label + std::to_string(static_cast<int>(expected * 100.0f)) + "%") << checkFrames;
+        ASSERT_EQ(loading->slider_Process->Value(),
+                  static_cast<float>(std::nearbyint(static_cast<double>(expected) * 100.0) / 100.0));
+    }
+    EXPECT_EQ(results, (std::vector<bool>{false}));
+    ASSERT_GT(checkFrames, 1980);
+    EXPECT_EQ(loading->txt_Tips->GetText(), label + "99%");
+    EXPECT_FLOAT_EQ(loading->slider_Process->Value(), 0.99f);
+}
+
+} // namespace
