@@ -2,6 +2,8 @@
 // through them between two steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DynamicsTestSupport.h"
 
 namespace {
@@ -173,6 +175,48 @@ TEST(Continuous, SubSteppingEndsTheStepAfterOneEvent) {
         EXPECT_LT(sub.far->GetPosition().X, FP::Zero);
     }
     EXPECT_TRUE(fallingAgain);
+}
+
+} // namespace
+
+namespace {
+
+class CountingListener : public RecordingListener {
+public:
+    int postSolves = 0;
+    int largestBatch = 0;
+    int batch = 0;
+    // Each island's contacts are updated (pre-solve) before it is solved.
+    void PreSolve(Contact*, const Manifold&) override { batch = 0; }
+    void PostSolve(Contact*, const ContactImpulse&) override {
+        ++postSolves;
+        ++batch;
+        largestBatch = std::max(largestBatch, batch);
+    }
+};
+
+TEST(Continuous, ImpactIslandTakesAtMostThirtyTwoContacts) {
+    // A wide bullet lands flat on 40 separate static pieces at once: every
+    // piece touches it at the moment of impact.
+    World world;
+    const PolygonShape piece = Box(FP::Half, FP::Half);
+    for (int i = 0; i < 40; ++i) MakeBody(world, BodyType::StaticBody, V(i - 20, 0))->CreateFixture(&piece, FP::Zero);
+    BodyDef def;
+    def.BodyType = BodyType::DynamicBody;
+    def.Bullet = true;
+    def.Position = V(0, 3);
+    def.LinearVelocity = V(0, -300);
+    Body* bullet = world.CreateBody(def);
+    Attach(bullet, Box(FP(21), FP::Half), FP::One);
+    CountingListener listener;
+    world.SetContactListener(&listener);
+
+    // The impact step has no discrete contacts yet: each batch of post-solve
+    // reports is one impact island.
+    StepWorld(world);
+    EXPECT_EQ(listener.largestBatch, 32);
+    EXPECT_GT(listener.postSolves, 32);  // a second event took the rest
+    EXPECT_GT(bullet->GetPosition().Y, FP::One);
 }
 
 } // namespace
