@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!sizeGiven) {
-        options.Size = options.Kind == scenes::SceneKind::Pyramid ? 20 : options.Kind == scenes::SceneKind::Pile ? 300 : 24;
+        const bool pyramid = options.Kind == scenes::SceneKind::Pyramid;
+        options.Size = pyramid ? 20 : options.Kind == scenes::SceneKind::Pile ? 300 : 24;
     }
 
     auto world = scenes::BuildScene(options);

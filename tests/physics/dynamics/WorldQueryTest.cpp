@@ -26,7 +26,9 @@ public:
 
     explicit RandomScene(unsigned seed) : world(FPVector2::Zero) {
         std::mt19937 rng(seed);
-        auto coordinate = [&rng]() { return Raw(std::uniform_int_distribution<std::int64_t>(-30 * 65536, 30 * 65536)(rng)); };
+        auto coordinate = [&rng]() {
+            return Raw(std::uniform_int_distribution<std::int64_t>(-30 * 65536, 30 * 65536)(rng));
+        };
         auto size = [&rng]() { return Raw(std::uniform_int_distribution<std::int64_t>(6554, 2 * 65536)(rng)); };
         const BodyType types[] = {BodyType::StaticBody, BodyType::KinematicBody, BodyType::DynamicBody};
         for (int i = 0; i < 60; ++i) {
@@ -179,7 +181,8 @@ TEST(WorldQuery, RayCastModesAgreeWithBruteForce) {
         for (const Hit& hit : all.Hits) {
             seen.emplace_back(hit.fixture, hit.fraction);
             const FP rest = FP::One - hit.fraction;
-            EXPECT_EQ(hit.point, FPVector2((hit.fraction * p2.X) + (rest * p1.X), (hit.fraction * p2.Y) + (rest * p1.Y)));
+            EXPECT_EQ(hit.point,
+                      FPVector2((hit.fraction * p2.X) + (rest * p1.X), (hit.fraction * p2.Y) + (rest * p1.Y)));
         }
         std::sort(seen.begin(), seen.end());
         ASSERT_EQ(seen, expected) << "ray " << r;
@@ -237,7 +240,8 @@ TEST(WorldQuery, OriginShiftMovesBodiesAndTreeTogether) {
         EXPECT_EQ(body->Sweep.C0, sweeps[i].C0 - origin);
         EXPECT_EQ(body->Sweep.A, sweeps[i].A);
         EXPECT_EQ(body->Transform.Rotation.Sin, transforms[i].Rotation.Sin);
-        EXPECT_EQ(body->LinearVelocity, scene.bodies[i]->BodyType() == BodyType::StaticBody ? FPVector2::Zero : V(1, 2));
+        const FPVector2 velocity = body->BodyType() == BodyType::StaticBody ? FPVector2::Zero : V(1, 2);
+        EXPECT_EQ(body->LinearVelocity, velocity);
     }
     std::size_t next = 0;
     scene.ForEachChild([&](Fixture* f, int child) {
@@ -254,7 +258,9 @@ TEST(WorldQuery, OriginShiftMovesBodiesAndTreeTogether) {
     RecordingRayCast rayAfter;
     scene.world.RayCast(rayAfter, V(-30, -20) - origin, V(30, 25) - origin);
     ASSERT_EQ(rayAfter.Hits.size(), rayBefore.Hits.size());
-    for (std::size_t i = 0; i < rayAfter.Hits.size(); ++i) EXPECT_EQ(rayAfter.Hits[i].fixture, rayBefore.Hits[i].fixture);
+    for (std::size_t i = 0; i < rayAfter.Hits.size(); ++i) {
+        EXPECT_EQ(rayAfter.Hits[i].fixture, rayBefore.Hits[i].fixture);
+    }
 }
 
 class ShiftingListener : public RecordingListener {
