@@ -77,6 +77,7 @@ void Body::DestroyContacts() {
 void Body::SetBodyType(physics::BodyType value) {
     physics::World& world = RequireWorld();
     if (world.IsLocked() || value == _type) return;
+    world.ThrowIfTraversing();
 
     _type = value;
     ResetMassData();
@@ -140,6 +141,7 @@ void Body::SetIsEnabled(bool flag) {
     // Refused during a step: disabling destroys contacts while the step walks
     // the contact list.
     if (world.IsLocked()) return;
+    world.ThrowIfTraversing();
 
     BroadPhase& broadPhase = *world.ContactManager()->BroadPhase();
     if (flag) {
@@ -188,6 +190,7 @@ void Body::SetLinearVelocity(const FPVector2& value) {
 Fixture* Body::CreateFixture(const FixtureDef& def) {
     physics::World& world = RequireWorld();
     if (world.IsLocked()) return nullptr;
+    world.ThrowIfTraversing();
 
     std::unique_ptr<Fixture> owned = Fixture::Create(this, def);
     Fixture* fixture = owned.get();
@@ -211,6 +214,7 @@ void Body::DestroyFixture(Fixture* fixture) {
     if (fixture == nullptr) return;
     physics::World& world = RequireWorld();
     if (world.IsLocked()) return;
+    world.ThrowIfTraversing();
     const auto it = std::find_if(_fixtures.begin(), _fixtures.end(),
                                  [fixture](const std::unique_ptr<Fixture>& f) { return f.get() == fixture; });
     if (it == _fixtures.end()) {
@@ -249,6 +253,7 @@ void Body::DestroyFixture(Fixture* fixture) {
 void Body::SetTransform(const FPVector2& position, FP angle) {
     physics::World& world = RequireWorld();
     if (world.IsLocked()) return;
+    world.ThrowIfTraversing();
 
     Transform.Rotation.Set(angle);
     Transform.Position = position;

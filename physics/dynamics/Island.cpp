@@ -216,6 +216,79 @@ void Island::Solve(Profile& profile, const TimeStep& step, const FPVector2& grav
     }
 }
 
+void Island::SolveTOI(const TimeStep& subStep, int toiIndexA, int toiIndexB) {
+    struct ResetOnExit {
+        ContactSolver& solver;
+        ~ResetOnExit() {
+            if (solver.PositionConstraints.data() != nullptr) solver.Reset();
+        }
+    } resetOnExit{_solveToiContactSolver};
+
+    const FP h = subStep.Dt;
+
+    for (int i = 0; i < BodyCount; ++i) {
+        const Body* b = Bodies[At(i)];
+        Positions[At(i)] = Position{b->Sweep.C, b->Sweep.A};
+        Velocities[At(i)] = Velocity{b->LinearVelocity, b->AngularVelocity};
+    }
+
+    const ContactSolverDef contactSolverDef(subStep, ContactCount, Contacts, Positions, Velocities);
+    _solveToiContactSolver.Setup(contactSolverDef);
+
+    for (int iteration = 0; iteration < subStep.PositionIterations; ++iteration) {
+        if (_solveToiContactSolver.SolveTOIPositionConstraints(toiIndexA, toiIndexB)) break;
+    }
+
+    // The corrected positions of the impact pair become their sweep starts.
+    Body* bodyA = Bodies[At(toiIndexA)];
+    bodyA->Sweep.C0 = Positions[At(toiIndexA)].Center;
+    bodyA->Sweep.A0 = Positions[At(toiIndexA)].Angle;
+    Body* bodyB = Bodies[At(toiIndexB)];
+    bodyB->Sweep.C0 = Positions[At(toiIndexB)].Center;
+    bodyB->Sweep.A0 = Positions[At(toiIndexB)].Angle;
+
+    // Impulses of a sub-step are not kept for warm starting.
+    _solveToiContactSolver.InitializeVelocityConstraints();
+    for (int iteration = 0; iteration < subStep.VelocityIterations; ++iteration) {
+        _solveToiContactSolver.SolveVelocityConstraints();
+    }
+
+    for (int i = 0; i < BodyCount; ++i) {
+        FPVector2 c = Positions[At(i)].Center;
+        FP a = Positions[At(i)].Angle;
+        FPVector2 v = Velocities[At(i)].V;
+        FP w = Velocities[At(i)].W;
+
+        const FPVector2 translation(v.X * h, v.Y * h);
+        const FP translationSquared = FPVector2::Dot(translation, translation);
+        if (translationSquared > Settings::MaxTranslationSquared) {
+            const FP ratio = Settings::MaxTranslation / FPMath::Sqrt(translationSquared);
+            v.X = ratio * v.X;
+            v.Y = ratio * v.Y;
+        }
+        const FP rotation = w * h;
+        if (rotation * rotation > Settings::MaxRotationSquared) {
+            const FP ratio = Settings::MaxRotation / FPMath::Abs(rotation);
+            w = ratio * w;
+        }
+
+        c.X = c.X + (v.X * h);
+        c.Y = c.Y + (v.Y * h);
+        a = (w * h) + a;
+        Positions[At(i)] = Position{c, a};
+        Velocities[At(i)] = Velocity{v, w};
+
+        Body* body = Bodies[At(i)];
+        body->Sweep.C = c;
+        body->Sweep.A = a;
+        body->LinearVelocity = v;
+        body->AngularVelocity = w;
+        body->SynchronizeTransform();
+    }
+
+    Report(_solveToiContactSolver.VelocityConstraints);
+}
+
 void Island::Report(std::span<const ContactVelocityConstraint> constraints) {
     if (ContactListener == nullptr) return;
     for (int i = 0; i < ContactCount; ++i) {

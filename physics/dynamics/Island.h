@@ -43,6 +43,10 @@ public:
     void Add(Contact* contact);
     void Add(joints::Joint* joint);
     void Solve(Profile& profile, const TimeStep& step, const FPVector2& gravity, bool allowSleep);
+    // Solves the rest of a step after a time of impact; only the two bodies of
+    // the impact (island indices toiIndexA, toiIndexB) move in the position
+    // correction. No joints, no warm start, no sleep test.
+    void SolveTOI(const TimeStep& subStep, int toiIndexA, int toiIndexB);
     void Report(std::span<const ContactVelocityConstraint> constraints);
     void Reset();
 
@@ -50,6 +54,7 @@ private:
     void ReturnArrays();
 
     ContactSolver _solveContactSolver;
+    ContactSolver _solveToiContactSolver;
     corelib::Stopwatch _solveTimer;
 };
 

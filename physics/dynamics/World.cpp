@@ -18,7 +18,21 @@ World::World(const FPVector2& gravity)
     _solveStack.reserve(256);
 }
 
-World::~World() { Dispose(); }
+World::~World() { DisposeCore(); }
+
+void World::ThrowIfTraversing() const {
+    if (IsTraversing()) {
+        throw corelib::InvalidOperationException(
+            "The world's fixtures cannot change while a query, ray cast or debug draw of the world is in progress.");
+    }
+}
+
+void World::FindNewContacts() {
+    // The pair search walks the tree with the box-query stack, and the contact
+    // filter it calls must not change the tree it walks.
+    TraversalScope scope(_queryDepth);
+    _contactManager->FindNewContacts();
+}
 
 void World::RequireAlive() const {
     if (!_contactManager) throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
@@ -54,6 +68,7 @@ bool World::DestroyBody(Body* body) {
         throw corelib::ArgumentException("The body does not belong to this world.", "body");
     }
     if (_isLocked) return false;
+    ThrowIfTraversing();
 
     // Each list is walked front first, re-reading the front, so a listener
     // that destroys things cannot leave the walk on a freed element.
@@ -120,6 +135,10 @@ void World::DestroyJoint(joints::Joint* joint) {
     if (joint == nullptr) throw corelib::ArgumentNullException("joint");
     RequireAlive();
     if (_isLocked) return;
+    // The debug draw walks the joint list and runs each joint's Draw.
+    if (_drawDepth > 0) {
+        throw corelib::InvalidOperationException("A joint cannot be destroyed while the world is being drawn.");
+    }
     if (joint->Node.List() != &_jointList) {
         throw corelib::ArgumentException("The joint does not belong to this world.", "joint");
     }
@@ -144,6 +163,11 @@ void World::DestroyJoint(joints::Joint* joint) {
 }
 
 void World::Dispose() {
+    if (_disposed.load() == 0) ThrowIfTraversing();
+    DisposeCore();
+}
+
+void World::DisposeCore() {
     if (_disposed.exchange(1) == 1) return;
 
     if (_contactManager) _contactManager->ReleaseContacts();

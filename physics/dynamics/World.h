@@ -4,13 +4,18 @@
 
 #include <vector>
 
+#include "physics/collision/AABB.h"
 #include "physics/collision/GJkProfile.h"
+#include "physics/collision/ITreeQueryCallback.h"
+#include "physics/collision/ITreeRayCastCallback.h"
 #include "physics/collision/ToiProfile.h"
 #include "physics/common/FixedPoint.h"
 #include "physics/common/IDrawer.h"
 #include "physics/common/Profile.h"
 #include "physics/common/TimeStep.h"
 #include "physics/dynamics/BodyDef.h"
+#include "physics/dynamics/IQueryCallback.h"
+#include "physics/dynamics/IRayCastCallback.h"
 #include "physics/dynamics/Island.h"
 #include "platform/corelib/LinkedList.h"
 #include "platform/corelib/Stopwatch.h"
@@ -24,6 +29,7 @@ namespace physics {
 
 class Body;
 class ContactManager;
+class Fixture;
 
 class IContactFilter;
 class IContactListener;
@@ -96,12 +102,75 @@ public:
     // Zeroes every body's force and torque, newest first.
     void ClearForces();
 
+    // Reports every fixture child whose fat box overlaps aabb, synchronously.
+    // A callback that starts another box query of this world is refused with
+    // an invalid-operation error.
+    void QueryAABB(IQueryCallback& callback, const AABB& aabb);
+    // Reports fixture children hit by the segment from point1 to point2. A
+    // callback that starts another ray cast of this world is refused with an
+    // invalid-operation error.
+    void RayCast(IRayCastCallback& callback, const FPVector2& point1, const FPVector2& point2);
+    // Nothing while locked; moves bodies, joints and the tree so that
+    // newOrigin becomes the origin.
+    void ShiftOrigin(const FPVector2& newOrigin);
+    // Draws through Drawer() what its flags select; nothing without a drawer.
+    void DebugDraw();
+    // Nothing while locked; writes the world through the dump sink and
+    // renumbers bodies (IslandIndex) and joints (Index), newest first.
+    void Dump();
+
+    // Engine-internal: raised by the operations that would change the tree
+    // (fixtures created, destroyed or moved, the origin shifted, a step)
+    // while a query, ray cast, pair search or debug draw of this world walks it.
+    void ThrowIfTraversing() const;
+    bool IsTraversing() const { return _queryDepth + _rayCastDepth + _drawDepth > 0; }
+
     // Once only: contacts back to their pools without callbacks, then joints,
-    // bodies with their fixtures and shapes, and the broad phase.
+    // bodies with their fixtures and shapes, and the broad phase. Refused with
+    // an invalid-operation error from inside a query, ray cast or draw.
     void Dispose();
 
 private:
     friend class WorldLock;
+
+    // The tree-side adapter of QueryAABB.
+    class TreeQueryCallback final : public ITreeQueryCallback {
+    public:
+        physics::ContactManager* ContactManager = nullptr;
+        IQueryCallback* Callback = nullptr;
+
+        void Set(physics::ContactManager* contactManager, IQueryCallback* callback) {
+            ContactManager = contactManager;
+            Callback = callback;
+        }
+        void Reset() {
+            ContactManager = nullptr;
+            Callback = nullptr;
+        }
+        bool QueryCallback(int proxyId) override;
+    };
+
+    // The tree-side adapter of RayCast.
+    class InternalRayCastCallback final : public ITreeRayCastCallback {
+    public:
+        physics::ContactManager* ContactManager = nullptr;
+        IRayCastCallback* Callback = nullptr;
+
+        void Set(physics::ContactManager* contactManager, IRayCastCallback* callback) {
+            ContactManager = contactManager;
+            Callback = callback;
+        }
+        void Reset() {
+            ContactManager = nullptr;
+            Callback = nullptr;
+        }
+        FP RayCastCallback(const RayCastInput& input, int proxyId) override;
+    };
+
+    void DisposeCore();
+    // The pair search, walked as a box query of the tree.
+    void FindNewContacts();
+    void DrawShape(const Fixture& fixture, const physics::Transform& xf, const Color& color);
 
     void RequireAlive() const;
     // The island phase of a step.
@@ -119,6 +188,11 @@ private:
     std::vector<Body*> _solveStack;
     Island _solveIsland;
     Island _solveToiIsland;
+    TreeQueryCallback _treeQueryCallback;
+    InternalRayCastCallback _rayCastCallback;
+    int _queryDepth = 0;
+    int _rayCastDepth = 0;
+    int _drawDepth = 0;
 
     bool _isLocked = false;
     IDestructionListener* _destructionListener = nullptr;
@@ -126,6 +200,19 @@ private:
     corelib::LinkedList<Body> _bodyList;
     corelib::LinkedList<joints::Joint> _jointList;
     std::atomic<int> _disposed{0};
+};
+
+// Counts one traversal of a kind for the lifetime of the scope, so that the
+// count is right again when a callback raises.
+class TraversalScope {
+public:
+    explicit TraversalScope(int& depth) : _depth(depth) { ++_depth; }
+    TraversalScope(const TraversalScope&) = delete;
+    TraversalScope& operator=(const TraversalScope&) = delete;
+    ~TraversalScope() { --_depth; }
+
+private:
+    int& _depth;
 };
 
 // Locks a world for the lifetime of the scope, as a step does.

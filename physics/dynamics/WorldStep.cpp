@@ -56,10 +56,11 @@ void World::ClearForces() {
 void World::Step(FP timeStep, int velocityIterations, int positionIterations) {
     RequireAlive();
     if (_isLocked) throw corelib::InvalidOperationException("The world cannot be stepped from inside its own step.");
+    ThrowIfTraversing();
     _stepTimer.Restart();
 
     if (HasNewContacts) {
-        _contactManager->FindNewContacts();
+        FindNewContacts();
         HasNewContacts = false;
     }
 
@@ -185,10 +186,8 @@ void World::Solve(const TimeStep& step) {
         Body* b = node->Value();
         if (EnumExtensions::HasSetFlag(b->Flags, BodyFlags::Island) && !IsStatic(b)) b->SynchronizeFixtures();
     }
-    _contactManager->FindNewContacts();
+    FindNewContacts();
     Profile.Broadphase = WholeMilliseconds(_solveTimer);
 }
-
-void World::SolveTOI(const TimeStep&) {}
 
 } // namespace physics

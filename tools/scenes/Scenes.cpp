@@ -52,13 +52,35 @@ bool ParseSceneKind(const std::string& text, SceneKind& kind) {
         kind = SceneKind::Pile;
         return true;
     }
+    if (text == "bullets") {
+        kind = SceneKind::Bullets;
+        return true;
+    }
     return false;
 }
 
-const char* SceneName(SceneKind kind) { return kind == SceneKind::Pyramid ? "pyramid" : "pile"; }
+const char* SceneName(SceneKind kind) {
+    switch (kind) {
+        case SceneKind::Pyramid:
+            return "pyramid";
+        case SceneKind::Pile:
+            return "pile";
+        case SceneKind::Bullets:
+            return "bullets";
+    }
+    return "unknown";
+}
 
 std::unique_ptr<World> BuildScene(const SceneOptions& options) {
-    return options.Kind == SceneKind::Pyramid ? BuildPyramid(options.Size) : BuildPile(options.Size);
+    switch (options.Kind) {
+        case SceneKind::Pyramid:
+            return BuildPyramid(options.Size);
+        case SceneKind::Pile:
+            return BuildPile(options.Size);
+        case SceneKind::Bullets:
+            return BuildBullets(options.Size);
+    }
+    return nullptr;
 }
 
 std::unique_ptr<World> BuildPyramid(int rows) {
@@ -116,6 +138,64 @@ std::unique_ptr<World> BuildPile(int count) {
         const FP y = FP(2) + FP(row) + FP::Half;
         Body* body = MakeBody(*world, BodyType::DynamicBody, FPVector2(x, y));
         Attach(body, *shapes[i % 3], FP::One, FP::FromDecimal(0.4));
+    }
+    return world;
+}
+
+std::unique_ptr<World> BuildBullets(int count) {
+    auto world = std::make_unique<World>();
+    Body* ground = MakeBody(*world, BodyType::StaticBody, FPVector2::Zero);
+    // Floor and thin walls in short pieces: the distance computation loses
+    // precision on long edges in fixed point. A projectile crosses several
+    // times a wall's width in one step.
+    EdgeShape piece;
+    for (int x = -40; x < 40; x += 4) {
+        piece.SetTwoSided(FPVector2(FP(x), FP::Zero), FPVector2(FP(x + 4), FP::Zero));
+        Attach(ground, piece, FP::Zero, FP::FromDecimal(0.6));
+    }
+    for (int y = 0; y < 100; y += 4) {
+        for (const int x : {20, -20}) {
+            piece.SetTwoSided(FPVector2(FP(x), FP(y)), FPVector2(FP(x), FP(y + 4)));
+            Attach(ground, piece, FP::Zero, FP::FromDecimal(0.6));
+        }
+    }
+
+    // A thin dynamic plank standing in the path of the low shots to the right.
+    PolygonShape plank;
+    plank.SetAsBox(FP::FromDecimal(0.05), FP(2));
+    Body* plankBody = MakeBody(*world, BodyType::DynamicBody, FPVector2(FP(15), FP(2)));
+    Attach(plankBody, plank, FP(5), FP::FromDecimal(0.6));
+
+    // A small stack between the two firing positions.
+    PolygonShape box;
+    box.SetAsBox(FP::Half, FP::Half);
+    for (int column = 0; column < 2; ++column) {
+        for (int level = 0; level < 4; ++level) {
+            Body* body = MakeBody(*world, BodyType::DynamicBody,
+                                  FPVector2(FP(column) * FP::FromDecimal(1.1) - FP::Half, FP::Half + FP(level)));
+            Attach(body, box, FP::One, FP::FromDecimal(0.6));
+        }
+    }
+
+    CircleShape shot;
+    shot.Radius = FP::FromDecimal(0.1);
+    PolygonShape slug;
+    slug.SetAsBox(FP::FromDecimal(0.15), FP::FromDecimal(0.15));
+    for (int i = 0; i < count; ++i) {
+        // Even shots go right, odd ones left; speeds rise up to past the
+        // per-step translation limit, heights cycle over the walls.
+        const int direction = i % 2 == 0 ? 1 : -1;
+        const FP x = FP(6 * direction) + FP(direction * (i % 3));
+        const FP y = FP::Half + FP(i % 7) * FP::FromDecimal(1.3);
+        BodyDef def;
+        def.BodyType = BodyType::DynamicBody;
+        def.Position = FPVector2(x, y);
+        def.LinearVelocity = FPVector2(FP(direction * (120 + 45 * i)), FP(i % 5) - FP(2));
+        // Every third projectile is an ordinary dynamic body.
+        def.Bullet = i % 3 != 2;
+        Body* body = world->CreateBody(def);
+        Attach(body, i % 4 == 3 ? static_cast<const Shape&>(slug) : static_cast<const Shape&>(shot), FP(2),
+               FP::FromDecimal(0.3));
     }
     return world;
 }

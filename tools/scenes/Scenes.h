@@ -10,15 +10,16 @@
 
 namespace scenes {
 
-enum class SceneKind { Pyramid, Pile };
+enum class SceneKind { Pyramid, Pile, Bullets };
 
 struct SceneOptions {
     SceneKind Kind = SceneKind::Pyramid;
-    // Pyramid: rows of boxes. Pile: number of falling bodies.
+    // Pyramid: rows of boxes. Pile: number of falling bodies. Bullets: number
+    // of projectiles.
     int Size = 10;
 };
 
-// Parses "pyramid" or "pile"; false for anything else.
+// Parses "pyramid", "pile" or "bullets"; false for anything else.
 bool ParseSceneKind(const std::string& text, SceneKind& kind);
 const char* SceneName(SceneKind kind);
 
@@ -27,6 +28,9 @@ std::unique_ptr<physics::World> BuildScene(const SceneOptions& options);
 std::unique_ptr<physics::World> BuildPyramid(int rows);
 // Circles and polygons falling into a container made of one chain.
 std::unique_ptr<physics::World> BuildPile(int count);
+// Bullets and fast ordinary bodies fired at thin static walls and a thin
+// standing plank, next to a small stack of boxes.
+std::unique_ptr<physics::World> BuildBullets(int count);
 
 // 60 Hz, 8 velocity and 3 position iterations.
 void StepScene(physics::World& world);

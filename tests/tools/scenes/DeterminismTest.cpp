@@ -51,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
     Scenes, SceneDeterminism,
     testing::Values(
         Golden{"pyramid", {scenes::SceneKind::Pyramid, 10},
-               {{1, 0x6197c4fc72190f53ull}, {10, 0x7a14f42927c0257aull}, {60, 0x045574435577c0faull}, {300, 0xe796f3e4c93d64baull}}},
-        Golden{"pile", {scenes::SceneKind::Pile, 120}, {{1, 0x3d715454f4cc69afull}, {10, 0x414cff3c696d8c51ull}, {60, 0x7a5e267f2069365full}, {300, 0xc6d80a594fc4949bull}}}),
+               {{1, 0x6197c4fc72190f53ull}, {10, 0xee40e6cb218b8a26ull}, {60, 0x1c5ec056f12dc6d4ull}, {300, 0xadc863501c732b6dull}}},
+        Golden{"pile", {scenes::SceneKind::Pile, 120}, {{1, 0x3d715454f4cc69afull}, {10, 0x414cff3c696d8c51ull}, {60, 0x01bb466a8f6aa33cull}, {300, 0x419cdd6fbd86ce19ull}}},
+        Golden{"bullets", {scenes::SceneKind::Bullets, 24}, {{1, 0xd24f3ed56a825fe7ull}, {10, 0x4fea0d50c957b5adull}, {60, 0x78ea81ae889b8c9eull}, {300, 0x3fd25d4884177a0eull}}}),
     [](const testing::TestParamInfo<Golden>& param) { return std::string(param.param.name); });

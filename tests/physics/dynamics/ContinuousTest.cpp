@@ -1,0 +1,222 @@
+// The continuous phase: fast bodies stop at thin obstacles instead of passing
+// through them between two steps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "DynamicsTestSupport.h"
+
+namespace {
+
+using namespace dyntest;
+
+constexpr FP kDt = FP::FromRaw(1092);  // 1/60 s
+
+void StepWorld(World& world) { world.Step(kDt, 8, 3); }
+
+// A thin two-sided wall along x = 0, from y = -2 to y = 2.
+Body* MakeWall(World& world) {
+    Body* wall = MakeBody(world, BodyType::StaticBody);
+    Attach(wall, Edge(V(0, -2), V(0, 2)));
+    return wall;
+}
+
+Body* Fire(World& world, const Shape& shape, bool bullet, const FPVector2& from, FP speed) {
+    BodyDef def;
+    def.BodyType = BodyType::DynamicBody;
+    def.Position = from;
+    def.LinearVelocity = FPVector2(speed, FP::Zero);
+    def.Bullet = bullet;
+    Body* body = world.CreateBody(def);
+    Attach(body, shape, FP::One);
+    return body;
+}
+
+struct ShotCase {
+    const char* name;
+    bool bullet;
+    bool box;
+    int speed;  // units per second; 1200 is past the 10-unit per-step clamp
+};
+
+class ShotAtStaticWall : public testing::TestWithParam<ShotCase> {};
+
+// Runs 60 steps and returns the largest x the projectile's centre ended a step at.
+FP FarthestX(const ShotCase& shot, bool continuous) {
+    World world(FPVector2::Zero);
+    world.ContinuousPhysics = continuous;
+    MakeWall(world);
+    const CircleShape circle = Circle(FP::FromDecimal(0.1));
+    const PolygonShape box = Box(FP::FromDecimal(0.1), FP::FromDecimal(0.1));
+    const Shape& shape = shot.box ? static_cast<const Shape&>(box) : static_cast<const Shape&>(circle);
+    Body* body = Fire(world, shape, shot.bullet, FPVector2(FP::FromDecimal(-1.5), FP::Zero), FP(shot.speed));
+    FP farthest = FP::MinValue;
+    for (int i = 0; i < 60; ++i) {
+        StepWorld(world);
+        farthest = FPMath::Max(farthest, body->GetPosition().X);
+    }
+    return farthest;
+}
+
+TEST_P(ShotAtStaticWall, NeverEndsAStepOnTheFarSide) {
+    const ShotCase& shot = GetParam();
+    // Without the continuous phase the same shot passes the wall, so the
+    // setup really crosses it between two steps.
+    EXPECT_GT(FarthestX(shot, false), FP::Zero);
+    const FP farthest = FarthestX(shot, true);
+    EXPECT_LT(farthest, -FP::FromDecimal(0.09)) << farthest.ToString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, ShotAtStaticWall,
+    testing::Values(ShotCase{"BulletCircle60", true, false, 60}, ShotCase{"BulletCircle240", true, false, 240},
+                    ShotCase{"BulletCircle590", true, false, 590}, ShotCase{"BulletCircle1200", true, false, 1200},
+                    ShotCase{"BulletBox400", true, true, 400}, ShotCase{"OrdinaryCircle120", false, false, 120},
+                    ShotCase{"OrdinaryBox300", false, true, 300}, ShotCase{"OrdinaryBox1200", false, true, 1200}),
+    [](const testing::TestParamInfo<ShotCase>& param) { return std::string(param.param.name); });
+
+// A bullet against a thin free dynamic plank: only the bullet flag makes the
+// pair take part; an ordinary body passes through.
+FP GapAfterShot(bool bullet, FP& plankSpeed) {
+    World world(FPVector2::Zero);
+    Body* plank = MakeBody(world, BodyType::DynamicBody, V(0, 0));
+    Attach(plank, Box(FP::FromDecimal(0.05), FP(1)), FP(10));
+    const CircleShape shot = Circle(FP::FromDecimal(0.05));
+    Body* body = Fire(world, shot, bullet, V(-2, 0), FP(300));
+    FP smallestGap = FP::MaxValue;
+    for (int i = 0; i < 30; ++i) {
+        StepWorld(world);
+        smallestGap = FPMath::Min(smallestGap, plank->GetPosition().X - body->GetPosition().X);
+    }
+    plankSpeed = plank->LinearVelocity.X;
+    return smallestGap;
+}
+
+TEST(Continuous, BulletIsStoppedByAThinDynamicBox) {
+    FP plankSpeed;
+    const FP gap = GapAfterShot(true, plankSpeed);
+    EXPECT_GT(gap, FP::FromDecimal(0.09)) << gap.ToString();
+    EXPECT_GT(plankSpeed, FP::Zero);  // the hit pushed the plank
+
+    // Two ordinary dynamic bodies never produce an event: the shot tunnels.
+    EXPECT_LT(GapAfterShot(false, plankSpeed), FP::Zero);
+}
+
+class DisablingListener : public IContactListener {
+public:
+    void BeginContact(Contact*) override {}
+    void EndContact(Contact*) override {}
+    void PreSolve(Contact* c, const Manifold&) override { c->SetEnabled(false); }
+    void PostSolve(Contact*, const ContactImpulse&) override {}
+};
+
+TEST(Continuous, ContactDisabledByPreSolveLetsTheBulletThrough) {
+    World world(FPVector2::Zero);
+    DisablingListener listener;
+    world.SetContactListener(&listener);
+    MakeWall(world);
+    const CircleShape shot = Circle(FP::FromDecimal(0.1));
+    Body* body = Fire(world, shot, true, V(-1, 0), FP(240));
+    for (int i = 0; i < 10; ++i) StepWorld(world);
+    EXPECT_GT(body->GetPosition().X, FP(10));
+    EXPECT_EQ(body->LinearVelocity.X, FP(240));
+}
+
+// Two bullets reach their walls in the same step; a far body only falls.
+struct SubStepScene {
+    World world;
+    Body* near;
+    Body* far;
+    Body* faller;
+
+    explicit SubStepScene(bool subStepping) {
+        world.SubStepping = subStepping;
+        Body* walls = MakeBody(world, BodyType::StaticBody);
+        Attach(walls, Edge(V(0, -2), V(0, 2)));
+        Attach(walls, Edge(V(0, 8), V(0, 12)));
+        const CircleShape shot = Circle(FP::FromDecimal(0.1));
+        near = Fire(world, shot, true, FPVector2(FP::FromDecimal(-1.2), FP::Zero), FP(60));
+        far = Fire(world, shot, true, FPVector2(FP::FromDecimal(-1.3), FP(10)), FP(60));
+        faller = MakeBody(world, BodyType::DynamicBody, V(100, 100));
+        Attach(faller, Circle(FP::One), FP::One);
+    }
+};
+
+TEST(Continuous, SubSteppingEndsTheStepAfterOneEvent) {
+    SubStepScene plain(false);
+    for (int i = 0; i < 2; ++i) StepWorld(plain.world);
+    EXPECT_LT(plain.near->GetPosition().X, FP::Zero);
+    EXPECT_LT(plain.far->GetPosition().X, FP::Zero);
+
+    SubStepScene sub(true);
+    StepWorld(sub.world);
+    EXPECT_LT(sub.near->GetPosition().X, FP::Zero);
+    EXPECT_LT(sub.far->GetPosition().X, FP::Zero);
+
+    // Step 2 has both events; only the earlier (the nearer bullet) is taken.
+    StepWorld(sub.world);
+    EXPECT_LT(sub.near->GetPosition().X, FP::Zero);
+    EXPECT_GT(sub.far->GetPosition().X, FP::Zero);
+
+    // The next step skips the island phase: the faller's velocity stands
+    // still while the second event is resolved.
+    const FP fallSpeed = sub.faller->LinearVelocity.Y;
+    StepWorld(sub.world);
+    EXPECT_EQ(sub.faller->LinearVelocity.Y, fallSpeed);
+    EXPECT_LT(sub.far->GetPosition().X, FP::Zero);
+
+    // Once a continuous phase finds nothing, stepping is whole again.
+    bool fallingAgain = false;
+    for (int i = 0; i < 10 && !fallingAgain; ++i) {
+        const FP before = sub.faller->LinearVelocity.Y;
+        StepWorld(sub.world);
+        fallingAgain = sub.faller->LinearVelocity.Y < before;
+        EXPECT_LT(sub.near->GetPosition().X, FP::Zero);
+        EXPECT_LT(sub.far->GetPosition().X, FP::Zero);
+    }
+    EXPECT_TRUE(fallingAgain);
+}
+
+} // namespace
+
+namespace {
+
+class CountingListener : public RecordingListener {
+public:
+    int postSolves = 0;
+    int largestBatch = 0;
+    int batch = 0;
+    // Each island's contacts are updated (pre-solve) before it is solved.
+    void PreSolve(Contact*, const Manifold&) override { batch = 0; }
+    void PostSolve(Contact*, const ContactImpulse&) override {
+        ++postSolves;
+        ++batch;
+        largestBatch = std::max(largestBatch, batch);
+    }
+};
+
+TEST(Continuous, ImpactIslandTakesAtMostThirtyTwoContacts) {
+    // A wide bullet lands flat on 40 separate static pieces at once: every
+    // piece touches it at the moment of impact.
+    World world;
+    const PolygonShape piece = Box(FP::Half, FP::Half);
+    for (int i = 0; i < 40; ++i) MakeBody(world, BodyType::StaticBody, V(i - 20, 0))->CreateFixture(&piece, FP::Zero);
+    BodyDef def;
+    def.BodyType = BodyType::DynamicBody;
+    def.Bullet = true;
+    def.Position = V(0, 3);
+    def.LinearVelocity = V(0, -300);
+    Body* bullet = world.CreateBody(def);
+    Attach(bullet, Box(FP(21), FP::Half), FP::One);
+    CountingListener listener;
+    world.SetContactListener(&listener);
+
+    // The impact step has no discrete contacts yet: each batch of post-solve
+    // reports is one impact island.
+    StepWorld(world);
+    EXPECT_EQ(listener.largestBatch, 32);
+    EXPECT_GT(listener.postSolves, 32);  // a second event took the rest
+    EXPECT_GT(bullet->GetPosition().Y, FP::One);
+}
+
+} // namespace

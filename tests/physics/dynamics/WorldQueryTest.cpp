@@ -1,0 +1,416 @@
+// Box queries, ray casts and the origin shift against brute force over a
+// random scene, and the refusal of callbacks that would corrupt a traversal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+#include <utility>
+
+#include "DynamicsTestSupport.h"
+#include "physics/collision/CollisionUtils.h"
+#include "physics/dynamics/IContactFilter.h"
+#include "platform/corelib/Exceptions.h"
+
+namespace {
+
+using namespace dyntest;
+
+// Bodies of every kind with circles, boxes, edges and a chain at random
+// places; nothing is stepped.
+class RandomScene {
+public:
+    World world;
+    std::vector<Body*> bodies;
+
+    explicit RandomScene(unsigned seed) : world(FPVector2::Zero) {
+        std::mt19937 rng(seed);
+        auto coordinate = [&rng]() {
+            return Raw(std::uniform_int_distribution<std::int64_t>(-30 * 65536, 30 * 65536)(rng));
+        };
+        auto size = [&rng]() { return Raw(std::uniform_int_distribution<std::int64_t>(6554, 2 * 65536)(rng)); };
+        const BodyType types[] = {BodyType::StaticBody, BodyType::KinematicBody, BodyType::DynamicBody};
+        for (int i = 0; i < 60; ++i) {
+            BodyDef def;
+            def.BodyType = types[i % 3];
+            def.Position = FPVector2(coordinate(), coordinate());
+            def.Angle = Raw(std::uniform_int_distribution<std::int64_t>(0, 411774)(rng));
+            Body* body = world.CreateBody(def);
+            switch (i % 4) {
+                case 0:
+                    Attach(body, Circle(size()), FP::One);
+                    break;
+                case 1:
+                    Attach(body, Box(size(), size()), FP::One);
+                    break;
+                case 2:
+                    Attach(body, Edge(V(0, 0), FPVector2(size(), size())));
+                    break;
+                default:
+                    Attach(body, Chain(2));  // four children
+                    break;
+            }
+            bodies.push_back(body);
+        }
+    }
+
+    // Every (fixture, child) in the world.
+    void ForEachChild(const std::function<void(Fixture*, int)>& visit) const {
+        for (Body* body : bodies) {
+            for (const auto& fixture : body->FixtureList()) {
+                for (int child = 0; child < fixture->ProxyCount(); ++child) visit(fixture.get(), child);
+            }
+        }
+    }
+
+    AABB FatBox(Fixture* fixture, int child) const {
+        return world.ContactManager()->BroadPhase()->GetFatAABB(
+            fixture->Proxies()[static_cast<std::size_t>(child)].ProxyId);
+    }
+};
+
+AABB Region(const FPVector2& lower, const FPVector2& upper) { return AABB(lower, upper); }
+
+class RecordingQuery : public IQueryCallback {
+public:
+    std::map<Fixture*, int> Reports;
+    int Calls = 0;
+    bool Result = true;
+    std::function<void(Fixture*)> OnReport;
+
+    bool QueryCallback(Fixture* fixture) override {
+        ++Calls;
+        ++Reports[fixture];
+        if (OnReport) OnReport(fixture);
+        return Result;
+    }
+};
+
+struct Hit {
+    Fixture* fixture;
+    FPVector2 point;
+    FPVector2 normal;
+    FP fraction;
+};
+
+// Returns what Mode says: the fraction (closest), 0 (any) or 1 (all).
+class RecordingRayCast : public IRayCastCallback {
+public:
+    enum class Mode { Closest, Any, All };
+    Mode mode = Mode::All;
+    std::vector<Hit> Hits;
+    std::function<void(Fixture*)> OnReport;
+
+    FP RayCastCallback(Fixture* fixture, const FPVector2& point, const FPVector2& normal, FP fraction) override {
+        Hits.push_back({fixture, point, normal, fraction});
+        if (OnReport) OnReport(fixture);
+        switch (mode) {
+            case Mode::Closest:
+                return fraction;
+            case Mode::Any:
+                return FP::Zero;
+            case Mode::All:
+                break;
+        }
+        return FP::One;
+    }
+};
+
+std::map<Fixture*, int> BruteForceQuery(const RandomScene& scene, const AABB& box) {
+    std::map<Fixture*, int> expected;
+    scene.ForEachChild([&](Fixture* fixture, int child) {
+        if (CollisionUtils::TestOverlap(scene.FatBox(fixture, child), box)) ++expected[fixture];
+    });
+    return expected;
+}
+
+std::vector<std::pair<Fixture*, FP>> BruteForceRay(const RandomScene& scene, const FPVector2& p1, const FPVector2& p2) {
+    std::vector<std::pair<Fixture*, FP>> hits;
+    const RayCastInput input{p1, p2, FP::One};
+    scene.ForEachChild([&](Fixture* fixture, int child) {
+        RayCastOutput output;
+        if (fixture->RayCast(output, input, child)) hits.emplace_back(fixture, output.Fraction);
+    });
+    std::sort(hits.begin(), hits.end());
+    return hits;
+}
+
+TEST(WorldQuery, BoxQueryReportsExactlyTheOverlappingFatBoxes) {
+    RandomScene scene(7);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> corner(-35, 30);
+    std::uniform_int_distribution<int> extent(0, 20);
+    int nonEmpty = 0;
+    for (int q = 0; q < 200; ++q) {
+        const FPVector2 lower(FP(corner(rng)), FP(corner(rng)));
+        const AABB box = Region(lower, lower + FPVector2(FP(extent(rng)), FP(extent(rng))));
+        RecordingQuery query;
+        scene.world.QueryAABB(query, box);
+        const auto expected = BruteForceQuery(scene, box);
+        ASSERT_EQ(query.Reports, expected) << "query " << q;
+        if (!expected.empty()) ++nonEmpty;
+    }
+    EXPECT_GT(nonEmpty, 100);
+
+    // Far from everything: never called.
+    RecordingQuery none;
+    scene.world.QueryAABB(none, Region(V(500, 500), V(501, 501)));
+    EXPECT_EQ(none.Calls, 0);
+
+    // False ends the query at the first report.
+    RecordingQuery first;
+    first.Result = false;
+    scene.world.QueryAABB(first, Region(V(-40, -40), V(40, 40)));
+    EXPECT_EQ(first.Calls, 1);
+}
+
+TEST(WorldQuery, RayCastModesAgreeWithBruteForce) {
+    RandomScene scene(3);
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> coordinate(-35, 35);
+    int hitRays = 0;
+    for (int r = 0; r < 200; ++r) {
+        const FPVector2 p1(FP(coordinate(rng)), FP(coordinate(rng)));
+        const FPVector2 p2(FP(coordinate(rng)), FP(coordinate(rng)));
+        const auto expected = BruteForceRay(scene, p1, p2);
+
+        RecordingRayCast all;
+        scene.world.RayCast(all, p1, p2);
+        std::vector<std::pair<Fixture*, FP>> seen;
+        for (const Hit& hit : all.Hits) {
+            seen.emplace_back(hit.fixture, hit.fraction);
+            const FP rest = FP::One - hit.fraction;
+            EXPECT_EQ(hit.point,
+                      FPVector2((hit.fraction * p2.X) + (rest * p1.X), (hit.fraction * p2.Y) + (rest * p1.Y)));
+        }
+        std::sort(seen.begin(), seen.end());
+        ASSERT_EQ(seen, expected) << "ray " << r;
+        if (expected.empty()) continue;
+        ++hitRays;
+
+        FP nearest = FP::MaxValue;
+        for (const auto& [fixture, fraction] : expected) nearest = FPMath::Min(nearest, fraction);
+
+        // Clipping to each reported fraction: every report is at or before
+        // the previous one, and the last is the nearest hit.
+        RecordingRayCast closest;
+        closest.mode = RecordingRayCast::Mode::Closest;
+        scene.world.RayCast(closest, p1, p2);
+        ASSERT_FALSE(closest.Hits.empty());
+        for (std::size_t i = 1; i < closest.Hits.size(); ++i) {
+            EXPECT_LE(closest.Hits[i].fraction, closest.Hits[i - 1].fraction);
+        }
+        EXPECT_EQ(closest.Hits.back().fraction, nearest);
+
+        RecordingRayCast any;
+        any.mode = RecordingRayCast::Mode::Any;
+        scene.world.RayCast(any, p1, p2);
+        ASSERT_EQ(any.Hits.size(), 1u);
+        const std::pair<Fixture*, FP> anyHit(any.Hits[0].fixture, any.Hits[0].fraction);
+        EXPECT_NE(std::find(expected.begin(), expected.end(), anyHit), expected.end());
+    }
+    EXPECT_GT(hitRays, 50);
+}
+
+TEST(WorldQuery, OriginShiftMovesBodiesAndTreeTogether) {
+    RandomScene scene(9);
+    for (Body* body : scene.bodies) body->SetLinearVelocity(V(1, 2));
+    std::vector<Sweep> sweeps;
+    std::vector<Transform> transforms;
+    for (Body* body : scene.bodies) {
+        sweeps.push_back(body->Sweep);
+        transforms.push_back(body->Transform);
+    }
+    std::vector<AABB> boxes;
+    scene.ForEachChild([&](Fixture* f, int child) { boxes.push_back(scene.FatBox(f, child)); });
+    const AABB region = Region(V(-10, -10), V(12, 8));
+    RecordingQuery before;
+    scene.world.QueryAABB(before, region);
+    RecordingRayCast rayBefore;
+    scene.world.RayCast(rayBefore, V(-30, -20), V(30, 25));
+
+    const FPVector2 origin(FP(10), Raw(-123457));
+    scene.world.ShiftOrigin(origin);
+
+    for (std::size_t i = 0; i < scene.bodies.size(); ++i) {
+        const Body* body = scene.bodies[i];
+        EXPECT_EQ(body->Transform.Position, transforms[i].Position - origin);
+        EXPECT_EQ(body->Sweep.C, sweeps[i].C - origin);
+        EXPECT_EQ(body->Sweep.C0, sweeps[i].C0 - origin);
+        EXPECT_EQ(body->Sweep.A, sweeps[i].A);
+        EXPECT_EQ(body->Transform.Rotation.Sin, transforms[i].Rotation.Sin);
+        const FPVector2 velocity = body->BodyType() == BodyType::StaticBody ? FPVector2::Zero : V(1, 2);
+        EXPECT_EQ(body->LinearVelocity, velocity);
+    }
+    std::size_t next = 0;
+    scene.ForEachChild([&](Fixture* f, int child) {
+        const AABB box = scene.FatBox(f, child);
+        EXPECT_EQ(box.LowerBound, boxes[next].LowerBound - origin);
+        EXPECT_EQ(box.UpperBound, boxes[next].UpperBound - origin);
+        ++next;
+    });
+
+    RecordingQuery after;
+    scene.world.QueryAABB(after, Region(region.LowerBound - origin, region.UpperBound - origin));
+    EXPECT_FALSE(before.Reports.empty());
+    EXPECT_EQ(after.Reports, before.Reports);
+    RecordingRayCast rayAfter;
+    scene.world.RayCast(rayAfter, V(-30, -20) - origin, V(30, 25) - origin);
+    ASSERT_EQ(rayAfter.Hits.size(), rayBefore.Hits.size());
+    for (std::size_t i = 0; i < rayAfter.Hits.size(); ++i) {
+        EXPECT_EQ(rayAfter.Hits[i].fixture, rayBefore.Hits[i].fixture);
+    }
+}
+
+class ShiftingListener : public RecordingListener {
+public:
+    World* world = nullptr;
+    void PreSolve(Contact*, const Manifold&) override { world->ShiftOrigin(V(5, 0)); }
+};
+
+TEST(WorldQuery, OriginShiftDoesNothingWhileLocked) {
+    World world;
+    Body* ground = MakeBody(world, BodyType::StaticBody);
+    Attach(ground, Box(FP(5), FP::One));
+    Body* box = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::Zero, Raw(130000)));
+    Attach(box, Box(FP::One, FP::One), FP::One);
+    ShiftingListener listener;
+    listener.world = &world;
+    world.SetContactListener(&listener);
+    world.Step(Raw(1092), 8, 3);
+    EXPECT_EQ(ground->GetPosition(), FPVector2::Zero);
+}
+
+// What a callback tries from inside a traversal, and whether it is refused.
+struct Reentry {
+    const char* name;
+    std::function<void(RandomScene&, Fixture*)> action;
+};
+
+const CircleShape kSmallCircle = Circle(FP::One);
+
+std::vector<Reentry> RefusedActions() {
+    return {
+        {"CreateFixture", [](RandomScene&, Fixture* f) { Attach(f->Body(), kSmallCircle, FP::One); }},
+        {"DestroyFixture", [](RandomScene&, Fixture* f) { f->Body()->DestroyFixture(f); }},
+        {"SetTransform", [](RandomScene&, Fixture* f) { f->Body()->SetTransform(V(3, 3), FP::Zero); }},
+        {"Disable", [](RandomScene&, Fixture* f) { f->Body()->SetIsEnabled(false); }},
+        {"SetBodyType",
+         [](RandomScene&, Fixture* f) {
+             f->Body()->SetBodyType(f->Body()->BodyType() == BodyType::StaticBody ? BodyType::DynamicBody
+                                                                                   : BodyType::StaticBody);
+         }},
+        {"DestroyBody", [](RandomScene& s, Fixture* f) { s.world.DestroyBody(f->Body()); }},
+        {"ShiftOrigin", [](RandomScene& s, Fixture*) { s.world.ShiftOrigin(V(1, 1)); }},
+        {"Step", [](RandomScene& s, Fixture*) { s.world.Step(Raw(1092), 8, 3); }},
+        {"Dispose", [](RandomScene& s, Fixture*) { s.world.Dispose(); }},
+    };
+}
+
+// After the refusal the world is whole: the same traversal and a fixture
+// change both work again and the tree still matches brute force.
+void ExpectCleanAfterRefusal(RandomScene& scene) {
+    const AABB all = Region(V(-40, -40), V(40, 40));
+    RecordingQuery query;
+    scene.world.QueryAABB(query, all);
+    EXPECT_EQ(query.Reports, BruteForceQuery(scene, all));
+    RecordingRayCast ray;
+    scene.world.RayCast(ray, V(-40, 0), V(40, 1));
+    EXPECT_EQ(ray.Hits.size(), BruteForceRay(scene, V(-40, 0), V(40, 1)).size());
+    EXPECT_NE(Attach(scene.bodies[0], kSmallCircle, FP::One), nullptr);
+}
+
+TEST(WorldQuery, QueryCallbackThatWouldChangeTheTreeIsRefused) {
+    std::vector<Reentry> cases = RefusedActions();
+    cases.push_back({"NestedQuery", [](RandomScene& s, Fixture*) {
+                         RecordingQuery inner;
+                         s.world.QueryAABB(inner, Region(V(-1, -1), V(1, 1)));
+                     }});
+    for (const Reentry& reentry : cases) {
+        SCOPED_TRACE(reentry.name);
+        RandomScene scene(21);
+        RecordingQuery query;
+        query.OnReport = [&](Fixture* f) { reentry.action(scene, f); };
+        EXPECT_THROW(scene.world.QueryAABB(query, Region(V(-40, -40), V(40, 40))), corelib::InvalidOperationException);
+        EXPECT_EQ(query.Calls, 1);
+        ExpectCleanAfterRefusal(scene);
+    }
+}
+
+TEST(WorldQuery, RayCastCallbackThatWouldChangeTheTreeIsRefused) {
+    std::vector<Reentry> cases = RefusedActions();
+    cases.push_back({"NestedRayCast", [](RandomScene& s, Fixture*) {
+                         RecordingRayCast inner;
+                         s.world.RayCast(inner, V(-1, -1), V(1, 1));
+                     }});
+    for (const Reentry& reentry : cases) {
+        SCOPED_TRACE(reentry.name);
+        RandomScene scene(21);
+        RecordingRayCast ray;
+        ray.OnReport = [&](Fixture* f) { reentry.action(scene, f); };
+        EXPECT_THROW(scene.world.RayCast(ray, V(-40, 0), V(40, 1)), corelib::InvalidOperationException);
+        EXPECT_EQ(ray.Hits.size(), 1u);
+        ExpectCleanAfterRefusal(scene);
+    }
+}
+
+TEST(WorldQuery, TraversalsOfTheOtherKindAndHarmlessChangesAreAllowed) {
+    RandomScene scene(21);
+    const AABB all = Region(V(-40, -40), V(40, 40));
+    std::size_t innerHits = 0;
+    int innerReports = 0;
+    RecordingQuery query;
+    query.Result = false;
+    query.OnReport = [&](Fixture* f) {
+        RecordingRayCast inner;
+        scene.world.RayCast(inner, V(-40, 0), V(40, 1));
+        innerHits = inner.Hits.size();
+        // Bodies without fixtures, sleeping and velocities leave the tree alone.
+        BodyDef def;
+        EXPECT_NE(scene.world.CreateBody(def), nullptr);
+        f->Body()->SetIsAwake(false);
+    };
+    scene.world.QueryAABB(query, all);
+    EXPECT_EQ(innerHits, BruteForceRay(scene, V(-40, 0), V(40, 1)).size());
+
+    RecordingRayCast ray;
+    ray.mode = RecordingRayCast::Mode::Any;
+    ray.OnReport = [&](Fixture*) {
+        RecordingQuery inner;
+        scene.world.QueryAABB(inner, all);
+        innerReports = inner.Calls;
+    };
+    scene.world.RayCast(ray, V(-40, 0), V(40, 1));
+    EXPECT_GT(innerReports, 60);
+}
+
+class QueryingFilter : public IContactFilter {
+public:
+    World* world = nullptr;
+    bool ShouldCollide(Fixture*, Fixture*) override {
+        RecordingQuery inner;
+        world->QueryAABB(inner, Region(V(-1, -1), V(1, 1)));
+        return true;
+    }
+};
+
+TEST(WorldQuery, ContactFilterCannotQueryDuringThePairSearch) {
+    World world;
+    Body* a = MakeBody(world, BodyType::DynamicBody);
+    Attach(a, Circle(FP::One), FP::One);
+    Body* b = MakeBody(world, BodyType::DynamicBody, V(1, 0));
+    Attach(b, Circle(FP::One), FP::One);
+    QueryingFilter filter;
+    filter.world = &world;
+    world.SetContactFilter(&filter);
+    EXPECT_THROW(world.Step(Raw(1092), 8, 3), corelib::InvalidOperationException);
+    EXPECT_FALSE(world.IsLocked());
+    world.SetContactFilter(nullptr);
+    EXPECT_NO_THROW(world.Step(Raw(1092), 8, 3));
+    RecordingQuery query;
+    world.QueryAABB(query, Region(V(-5, -5), V(5, 5)));
+    EXPECT_EQ(query.Calls, 2);
+}
+
+} // namespace
