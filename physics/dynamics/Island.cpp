@@ -77,6 +77,34 @@ void Island::Add(joints::Joint* joint) {
     ++JointCount;
 }
 
+// Integrates body i's solver position over h, clamping the translation to
+// MaxTranslation and the rotation to MaxRotation per step.
+void Island::IntegratePosition(int i, FP h) {
+    FPVector2 c = Positions[At(i)].Center;
+    FP a = Positions[At(i)].Angle;
+    FPVector2 v = Velocities[At(i)].V;
+    FP w = Velocities[At(i)].W;
+
+    const FPVector2 translation(v.X * h, v.Y * h);
+    const FP translationSquared = FPVector2::Dot(translation, translation);
+    if (translationSquared > Settings::MaxTranslationSquared) {
+        const FP ratio = Settings::MaxTranslation / FPMath::Sqrt(translationSquared);
+        v.X = ratio * v.X;
+        v.Y = ratio * v.Y;
+    }
+    const FP rotation = w * h;
+    if (rotation * rotation > Settings::MaxRotationSquared) {
+        const FP ratio = Settings::MaxRotation / FPMath::Abs(rotation);
+        w = ratio * w;
+    }
+
+    c.X = c.X + (v.X * h);
+    c.Y = c.Y + (v.Y * h);
+    a = (w * h) + a;
+    Positions[At(i)] = Position{c, a};
+    Velocities[At(i)] = Velocity{v, w};
+}
+
 void Island::Solve(Profile& profile, const TimeStep& step, const FPVector2& gravity, bool allowSleep) {
     // A listener or joint that throws must not leave the solver holding its arrays.
     struct ResetOnExit {
@@ -141,32 +169,7 @@ void Island::Solve(Profile& profile, const TimeStep& step, const FPVector2& grav
     _solveContactSolver.StoreImpulses();
     profile.SolveVelocity = ElapsedWholeMilliseconds(_solveTimer);
 
-    // Integrate positions, with the per-step translation and rotation clamps.
-    for (int i = 0; i < BodyCount; ++i) {
-        FPVector2 c = Positions[At(i)].Center;
-        FP a = Positions[At(i)].Angle;
-        FPVector2 v = Velocities[At(i)].V;
-        FP w = Velocities[At(i)].W;
-
-        const FPVector2 translation(v.X * h, v.Y * h);
-        const FP translationSquared = FPVector2::Dot(translation, translation);
-        if (translationSquared > Settings::MaxTranslationSquared) {
-            const FP ratio = Settings::MaxTranslation / FPMath::Sqrt(translationSquared);
-            v.X = ratio * v.X;
-            v.Y = ratio * v.Y;
-        }
-        const FP rotation = w * h;
-        if (rotation * rotation > Settings::MaxRotationSquared) {
-            const FP ratio = Settings::MaxRotation / FPMath::Abs(rotation);
-            w = ratio * w;
-        }
-
-        c.X = c.X + (v.X * h);
-        c.Y = c.Y + (v.Y * h);
-        a = (w * h) + a;
-        Positions[At(i)] = Position{c, a};
-        Velocities[At(i)] = Velocity{v, w};
-    }
+    for (int i = 0; i < BodyCount; ++i) IntegratePosition(i, h);
 
     _solveTimer.Restart();
     bool positionSolved = false;
@@ -254,35 +257,12 @@ void Island::SolveTOI(const TimeStep& subStep, int toiIndexA, int toiIndexB) {
     }
 
     for (int i = 0; i < BodyCount; ++i) {
-        FPVector2 c = Positions[At(i)].Center;
-        FP a = Positions[At(i)].Angle;
-        FPVector2 v = Velocities[At(i)].V;
-        FP w = Velocities[At(i)].W;
-
-        const FPVector2 translation(v.X * h, v.Y * h);
-        const FP translationSquared = FPVector2::Dot(translation, translation);
-        if (translationSquared > Settings::MaxTranslationSquared) {
-            const FP ratio = Settings::MaxTranslation / FPMath::Sqrt(translationSquared);
-            v.X = ratio * v.X;
-            v.Y = ratio * v.Y;
-        }
-        const FP rotation = w * h;
-        if (rotation * rotation > Settings::MaxRotationSquared) {
-            const FP ratio = Settings::MaxRotation / FPMath::Abs(rotation);
-            w = ratio * w;
-        }
-
-        c.X = c.X + (v.X * h);
-        c.Y = c.Y + (v.Y * h);
-        a = (w * h) + a;
-        Positions[At(i)] = Position{c, a};
-        Velocities[At(i)] = Velocity{v, w};
-
+        IntegratePosition(i, h);
         Body* body = Bodies[At(i)];
-        body->Sweep.C = c;
-        body->Sweep.A = a;
-        body->LinearVelocity = v;
-        body->AngularVelocity = w;
+        body->Sweep.C = Positions[At(i)].Center;
+        body->Sweep.A = Positions[At(i)].Angle;
+        body->LinearVelocity = Velocities[At(i)].V;
+        body->AngularVelocity = Velocities[At(i)].W;
         body->SynchronizeTransform();
     }
 

@@ -51,6 +51,7 @@ public:
     void Reset();
 
 private:
+    void IntegratePosition(int i, FP h);
     void ReturnArrays();
 
     ContactSolver _solveContactSolver;
