@@ -98,6 +98,25 @@ TEST(MouseJointTest, ForceIsCappedAtMaxForce) {
     EXPECT_EQ(impulse.Y, FP::Zero);
 }
 
+// Stiffness and damping 0 leave gamma and beta 0: a rigid point constraint
+// that stops body B's point without pulling it toward the far target.
+TEST(MouseJointTest, NoSpringMeansRigidWithoutFeedback) {
+    World world;
+    MouseJointDef def;
+    def.BodyA = MakeBody(world, FP::Zero, FP::Zero);
+    def.BodyB = MakeBody(world, FP(1), FP(1));
+    def.Stiffness = FP::Zero;
+    def.Damping = FP::Zero;
+    def.MaxForce = FP(1000);
+    MouseJoint joint(def);
+    joint.Target = {FP(50), FP(0)};
+    def.BodyB->LinearVelocity = {FP(1), FP(-2)};
+    HandSolver solver(def.BodyA, def.BodyB);
+    solver.Iterate(joint);
+    EXPECT_EQ(solver.velocities[1].V, FPVector2::Zero);
+    EXPECT_EQ(joint.GetReactionForce(FP::One), FPVector2(FP(-1), FP(2)));
+}
+
 TEST(MouseJointTest, DragsABodyToTheTarget) {
     World world{FPVector2::Zero};
     Body* ground = MakeBody(world, FP::Zero, FP::Zero);
