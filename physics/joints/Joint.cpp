@@ -3,6 +3,10 @@
 #include "physics/common/Color.h"
 #include "physics/common/DumpLogger.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/FrictionJoint.h"
+#include "physics/joints/MotorJoint.h"
+#include "physics/joints/MouseJoint.h"
+#include "physics/joints/WeldJoint.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace joints {
@@ -32,7 +36,10 @@ std::unique_ptr<Joint> Joint::Create(const JointDef* jointDef) {
     // 8 GearJointDef, 9 MotorJointDef, 10 PrismaticJointDef.
     // A null definition, a plain JointDef, a RopeJointDef and any other class
     // fall through.
-    (void)jointDef;
+    if (auto* def = dynamic_cast<const MouseJointDef*>(jointDef)) return std::make_unique<MouseJoint>(*def);
+    if (auto* def = dynamic_cast<const WeldJointDef*>(jointDef)) return std::make_unique<WeldJoint>(*def);
+    if (auto* def = dynamic_cast<const FrictionJointDef*>(jointDef)) return std::make_unique<FrictionJoint>(*def);
+    if (auto* def = dynamic_cast<const MotorJointDef*>(jointDef)) return std::make_unique<MotorJoint>(*def);
     throw corelib::ArgumentOutOfRangeException("JointType");
 }
 

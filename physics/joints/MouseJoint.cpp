@@ -1,0 +1,131 @@
+#include "physics/joints/MouseJoint.h"
+
+#include "physics/common/DumpLogger.h"
+#include "physics/common/MathUtils.h"
+#include "physics/dynamics/Body.h"
+#include "platform/corelib/Exceptions.h"
+
+namespace joints {
+
+using physics::MathUtils;
+using physics::Rotation;
+
+namespace {
+
+physics::Body& Require(physics::Body* body) {
+    if (body == nullptr) throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
+    return *body;
+}
+
+// Fixed spin damping of body B at each set-up.
+constexpr FP AngularDampingFactor = FP::FromRaw(64225);  // 0.98
+
+} // namespace
+
+MouseJoint::MouseJoint(const MouseJointDef& def) : Joint(def) {
+    Target = def.Target;
+    _localAnchorB = MathUtils::MulT(Require(BodyB).Transform, Target);
+    MaxForce = def.MaxForce;
+    Stiffness = def.Stiffness;
+    Damping = def.Damping;
+}
+
+void MouseJoint::SetTarget(const FPVector2& target) {
+    if (target.X != Target.X || target.Y != Target.Y) {
+        Require(BodyB).SetIsAwake(true);
+        Target = target;
+    }
+}
+
+FPVector2 MouseJoint::GetAnchorA() const { return Target; }
+
+FPVector2 MouseJoint::GetAnchorB() const { return Require(BodyB).GetWorldPoint(_localAnchorB); }
+
+FPVector2 MouseJoint::GetReactionForce(FP inv_dt) const { return {_impulse.X * inv_dt, _impulse.Y * inv_dt}; }
+
+FP MouseJoint::GetReactionTorque(FP inv_dt) const { return FP::Zero * inv_dt; }
+
+void MouseJoint::Dump() { physics::DumpLogger::Log("Mouse joint dumping is not supported."); }
+
+void MouseJoint::ShiftOrigin(const FPVector2& newOrigin) { Target -= newOrigin; }
+
+void MouseJoint::InitVelocityConstraints(physics::SolverData& data) {
+    physics::Body& bodyB = Require(BodyB);
+    _indexB = bodyB.IslandIndex;
+    _localCenterB = bodyB.Sweep.LocalCenter;
+    _invMassB = bodyB.InvMass;
+    _invIb = bodyB.InverseInertia;
+
+    const auto b = static_cast<std::size_t>(_indexB);
+    const FPVector2 cB = data.Positions[b].Center;
+    const FP aB = data.Positions[b].Angle;
+    FPVector2 vB = data.Velocities[b].V;
+    FP wB = data.Velocities[b].W;
+    const Rotation qB(aB);
+
+    const FP mB = _invMassB, iB = _invIb;
+    const FP h = data.Step.Dt;
+
+    const FP k = h * Stiffness;
+    _gamma = (Damping + k) * h;
+    if (_gamma != FP::Zero) _gamma = FP::One / _gamma;
+    _beta = _gamma * k;
+
+    _rB = MathUtils::Mul(qB, _localAnchorB - _localCenterB);
+
+    FPMatrix2x2 kMat;
+    kMat.M00 = mB + _gamma + (iB * _rB.Y) * _rB.Y;
+    kMat.M01 = ((-iB) * _rB.X) * _rB.Y;
+    kMat.M10 = kMat.M01;
+    kMat.M11 = mB + _gamma + (iB * _rB.X) * _rB.X;
+    _mass = kMat.Inverse();
+
+    _C = cB + _rB - Target;
+    _C = FPVector2(_beta * _C.X, _beta * _C.Y);
+
+    wB = AngularDampingFactor * wB;
+
+    if (data.Step.WarmStarting) {
+        _impulse = FPVector2(data.Step.DtRatio * _impulse.X, data.Step.DtRatio * _impulse.Y);
+        vB += FPVector2(mB * _impulse.X, mB * _impulse.Y);
+        wB += MathUtils::Cross(_rB, _impulse) * iB;
+    } else {
+        _impulse = FPVector2::Zero;
+    }
+
+    // Written back also without warm starting, so the spin damping lands.
+    data.Velocities[b].V = vB;
+    data.Velocities[b].W = wB;
+}
+
+void MouseJoint::SolveVelocityConstraints(physics::SolverData& data) {
+    const auto b = static_cast<std::size_t>(_indexB);
+    FPVector2 vB = data.Velocities[b].V;
+    FP wB = data.Velocities[b].W;
+
+    const FP mB = _invMassB, iB = _invIb;
+    const FP h = data.Step.Dt;
+
+    const FPVector2 cdot = vB + MathUtils::Cross(wB, _rB);
+    const FPVector2 v = cdot + _C + FPVector2(_impulse.X * _gamma, _impulse.Y * _gamma);
+    FPVector2 impulse(_mass.M00 * (-v.X) + _mass.M01 * (-v.Y), _mass.M10 * (-v.X) + _mass.M11 * (-v.Y));
+
+    const FPVector2 old = _impulse;
+    _impulse += impulse;
+    const FP maxImpulse = MaxForce * h;
+    const FP lengthSquared = _impulse.Y * _impulse.Y + _impulse.X * _impulse.X;
+    if (lengthSquared > maxImpulse * maxImpulse) {
+        const FP s = maxImpulse / physics::FPMath::Sqrt(lengthSquared);
+        _impulse = FPVector2(s * _impulse.X, s * _impulse.Y);
+    }
+    impulse = _impulse - old;
+
+    vB += FPVector2(mB * impulse.X, impulse.Y * mB);
+    wB += MathUtils::Cross(_rB, impulse) * iB;
+    data.Velocities[b].V = vB;
+    data.Velocities[b].W = wB;
+}
+
+bool MouseJoint::SolvePositionConstraints(physics::SolverData& /*data*/) { return true; }
+
+} // namespace joints
