@@ -106,6 +106,31 @@ TEST(DistanceJointTest, SpringSettlesAtItsRestLength) {
     EXPECT_EQ(joint->Stiffness, FP::Zero);
 }
 
+TEST(DistanceJointTest, ColdStartZeroesOnlyTheRestLengthImpulse) {
+    struct Case {
+        const char* name;
+        bool rod;  // a rod's impulse is the rest-length one, a rope's the maximum-length one
+        bool kept;
+    };
+    const Case cases[] = {{"rope", false, true}, {"rod", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        physics::World world{FPVector2(FP(0), FP(-10))};
+        Body* ground = StaticBody(world);
+        Body* bob = DynamicBody(world, {FP(0), FP(-2)});
+        DistanceJointDef def;
+        def.Initialize(ground, bob, FPVector2::Zero, FPVector2(FP(0), FP(-2)));
+        if (!c.rod) def.MinLength = FP::Zero;
+        auto* joint = world.CreateJoint(&def);
+        StepWorld(world, 30);
+        const FPVector2 before = joint->GetReactionForce(FP(60));
+        EXPECT_GT(before.Y, FP(9));  // the joint carries the weight
+        TwoBodySolve cold(ground, bob, FP::One, false);
+        joint->InitVelocityConstraints(cold.data);
+        EXPECT_EQ(joint->GetReactionForce(FP(60)), c.kept ? before : FPVector2::Zero);
+    }
+}
+
 TEST(DistanceJointTest, DumpWritesNothingAndDrawMarksTheLengths) {
     struct Case {
         FP minLength, maxLength;

@@ -124,6 +124,38 @@ TEST(WheelJointTest, MotorTurnsTheWheel) {
     EXPECT_EQ(joint->GetJointLinearSpeed(), FP::Zero);
 }
 
+TEST(WheelJointTest, WarmStartScalesAllButTheLimitImpulses) {
+    // Resting on the lower limit with a motor held at its torque: both
+    // impulses are known, then one set-up at step ratio 0.5.
+    physics::World world{FPVector2(FP(0), FP(-10))};
+    Body* chassis = StaticBody(world);
+    Body* wheel = DynamicBody(world, {});
+    WheelJointDef def;
+    def.Initialize(chassis, wheel, FPVector2::Zero, FPVector2(FP(0), FP(1)));
+    def.EnableLimit = true;
+    def.LowerTranslation = Raw(-32768);
+    def.UpperTranslation = Raw(32768);
+    def.EnableMotor = true;
+    def.MotorSpeed = FP(1000);
+    def.MaxMotorTorque = FP(1);
+    auto* joint = static_cast<WheelJoint*>(world.CreateJoint(&def));
+    StepWorld(world, 90);
+    const FP limitImpulse = joint->GetReactionForce(FP::One).Y;
+    const FP motorImpulse = joint->GetReactionTorque(FP::One);
+    EXPECT_GT(limitImpulse, Raw(9000));
+    EXPECT_EQ(motorImpulse, FP(1) * Dt);
+
+    TwoBodySolve solve(chassis, wheel, FP::Half, true);
+    joint->InitVelocityConstraints(solve.data);
+    EXPECT_EQ(joint->GetReactionForce(FP::One).Y, limitImpulse);
+    EXPECT_EQ(joint->GetReactionTorque(FP::One), FP::Half * motorImpulse);
+
+    TwoBodySolve cold(chassis, wheel, FP::One, false);
+    joint->InitVelocityConstraints(cold.data);
+    EXPECT_EQ(joint->GetReactionForce(FP::One), FPVector2::Zero);
+    EXPECT_EQ(joint->GetReactionTorque(FP::One), FP::Zero);
+}
+
 TEST(WheelJointTest, DumpIsNotImplemented) {
     physics::World world;
     WheelJointDef def;
