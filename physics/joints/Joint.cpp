@@ -3,10 +3,14 @@
 #include "physics/common/Color.h"
 #include "physics/common/DumpLogger.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/DistanceJoint.h"
 #include "physics/joints/FrictionJoint.h"
 #include "physics/joints/MotorJoint.h"
 #include "physics/joints/MouseJoint.h"
+#include "physics/joints/PrismaticJoint.h"
+#include "physics/joints/RevoluteJoint.h"
 #include "physics/joints/WeldJoint.h"
+#include "physics/joints/WheelJoint.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace joints {
@@ -27,19 +31,17 @@ bool Joint::IsEnabled() const {
 }
 
 std::unique_ptr<Joint> Joint::Create(const JointDef* jointDef) {
-    // Definition classes are tested in this order, and a class derived from
-    // one of them counts as it, so each kind is added at its place below as
-    //     if (auto* def = dynamic_cast<const DistanceJointDef*>(jointDef))
-    //         return std::make_unique<DistanceJoint>(*def);
-    // 1 DistanceJointDef, 2 WheelJointDef, 3 MouseJointDef, 4 WeldJointDef,
-    // 5 PulleyJointDef, 6 RevoluteJointDef, 7 FrictionJointDef,
-    // 8 GearJointDef, 9 MotorJointDef, 10 PrismaticJointDef.
-    // A null definition, a plain JointDef, a RopeJointDef and any other class
-    // fall through.
+    // The definition classes are tested in this fixed order, and a class
+    // derived from one of them counts as it. A null definition, a plain
+    // JointDef, a RopeJointDef and any other class fall through.
+    if (auto* def = dynamic_cast<const DistanceJointDef*>(jointDef)) return std::make_unique<DistanceJoint>(*def);
+    if (auto* def = dynamic_cast<const WheelJointDef*>(jointDef)) return std::make_unique<WheelJoint>(*def);
     if (auto* def = dynamic_cast<const MouseJointDef*>(jointDef)) return std::make_unique<MouseJoint>(*def);
     if (auto* def = dynamic_cast<const WeldJointDef*>(jointDef)) return std::make_unique<WeldJoint>(*def);
+    if (auto* def = dynamic_cast<const RevoluteJointDef*>(jointDef)) return std::make_unique<RevoluteJoint>(*def);
     if (auto* def = dynamic_cast<const FrictionJointDef*>(jointDef)) return std::make_unique<FrictionJoint>(*def);
     if (auto* def = dynamic_cast<const MotorJointDef*>(jointDef)) return std::make_unique<MotorJoint>(*def);
+    if (auto* def = dynamic_cast<const PrismaticJointDef*>(jointDef)) return std::make_unique<PrismaticJoint>(*def);
     throw corelib::ArgumentOutOfRangeException("JointType");
 }
 
