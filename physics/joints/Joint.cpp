@@ -3,6 +3,7 @@
 #include "physics/common/Color.h"
 #include "physics/common/DumpLogger.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/PulleyJoint.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace joints {
@@ -32,7 +33,7 @@ std::unique_ptr<Joint> Joint::Create(const JointDef* jointDef) {
     // 8 GearJointDef, 9 MotorJointDef, 10 PrismaticJointDef.
     // A null definition, a plain JointDef, a RopeJointDef and any other class
     // fall through.
-    (void)jointDef;
+    if (auto* def = dynamic_cast<const PulleyJointDef*>(jointDef)) return std::make_unique<PulleyJoint>(*def);
     throw corelib::ArgumentOutOfRangeException("JointType");
 }
 
@@ -55,10 +56,17 @@ void Joint::Draw(physics::IDrawer* drawer) {
         case joints::JointType::DistanceJoint:
             drawer->DrawSegment(p1, p2, color);
             break;
-        case joints::JointType::PulleyJoint:
-            // Needs the pulley's ground anchors; until the pulley kind exists
-            // no joint of this class can carry the label.
-            throw corelib::InvalidCastException("Unable to cast the joint to PulleyJoint.");
+        case joints::JointType::PulleyJoint: {
+            // The label promises a pulley; another class carrying it is refused.
+            const auto* pulley = dynamic_cast<const PulleyJoint*>(this);
+            if (pulley == nullptr) throw corelib::InvalidCastException("Unable to cast the joint to PulleyJoint.");
+            const FPVector2 s1 = pulley->GetGroundAnchorA();
+            const FPVector2 s2 = pulley->GetGroundAnchorB();
+            drawer->DrawSegment(s1, p1, color);
+            drawer->DrawSegment(s2, p2, color);
+            drawer->DrawSegment(s1, s2, color);
+            break;
+        }
         case joints::JointType::MouseJoint: {
             const physics::Color c = physics::Color::FromArgb(0.0f, 1.0f, 0.0f);
             drawer->DrawPoint(p1, FP(4), c);
