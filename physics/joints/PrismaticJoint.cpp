@@ -1,0 +1,392 @@
+#include "physics/joints/PrismaticJoint.h"
+
+#include <cstddef>
+#include <span>
+
+#include "physics/common/Color.h"
+#include "physics/common/FPMathUtil.h"
+#include "physics/common/MathUtils.h"
+#include "physics/common/Settings.h"
+#include "physics/dynamics/Body.h"
+#include "platform/corelib/Exceptions.h"
+
+namespace joints {
+
+using physics::FPMath;
+using physics::MathUtils;
+using physics::Rotation;
+using physics::Settings;
+
+namespace {
+
+template <typename T>
+T& At(std::span<T> items, int index) {
+    return items[static_cast<std::size_t>(index)];
+}
+
+} // namespace
+
+void PrismaticJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVector2& anchor,
+                                   const FPVector2& axis) {
+    BodyA = bA;
+    BodyB = bB;
+    LocalAnchorA = bA->GetLocalPoint(anchor);
+    LocalAnchorB = bB->GetLocalPoint(anchor);
+    LocalAxisA = bA->GetLocalVector(axis);
+    ReferenceAngle = bB->GetAngle() - bA->GetAngle();
+}
+
+PrismaticJoint::PrismaticJoint(const PrismaticJointDef& def)
+    : Joint(def),
+      LocalAnchorA(def.LocalAnchorA),
+      LocalAnchorB(def.LocalAnchorB),
+      LocalXAxisA(FPVector2::Normalize(def.LocalAxisA)),
+      LocalYAxisA(MathUtils::Cross(FP::One, LocalXAxisA)),
+      ReferenceAngle(def.ReferenceAngle),
+      _lowerTranslation(def.LowerTranslation),
+      _upperTranslation(def.UpperTranslation),
+      _maxMotorForce(def.MaxMotorForce),
+      _motorSpeed(def.MotorSpeed),
+      _enableLimit(def.EnableLimit),
+      _enableMotor(def.EnableMotor) {}
+
+FP PrismaticJoint::GetJointTranslation() const {
+    const FPVector2 pA = BodyA->GetWorldPoint(LocalAnchorA);
+    const FPVector2 pB = BodyB->GetWorldPoint(LocalAnchorB);
+    const FPVector2 axis = BodyA->GetWorldVector(LocalXAxisA);
+    return FPVector2::Dot(pB - pA, axis);
+}
+
+FP PrismaticJoint::GetJointSpeed() const {
+    const physics::Body& bA = *BodyA;
+    const physics::Body& bB = *BodyB;
+    const FPVector2 rA = MathUtils::Mul(bA.Transform.Rotation, LocalAnchorA - bA.Sweep.LocalCenter);
+    const FPVector2 rB = MathUtils::Mul(bB.Transform.Rotation, LocalAnchorB - bB.Sweep.LocalCenter);
+    const FPVector2 p1 = bA.Sweep.C + rA;
+    const FPVector2 p2 = bB.Sweep.C + rB;
+    const FPVector2 d = p2 - p1;
+    const FPVector2 axis = MathUtils::Mul(bA.Transform.Rotation, LocalXAxisA);
+    const FPVector2 vA = bA.LinearVelocity;
+    const FPVector2 vB = bB.LinearVelocity;
+    const FP wA = bA.AngularVelocity;
+    const FP wB = bB.AngularVelocity;
+    return FPVector2::Dot(vB + MathUtils::Cross(wB, rB) - vA - MathUtils::Cross(wA, rA), axis) +
+           FPVector2::Dot(d, MathUtils::Cross(wA, axis));
+}
+
+void PrismaticJoint::WakeBodies() {
+    BodyA->SetIsAwake(true);
+    BodyB->SetIsAwake(true);
+}
+
+void PrismaticJoint::EnableLimit(bool flag) {
+    if (flag == _enableLimit) return;
+    WakeBodies();
+    _enableLimit = flag;
+    _lowerImpulse = FP::Zero;
+    _upperImpulse = FP::Zero;
+}
+
+void PrismaticJoint::SetLimits(FP lower, FP upper) {
+    if (lower == _lowerTranslation && upper == _upperTranslation) return;
+    WakeBodies();
+    _lowerTranslation = lower;
+    _upperTranslation = upper;
+    _lowerImpulse = FP::Zero;
+    _upperImpulse = FP::Zero;
+}
+
+void PrismaticJoint::EnableMotor(bool flag) {
+    if (flag == _enableMotor) return;
+    WakeBodies();
+    _enableMotor = flag;
+}
+
+void PrismaticJoint::SetMotorSpeed(FP speed) {
+    if (speed == _motorSpeed) return;
+    WakeBodies();
+    _motorSpeed = speed;
+}
+
+void PrismaticJoint::SetMaxMotorForce(FP force) {
+    if (FPMath::Abs(force - _maxMotorForce) <= Settings::Epsilon) return;
+    WakeBodies();
+    _maxMotorForce = force;
+}
+
+FPVector2 PrismaticJoint::GetAnchorA() const { return BodyA->GetWorldPoint(LocalAnchorA); }
+
+FPVector2 PrismaticJoint::GetAnchorB() const { return BodyB->GetWorldPoint(LocalAnchorB); }
+
+FPVector2 PrismaticJoint::GetReactionForce(FP inv_dt) const {
+    const FP s = _motorImpulse + _lowerImpulse - _upperImpulse;
+    const FPVector2 F(s * _axis.X + _impulse.X * _perp.X, s * _axis.Y + _impulse.X * _perp.Y);
+    return {F.X * inv_dt, F.Y * inv_dt};
+}
+
+FP PrismaticJoint::GetReactionTorque(FP inv_dt) const { return _impulse.Y * inv_dt; }
+
+// Writes nothing: this kind has no creation text.
+void PrismaticJoint::Dump() {}
+
+void PrismaticJoint::ApplyAxial(FP d, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const {
+    const FPVector2 P(d * _axis.X, d * _axis.Y);
+    const FP LA = d * _a1;
+    const FP LB = d * _a2;
+    vA = vA - FPVector2(_invMassA * P.X, _invMassA * P.Y);
+    wA = wA - LA * _invIA;
+    vB = vB + FPVector2(_invMassB * P.X, _invMassB * P.Y);
+    wB = wB + LB * _invIB;
+}
+
+FP PrismaticJoint::AxialSpeed(const FPVector2& vA, FP wA, const FPVector2& vB, FP wB) const {
+    return FPVector2::Dot(_axis, vB - vA) + _a2 * wB - _a1 * wA;
+}
+
+void PrismaticJoint::InitVelocityConstraints(physics::SolverData& data) {
+    _indexA = BodyA->IslandIndex;
+    _indexB = BodyB->IslandIndex;
+    _localCenterA = BodyA->Sweep.LocalCenter;
+    _localCenterB = BodyB->Sweep.LocalCenter;
+    _invMassA = BodyA->InvMass;
+    _invMassB = BodyB->InvMass;
+    _invIA = BodyA->InverseInertia;
+    _invIB = BodyB->InverseInertia;
+    const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
+
+    const FPVector2 cA = At(data.Positions, _indexA).Center;
+    const FP aA = At(data.Positions, _indexA).Angle;
+    FPVector2 vA = At(data.Velocities, _indexA).V;
+    FP wA = At(data.Velocities, _indexA).W;
+    const FPVector2 cB = At(data.Positions, _indexB).Center;
+    const FP aB = At(data.Positions, _indexB).Angle;
+    FPVector2 vB = At(data.Velocities, _indexB).V;
+    FP wB = At(data.Velocities, _indexB).W;
+
+    const Rotation qA(aA), qB(aB);
+    const FPVector2 rA = MathUtils::Mul(qA, LocalAnchorA - _localCenterA);
+    const FPVector2 rB = MathUtils::Mul(qB, LocalAnchorB - _localCenterB);
+    const FPVector2 e = (cB - cA) + rB;
+    const FPVector2 d = e - rA;
+
+    _axis = MathUtils::Mul(qA, LocalXAxisA);
+    _a1 = MathUtils::Cross(e, _axis);
+    _a2 = MathUtils::Cross(rB, _axis);
+    _axialMass = mA + mB + (iA * _a1) * _a1 + (iB * _a2) * _a2;
+    if (_axialMass > FP::Zero) _axialMass = FP::One / _axialMass;
+
+    _perp = MathUtils::Mul(qA, LocalYAxisA);
+    _s1 = MathUtils::Cross(e, _perp);
+    _s2 = MathUtils::Cross(rB, _perp);
+    const FP k11 = mA + mB + (iA * _s1) * _s1 + (iB * _s2) * _s2;
+    const FP k12 = iA * _s1 + iB * _s2;
+    FP k22 = iA + iB;
+    if (k22 == FP::Zero) k22 = FP::One;  // both bodies of fixed rotation
+    _k.M00 = k11;
+    _k.M10 = k12;
+    _k.M01 = k12;
+    _k.M11 = k22;
+
+    if (_enableLimit) {
+        _translation = FPVector2::Dot(_axis, d);
+    } else {
+        _lowerImpulse = FP::Zero;
+        _upperImpulse = FP::Zero;
+    }
+    if (!_enableMotor) _motorImpulse = FP::Zero;
+
+    if (data.Step.WarmStarting) {
+        const FP r = data.Step.DtRatio;
+        _impulse = {r * _impulse.X, r * _impulse.Y};
+        _motorImpulse = r * _motorImpulse;
+        _lowerImpulse = r * _lowerImpulse;
+        _upperImpulse = r * _upperImpulse;
+        const FP axial = _motorImpulse + _lowerImpulse - _upperImpulse;
+        const FPVector2 P(axial * _axis.X + _impulse.X * _perp.X, axial * _axis.Y + _impulse.X * _perp.Y);
+        const FP LA = _impulse.X * _s1 + _impulse.Y + axial * _a1;
+        const FP LB = _impulse.X * _s2 + _impulse.Y + axial * _a2;
+        vA = vA - FPVector2(mA * P.X, mA * P.Y);
+        wA = wA - LA * iA;
+        vB = vB + FPVector2(mB * P.X, mB * P.Y);
+        wB = wB + LB * iB;
+    } else {
+        _impulse = FPVector2::Zero;
+        _motorImpulse = FP::Zero;
+        _lowerImpulse = FP::Zero;
+        _upperImpulse = FP::Zero;
+    }
+
+    At(data.Velocities, _indexA).V = vA;
+    At(data.Velocities, _indexA).W = wA;
+    At(data.Velocities, _indexB).V = vB;
+    At(data.Velocities, _indexB).W = wB;
+}
+
+void PrismaticJoint::SolveVelocityConstraints(physics::SolverData& data) {
+    FPVector2 vA = At(data.Velocities, _indexA).V;
+    FP wA = At(data.Velocities, _indexA).W;
+    FPVector2 vB = At(data.Velocities, _indexB).V;
+    FP wB = At(data.Velocities, _indexB).W;
+    const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
+
+    if (_enableMotor) {
+        const FP Cdot = AxialSpeed(vA, wA, vB, wB);
+        const FP impulse = (_motorSpeed - Cdot) * _axialMass;
+        const FP maxImpulse = _maxMotorForce * data.Step.Dt;
+        const FP old = _motorImpulse;
+        _motorImpulse = MathUtils::Clamp(old + impulse, -maxImpulse, maxImpulse);
+        ApplyAxial(_motorImpulse - old, vA, wA, vB, wB);
+    }
+
+    if (_enableLimit) {
+        const FP h = data.Step.InvDt;
+        {
+            const FP C = _translation - _lowerTranslation;
+            const FP Cdot = AxialSpeed(vA, wA, vB, wB);
+            const FP impulse = (-_axialMass) * (Cdot + h * FPMath::Max(C, FP::Zero));
+            const FP old = _lowerImpulse;
+            _lowerImpulse = FPMath::Max(old + impulse, FP::Zero);
+            ApplyAxial(_lowerImpulse - old, vA, wA, vB, wB);
+        }
+        {
+            const FP C = _upperTranslation - _translation;
+            const FP Cdot = FPVector2::Dot(_axis, vA - vB) + _a1 * wA - _a2 * wB;
+            const FP impulse = (-_axialMass) * (Cdot + h * FPMath::Max(C, FP::Zero));
+            const FP old = _upperImpulse;
+            _upperImpulse = FPMath::Max(old + impulse, FP::Zero);
+            ApplyAxial(old - _upperImpulse, vA, wA, vB, wB);
+        }
+    }
+
+    const FPVector2 negCdot(_s1 * wA - (FPVector2::Dot(_perp, vB - vA) + _s2 * wB), wA - wB);
+    const FPVector2 df = physics::FPMathUtil::Solve(_k, negCdot);
+    _impulse = _impulse + df;
+    const FPVector2 P(df.X * _perp.X, df.X * _perp.Y);
+    const FP LA = df.X * _s1 + df.Y;
+    const FP LB = df.X * _s2 + df.Y;
+    vA = vA - FPVector2(mA * P.X, mA * P.Y);
+    wA = wA - LA * iA;
+    vB = vB + FPVector2(mB * P.X, mB * P.Y);
+    wB = wB + LB * iB;
+
+    At(data.Velocities, _indexA).V = vA;
+    At(data.Velocities, _indexA).W = wA;
+    At(data.Velocities, _indexB).V = vB;
+    At(data.Velocities, _indexB).W = wB;
+}
+
+bool PrismaticJoint::SolvePositionConstraints(physics::SolverData& data) {
+    FPVector2 cA = At(data.Positions, _indexA).Center;
+    FP aA = At(data.Positions, _indexA).Angle;
+    FPVector2 cB = At(data.Positions, _indexB).Center;
+    FP aB = At(data.Positions, _indexB).Angle;
+    const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
+
+    const Rotation qA(aA), qB(aB);
+    const FPVector2 rA = MathUtils::Mul(qA, LocalAnchorA - _localCenterA);
+    const FPVector2 rB = MathUtils::Mul(qB, LocalAnchorB - _localCenterB);
+    const FPVector2 e = (cB - cA) + rB;
+    const FPVector2 d = e - rA;
+
+    const FPVector2 axis = MathUtils::Mul(qA, LocalXAxisA);
+    const FP a1 = MathUtils::Cross(e, axis);
+    const FP a2 = MathUtils::Cross(rB, axis);
+    const FPVector2 perp = MathUtils::Mul(qA, LocalYAxisA);
+    const FP s1 = MathUtils::Cross(e, perp);
+    const FP s2 = MathUtils::Cross(rB, perp);
+
+    const FPVector2 C1(FPVector2::Dot(perp, d), (aB - aA) - ReferenceAngle);
+    FP linearError = FPMath::Abs(C1.X);
+    const FP angularError = FPMath::Abs(C1.Y);
+
+    bool active = false;
+    FP C2 = FP::Zero;
+    if (_enableLimit) {
+        const FP translation = FPVector2::Dot(axis, d);
+        const FP slop = Settings::LinearSlop;
+        if (FPMath::Abs(_upperTranslation - _lowerTranslation) < slop * FP::FromRaw(131072)) {
+            C2 = translation;
+            linearError = FPMath::Max(linearError, FPMath::Abs(translation));
+            active = true;
+        } else if (translation <= _lowerTranslation) {
+            C2 = FPMath::Min(translation - _lowerTranslation, FP::Zero);
+            linearError = FPMath::Max(linearError, _lowerTranslation - translation);
+            active = true;
+        } else if (translation >= _upperTranslation) {
+            C2 = FPMath::Max(translation - _upperTranslation, FP::Zero);
+            linearError = FPMath::Max(linearError, translation - _upperTranslation);
+            active = true;
+        }
+    }
+
+    const FP k11 = mA + mB + (iA * s1) * s1 + (iB * s2) * s2;
+    const FP k12 = iA * s1 + iB * s2;
+    FP k22 = iA + iB;
+    if (k22 == FP::Zero) k22 = FP::One;
+
+    physics::FPVector3 impulse;
+    if (active) {
+        const FP k13 = (iA * s1) * a1 + (iB * s2) * a2;
+        const FP k23 = iA * a1 + iB * a2;
+        const FP k33 = mA + mB + (iA * a1) * a1 + (iB * a2) * a2;
+        const physics::FPMatrix3x3 K = physics::FPMatrix3x3::FromColumns({k11, k12, k13}, {k12, k22, k23},
+                                                                          {k13, k23, k33});
+        impulse = physics::FPMathUtil::Solve33(K, physics::FPVector3(-C1.X, -C1.Y, -C2));
+    } else {
+        const physics::FPMatrix2x2 K = physics::FPMatrix2x2::FromColumns({k11, k12}, {k12, k22});
+        const FPVector2 impulse1 = physics::FPMathUtil::Solve(K, FPVector2(-C1.X, -C1.Y));
+        impulse.X = impulse1.X;
+        impulse.Y = impulse1.Y;
+        impulse.Z = FP::Zero;
+    }
+
+    const FPVector2 P(impulse.Z * axis.X + impulse.X * perp.X, impulse.Z * axis.Y + impulse.X * perp.Y);
+    const FP LA = impulse.Y + impulse.X * s1 + impulse.Z * a1;
+    const FP LB = impulse.Y + impulse.X * s2 + impulse.Z * a2;
+    cA = cA - FPVector2(mA * P.X, mA * P.Y);
+    aA = aA - LA * iA;
+    cB = cB + FPVector2(mB * P.X, mB * P.Y);
+    aB = aB + LB * iB;
+
+    At(data.Positions, _indexA).Center = cA;
+    At(data.Positions, _indexA).Angle = aA;
+    At(data.Positions, _indexB).Center = cB;
+    At(data.Positions, _indexB).Angle = aB;
+
+    return linearError <= Settings::LinearSlop && angularError <= Settings::AngularSlop;
+}
+
+void PrismaticJoint::Draw(physics::IDrawer* drawer) {
+    if (drawer == nullptr) throw corelib::ArgumentNullException("drawer");
+    const physics::Transform& xfA = BodyA->Transform;
+    const physics::Transform& xfB = BodyB->Transform;
+    const FPVector2 pA = MathUtils::Mul(xfA, LocalAnchorA);
+    const FPVector2 pB = MathUtils::Mul(xfB, LocalAnchorB);
+    const FPVector2 axis = MathUtils::Mul(xfA.Rotation, LocalXAxisA);
+
+    const physics::Color c1 = physics::Color::FromArgb(0.7f, 0.7f, 0.7f);
+    const physics::Color c2 = physics::Color::FromArgb(0.3f, 0.9f, 0.3f);
+    const physics::Color c3 = physics::Color::FromArgb(0.9f, 0.3f, 0.3f);
+    const physics::Color c4 = physics::Color::FromArgb(0.3f, 0.3f, 0.9f);
+    const physics::Color c5 = physics::Color::FromArgb(0.4f, 0.4f, 0.4f);
+
+    drawer->DrawSegment(pA, pB, c5);
+
+    if (_enableLimit) {
+        const FPVector2 lower = pA + _lowerTranslation * axis;
+        const FPVector2 upper = pA + _upperTranslation * axis;
+        const FPVector2 perp = MathUtils::Mul(xfA.Rotation, LocalYAxisA);
+        const FPVector2 half = FP::Half * perp;
+        drawer->DrawSegment(lower, upper, c1);
+        drawer->DrawSegment(lower - half, lower + half, c2);
+        drawer->DrawSegment(upper - half, upper + half, c3);
+    } else {
+        const FPVector2 unit = FP::One * axis;
+        drawer->DrawSegment(pA - unit, pA + unit, c1);
+    }
+
+    drawer->DrawPoint(pA, FP(5), c1);
+    drawer->DrawPoint(pB, FP(5), c4);
+}
+
+} // namespace joints

@@ -1,0 +1,86 @@
+#pragma once
+#include "physics/joints/Joint.h"
+#include "physics/joints/PrismaticJointDef.h"
+
+namespace joints {
+
+class PrismaticJoint final : public Joint {
+public:
+    explicit PrismaticJoint(const PrismaticJointDef& def);
+
+    FPVector2 LocalAnchorA;
+    FPVector2 LocalAnchorB;
+    FPVector2 LocalXAxisA;  // normalised
+    FPVector2 LocalYAxisA;
+    FP ReferenceAngle;
+
+    const FPVector2& GetLocalAnchorA() const { return LocalAnchorA; }
+    const FPVector2& GetLocalAnchorB() const { return LocalAnchorB; }
+    const FPVector2& GetLocalAxisA() const { return LocalXAxisA; }
+    FP GetReferenceAngle() const { return ReferenceAngle; }
+    bool IsLimitEnabled() const { return _enableLimit; }
+    FP GetLowerLimit() const { return _lowerTranslation; }
+    FP GetUpperLimit() const { return _upperTranslation; }
+    bool IsMotorEnabled() const { return _enableMotor; }
+    FP GetMotorSpeed() const { return _motorSpeed; }
+    FP GetMaxMotorForce() const { return _maxMotorForce; }
+
+    // Current translation along the axis and its rate.
+    FP GetJointTranslation() const;
+    FP GetJointSpeed() const;
+    FP GetMotorForce(FP inv_dt) const { return _motorImpulse * inv_dt; }
+
+    // Each setter wakes both bodies only when it changes something.
+    void EnableLimit(bool flag);
+    void SetLimits(FP lower, FP upper);
+    void EnableMotor(bool flag);
+    void SetMotorSpeed(FP speed);
+    // A force within Settings::Epsilon of the stored one is ignored.
+    void SetMaxMotorForce(FP force);
+
+    FPVector2 GetAnchorA() const override;
+    FPVector2 GetAnchorB() const override;
+    FPVector2 GetReactionForce(FP inv_dt) const override;
+    FP GetReactionTorque(FP inv_dt) const override;
+    void Dump() override;
+    void Draw(physics::IDrawer* drawer) override;
+    void InitVelocityConstraints(physics::SolverData& data) override;
+    void SolveVelocityConstraints(physics::SolverData& data) override;
+    bool SolvePositionConstraints(physics::SolverData& data) override;
+
+private:
+    void WakeBodies();
+    // Applies an impulse d along the axis to the four velocities.
+    void ApplyAxial(FP d, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const;
+    FP AxialSpeed(const FPVector2& vA, FP wA, const FPVector2& vB, FP wB) const;
+
+    FPVector2 _impulse;  // X perpendicular, Y angular
+    FP _motorImpulse;
+    FP _lowerImpulse;
+    FP _upperImpulse;
+    FP _lowerTranslation;
+    FP _upperTranslation;
+    FP _maxMotorForce;
+    FP _motorSpeed;
+    bool _enableLimit;
+    bool _enableMotor;
+    int _indexA = 0;
+    int _indexB = 0;
+    FPVector2 _localCenterA;
+    FPVector2 _localCenterB;
+    FP _invMassA;
+    FP _invMassB;
+    FP _invIA;
+    FP _invIB;
+    FPVector2 _axis;
+    FPVector2 _perp;
+    FP _s1;
+    FP _s2;
+    FP _a1;
+    FP _a2;
+    physics::FPMatrix2x2 _k;
+    FP _translation;
+    FP _axialMass;
+};
+
+} // namespace joints

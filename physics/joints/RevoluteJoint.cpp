@@ -1,0 +1,342 @@
+#include "physics/joints/RevoluteJoint.h"
+
+#include <cstddef>
+#include <span>
+
+#include "physics/common/Color.h"
+#include "physics/common/DumpLogger.h"
+#include "physics/common/FPMathUtil.h"
+#include "physics/common/MathUtils.h"
+#include "physics/common/Settings.h"
+#include "physics/dynamics/Body.h"
+#include "platform/corelib/Exceptions.h"
+#include "platform/corelib/Format.h"
+
+namespace joints {
+
+using physics::MathUtils;
+using physics::Rotation;
+using physics::Settings;
+
+namespace {
+
+template <typename T>
+T& At(std::span<T> items, int index) {
+    return items[static_cast<std::size_t>(index)];
+}
+
+} // namespace
+
+void RevoluteJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVector2& anchor) {
+    BodyA = bA;
+    BodyB = bB;
+    LocalAnchorA = bA->GetLocalPoint(anchor);
+    LocalAnchorB = bB->GetLocalPoint(anchor);
+    ReferenceAngle = bB->GetAngle() - bA->GetAngle();
+}
+
+RevoluteJoint::RevoluteJoint(const RevoluteJointDef& def)
+    : Joint(def),
+      ReferenceAngle(def.ReferenceAngle),
+      _enableLimit(def.EnableLimit),
+      _enableMotor(def.EnableMotor),
+      _lowerAngle(def.LowerAngle),
+      _maxMotorTorque(def.MaxMotorTorque),
+      _motorSpeed(def.MotorSpeed),
+      _upperAngle(def.UpperAngle),
+      LocalAnchorA(def.LocalAnchorA),
+      LocalAnchorB(def.LocalAnchorB) {}
+
+FP RevoluteJoint::GetJointAngle() const { return BodyB->Sweep.A - BodyA->Sweep.A - ReferenceAngle; }
+
+FP RevoluteJoint::GetJointSpeed() const { return BodyB->AngularVelocity - BodyA->AngularVelocity; }
+
+void RevoluteJoint::WakeBodies() {
+    BodyA->SetIsAwake(true);
+    BodyB->SetIsAwake(true);
+}
+
+void RevoluteJoint::EnableLimit(bool flag) {
+    if (flag == _enableLimit) return;
+    WakeBodies();
+    _enableLimit = flag;
+    _lowerImpulse = FP::Zero;
+    _upperImpulse = FP::Zero;
+}
+
+void RevoluteJoint::EnableMotor(bool flag) {
+    if (flag == _enableMotor) return;
+    WakeBodies();
+    _enableMotor = flag;
+}
+
+void RevoluteJoint::SetMotorSpeed(FP speed) {
+    if (speed == _motorSpeed) return;
+    WakeBodies();
+    _motorSpeed = speed;
+}
+
+void RevoluteJoint::SetMaxMotorTorque(FP torque) {
+    if (torque == _maxMotorTorque) return;
+    WakeBodies();
+    _maxMotorTorque = torque;
+}
+
+void RevoluteJoint::SetLimits(FP lower, FP upper) {
+    if (physics::FPMath::Abs(lower - _lowerAngle) > Settings::Epsilon ||
+        physics::FPMath::Abs(upper - _upperAngle) > Settings::Epsilon) {
+        WakeBodies();
+        _lowerImpulse = FP::Zero;
+        _upperImpulse = FP::Zero;
+        _lowerAngle = lower;
+        _upperAngle = upper;
+    }
+}
+
+FPVector2 RevoluteJoint::GetAnchorA() const { return BodyA->GetWorldPoint(LocalAnchorA); }
+
+FPVector2 RevoluteJoint::GetAnchorB() const { return BodyB->GetWorldPoint(LocalAnchorB); }
+
+FPVector2 RevoluteJoint::GetReactionForce(FP inv_dt) const {
+    return {_impulse.X * inv_dt, _impulse.Y * inv_dt};
+}
+
+FP RevoluteJoint::GetReactionTorque(FP inv_dt) const {
+    return (_motorImpulse + _lowerImpulse - _upperImpulse) * inv_dt;
+}
+
+void RevoluteJoint::InitVelocityConstraints(physics::SolverData& data) {
+    _indexA = BodyA->IslandIndex;
+    _indexB = BodyB->IslandIndex;
+    _localCenterA = BodyA->Sweep.LocalCenter;
+    _localCenterB = BodyB->Sweep.LocalCenter;
+    _invMassA = BodyA->InvMass;
+    _invMassB = BodyB->InvMass;
+    _invIa = BodyA->InverseInertia;
+    _invIb = BodyB->InverseInertia;
+
+    const FP aA = At(data.Positions, _indexA).Angle;
+    FPVector2 vA = At(data.Velocities, _indexA).V;
+    FP wA = At(data.Velocities, _indexA).W;
+    const FP aB = At(data.Positions, _indexB).Angle;
+    FPVector2 vB = At(data.Velocities, _indexB).V;
+    FP wB = At(data.Velocities, _indexB).W;
+
+    const Rotation qA(aA), qB(aB);
+    _rA = MathUtils::Mul(qA, LocalAnchorA - _localCenterA);
+    _rB = MathUtils::Mul(qB, LocalAnchorB - _localCenterB);
+
+    const FP mA = _invMassA, mB = _invMassB;
+    const FP iA = _invIa, iB = _invIb;
+    _K.M00 = mA + mB + (_rA.Y * _rA.Y) * iA + (_rB.Y * _rB.Y) * iB;
+    _K.M10 = ((-_rA.Y) * _rA.X) * iA - (_rB.Y * _rB.X) * iB;
+    _K.M01 = _K.M10;
+    _K.M11 = mA + mB + (_rA.X * _rA.X) * iA + (_rB.X * _rB.X) * iB;
+
+    _axialMass = iA + iB;
+    bool fixedRotation = true;
+    if (_axialMass > FP::Zero) {
+        _axialMass = FP::One / _axialMass;
+        fixedRotation = false;
+    }
+
+    _angle = (aB - aA) - ReferenceAngle;
+    if (!_enableLimit || fixedRotation) {
+        _lowerImpulse = FP::Zero;
+        _upperImpulse = FP::Zero;
+    }
+    if (!_enableMotor || fixedRotation) _motorImpulse = FP::Zero;
+
+    if (data.Step.WarmStarting) {
+        const FP r = data.Step.DtRatio;
+        _impulse = {r * _impulse.X, r * _impulse.Y};
+        _motorImpulse = r * _motorImpulse;
+        _lowerImpulse = r * _lowerImpulse;
+        _upperImpulse = r * _upperImpulse;
+        const FP axial = _motorImpulse + _lowerImpulse - _upperImpulse;
+        const FPVector2 P = _impulse;
+        vA = vA - FPVector2(mA * P.X, mA * P.Y);
+        wA = wA - (MathUtils::Cross(_rA, P) + axial) * iA;
+        vB = vB + FPVector2(mB * P.X, mB * P.Y);
+        wB = wB + (MathUtils::Cross(_rB, P) + axial) * iB;
+    } else {
+        _impulse = FPVector2::Zero;
+        _motorImpulse = FP::Zero;
+        _lowerImpulse = FP::Zero;
+        _upperImpulse = FP::Zero;
+    }
+
+    At(data.Velocities, _indexA).V = vA;
+    At(data.Velocities, _indexA).W = wA;
+    At(data.Velocities, _indexB).V = vB;
+    At(data.Velocities, _indexB).W = wB;
+}
+
+void RevoluteJoint::SolveVelocityConstraints(physics::SolverData& data) {
+    FPVector2 vA = At(data.Velocities, _indexA).V;
+    FP wA = At(data.Velocities, _indexA).W;
+    FPVector2 vB = At(data.Velocities, _indexB).V;
+    FP wB = At(data.Velocities, _indexB).W;
+
+    const FP mA = _invMassA, mB = _invMassB;
+    const FP iA = _invIa, iB = _invIb;
+    const bool fixedRotation = (iA + iB) == FP::Zero;
+
+    if (_enableMotor && !fixedRotation) {
+        const FP Cdot = (wB - wA) - _motorSpeed;
+        const FP impulse = (-_axialMass) * Cdot;
+        const FP maxImpulse = _maxMotorTorque * data.Step.Dt;
+        const FP old = _motorImpulse;
+        _motorImpulse = MathUtils::Clamp(old + impulse, -maxImpulse, maxImpulse);
+        const FP d = _motorImpulse - old;
+        wA = wA - d * iA;
+        wB = wB + d * iB;
+    }
+
+    if (_enableLimit && !fixedRotation) {
+        const FP h = data.Step.InvDt;
+        {
+            const FP C = _angle - _lowerAngle;
+            const FP Cdot = wB - wA;
+            const FP impulse = (-_axialMass) * (Cdot + h * physics::FPMath::Max(C, FP::Zero));
+            const FP old = _lowerImpulse;
+            _lowerImpulse = physics::FPMath::Max(old + impulse, FP::Zero);
+            const FP d = _lowerImpulse - old;
+            wA = wA - d * iA;
+            wB = wB + d * iB;
+        }
+        {
+            const FP C = _upperAngle - _angle;
+            const FP Cdot = wA - wB;
+            const FP impulse = (-_axialMass) * (Cdot + h * physics::FPMath::Max(C, FP::Zero));
+            const FP old = _upperImpulse;
+            _upperImpulse = physics::FPMath::Max(old + impulse, FP::Zero);
+            const FP d = _upperImpulse - old;
+            wA = wA + d * iA;
+            wB = wB - d * iB;
+        }
+    }
+
+    const FPVector2 negCdot = vA + MathUtils::Cross(wA, _rA) - vB - MathUtils::Cross(wB, _rB);
+    const FPVector2 impulse = physics::FPMathUtil::Solve(_K, negCdot);
+    _impulse = _impulse + impulse;
+    vA = vA - FPVector2(mA * impulse.X, mA * impulse.Y);
+    wA = wA - MathUtils::Cross(_rA, impulse) * iA;
+    vB = vB + FPVector2(mB * impulse.X, mB * impulse.Y);
+    wB = wB + MathUtils::Cross(_rB, impulse) * iB;
+
+    At(data.Velocities, _indexA).V = vA;
+    At(data.Velocities, _indexA).W = wA;
+    At(data.Velocities, _indexB).V = vB;
+    At(data.Velocities, _indexB).W = wB;
+}
+
+bool RevoluteJoint::SolvePositionConstraints(physics::SolverData& data) {
+    FPVector2 cA = At(data.Positions, _indexA).Center;
+    FP aA = At(data.Positions, _indexA).Angle;
+    FPVector2 cB = At(data.Positions, _indexB).Center;
+    FP aB = At(data.Positions, _indexB).Angle;
+
+    const FP mA = _invMassA, mB = _invMassB;
+    const FP iA = _invIa, iB = _invIb;
+    FP angularError = FP::Zero;
+
+    if (_enableLimit && (iA + iB) != FP::Zero) {
+        const FP angle = (aB - aA) - ReferenceAngle;
+        const FP mac = Settings::MaxAngularCorrection;
+        const FP slop = Settings::AngularSlop;
+        FP C = FP::Zero;
+        if (physics::FPMath::Abs(_upperAngle - _lowerAngle) < slop * FP::FromRaw(131072)) {
+            C = MathUtils::Clamp(angle - _lowerAngle, -mac, mac);
+        } else if (angle <= _lowerAngle) {
+            C = MathUtils::Clamp((angle - _lowerAngle) + slop, -mac, FP::Zero);
+        } else if (angle >= _upperAngle) {
+            C = MathUtils::Clamp((angle - _upperAngle) - slop, FP::Zero, mac);
+        }
+        const FP limitImpulse = (-C) * _axialMass;
+        aA = aA - limitImpulse * iA;
+        aB = aB + limitImpulse * iB;
+        angularError = physics::FPMath::Abs(C);
+    }
+
+    const Rotation qA(aA), qB(aB);
+    const FPVector2 rA = MathUtils::Mul(qA, LocalAnchorA - _localCenterA);
+    const FPVector2 rB = MathUtils::Mul(qB, LocalAnchorB - _localCenterB);
+    const FPVector2 C = cB + rB - cA - rA;
+    const FP positionError = C.Length();
+
+    physics::FPMatrix2x2 K;
+    K.M00 = mA + mB + (iA * rA.Y) * rA.Y + (iB * rB.Y) * rB.Y;
+    K.M10 = ((-iA) * rA.X) * rA.Y - (iB * rB.X) * rB.Y;
+    K.M01 = K.M10;
+    K.M11 = mA + mB + (iA * rA.X) * rA.X + (iB * rB.X) * rB.X;
+
+    const FPVector2 impulse = -physics::FPMathUtil::Solve(K, C);
+    cA = cA - FPVector2(mA * impulse.X, mA * impulse.Y);
+    aA = aA - MathUtils::Cross(rA, impulse) * iA;
+    cB = cB + FPVector2(mB * impulse.X, mB * impulse.Y);
+    aB = aB + MathUtils::Cross(rB, impulse) * iB;
+
+    At(data.Positions, _indexA).Center = cA;
+    At(data.Positions, _indexA).Angle = aA;
+    At(data.Positions, _indexB).Center = cB;
+    At(data.Positions, _indexB).Angle = aB;
+
+    return positionError <= Settings::LinearSlop && angularError <= Settings::AngularSlop;
+}
+
+void RevoluteJoint::Draw(physics::IDrawer* drawer) {
+    if (drawer == nullptr) throw corelib::ArgumentNullException("drawer");
+    const physics::Transform xfA = BodyA->Transform;
+    const physics::Transform xfB = BodyB->Transform;
+    const FPVector2 pA = MathUtils::Mul(xfA, LocalAnchorA);
+    const FPVector2 pB = MathUtils::Mul(xfB, LocalAnchorB);
+
+    const physics::Color c1 = physics::Color::FromArgb(0.7f, 0.7f, 0.7f);
+    const physics::Color c2 = physics::Color::FromArgb(0.3f, 0.9f, 0.3f);
+    const physics::Color c3 = physics::Color::FromArgb(0.9f, 0.3f, 0.3f);
+    const physics::Color c4 = physics::Color::FromArgb(0.3f, 0.3f, 0.9f);
+    const physics::Color c5 = physics::Color::FromArgb(0.4f, 0.4f, 0.4f);
+
+    drawer->DrawPoint(pA, FP(5), c4);
+    drawer->DrawPoint(pB, FP(5), c5);
+
+    const FP angle = BodyB->GetAngle() - BodyA->GetAngle() - ReferenceAngle;
+    const FP L = FP::Half;
+    const FPVector2 r(physics::FPMath::Cos(angle) * L, physics::FPMath::Sin(angle) * L);
+    drawer->DrawSegment(pB, pB + r, c1);
+    drawer->DrawCircle(pB, L, c1);
+
+    if (_enableLimit) {
+        const FPVector2 rlo(physics::FPMath::Cos(_lowerAngle) * L, physics::FPMath::Sin(_lowerAngle) * L);
+        const FPVector2 rhi(physics::FPMath::Cos(_upperAngle) * L, physics::FPMath::Sin(_upperAngle) * L);
+        drawer->DrawSegment(pB, pB + rlo, c2);
+        drawer->DrawSegment(pB, pB + rhi, c3);
+    }
+
+    const physics::Color color = physics::Color::FromArgb(0.5f, 0.8f, 0.8f);
+    drawer->DrawSegment(xfA.Position, pA, color);
+    drawer->DrawSegment(pA, pB, color);
+    drawer->DrawSegment(xfB.Position, pB, color);
+}
+
+void RevoluteJoint::Dump() {
+    using corelib::Format;
+    using physics::DumpLogger;
+    DumpLogger::Log("  RevoluteJointDef jd;");
+    DumpLogger::Log(Format("  jd.bodyA = bodies[{0}];", BodyA->IslandIndex));
+    DumpLogger::Log(Format("  jd.bodyB = bodies[{0}];", BodyB->IslandIndex));
+    DumpLogger::Log(Format("  jd.collideConnected = bool({0});", CollideConnected));
+    DumpLogger::Log(Format("  jd.localAnchorA.Set({0}, {1});", LocalAnchorA.X, LocalAnchorA.Y));
+    DumpLogger::Log(Format("  jd.localAnchorB.Set({0}, {1});", LocalAnchorB.X, LocalAnchorB.Y));
+    DumpLogger::Log(Format("  jd.referenceAngle = {0};", ReferenceAngle));
+    DumpLogger::Log(Format("  jd.enableLimit = bool({0});", _enableLimit));
+    DumpLogger::Log(Format("  jd.lowerAngle = {0};", _lowerAngle));
+    DumpLogger::Log(Format("  jd.upperAngle = {0};", _upperAngle));
+    DumpLogger::Log(Format("  jd.enableMotor = bool({0});", _enableMotor));
+    DumpLogger::Log(Format("  jd.motorSpeed = {0};", _motorSpeed));
+    DumpLogger::Log(Format("  jd.maxMotorTorque = {0};", _maxMotorTorque));
+    DumpLogger::Log(Format("  joints[{0}] = world.CreateJoint(&jd);", Index));
+}
+
+} // namespace joints
