@@ -3,6 +3,7 @@
 #include "physics/common/Color.h"
 #include "physics/common/DumpLogger.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/GearJoint.h"
 #include "physics/joints/PrismaticJoint.h"
 #include "physics/joints/PulleyJoint.h"
 #include "physics/joints/RevoluteJoint.h"
@@ -31,10 +32,12 @@ std::unique_ptr<Joint> Joint::Create(const JointDef* jointDef) {
     //         return std::make_unique<DistanceJoint>(*def);
     // 1 DistanceJointDef, 2 WheelJointDef, 3 MouseJointDef, 4 WeldJointDef,
     // 5 PulleyJointDef, 6 RevoluteJointDef, 7 FrictionJointDef,
+    // 8 GearJointDef, 9 MotorJointDef, 10 PrismaticJointDef.
     // A null definition, a plain JointDef, a RopeJointDef and any other class
     // fall through.
     if (auto* def = dynamic_cast<const PulleyJointDef*>(jointDef)) return std::make_unique<PulleyJoint>(*def);
     if (auto* def = dynamic_cast<const RevoluteJointDef*>(jointDef)) return std::make_unique<RevoluteJoint>(*def);
+    if (auto* def = dynamic_cast<const GearJointDef*>(jointDef)) return std::make_unique<GearJoint>(*def);
     if (auto* def = dynamic_cast<const PrismaticJointDef*>(jointDef)) return std::make_unique<PrismaticJoint>(*def);
     throw corelib::ArgumentOutOfRangeException("JointType");
 }
