@@ -3,10 +3,12 @@
 #include "physics/common/Color.h"
 #include "physics/common/DumpLogger.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/DistanceJoint.h"
 #include "physics/joints/GearJoint.h"
 #include "physics/joints/PrismaticJoint.h"
 #include "physics/joints/PulleyJoint.h"
 #include "physics/joints/RevoluteJoint.h"
+#include "physics/joints/WheelJoint.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace joints {
@@ -35,6 +37,8 @@ std::unique_ptr<Joint> Joint::Create(const JointDef* jointDef) {
     // 8 GearJointDef, 9 MotorJointDef, 10 PrismaticJointDef.
     // A null definition, a plain JointDef, a RopeJointDef and any other class
     // fall through.
+    if (auto* def = dynamic_cast<const DistanceJointDef*>(jointDef)) return std::make_unique<DistanceJoint>(*def);
+    if (auto* def = dynamic_cast<const WheelJointDef*>(jointDef)) return std::make_unique<WheelJoint>(*def);
     if (auto* def = dynamic_cast<const PulleyJointDef*>(jointDef)) return std::make_unique<PulleyJoint>(*def);
     if (auto* def = dynamic_cast<const RevoluteJointDef*>(jointDef)) return std::make_unique<RevoluteJoint>(*def);
     if (auto* def = dynamic_cast<const GearJointDef*>(jointDef)) return std::make_unique<GearJoint>(*def);

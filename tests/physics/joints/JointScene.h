@@ -8,6 +8,7 @@
 #include "physics/collision/MassData.h"
 #include "physics/common/DumpLogger.h"
 #include "physics/common/IDrawer.h"
+#include "physics/common/SolverData.h"
 #include "physics/dynamics/Body.h"
 #include "physics/dynamics/BodyDef.h"
 #include "physics/dynamics/World.h"
@@ -41,6 +42,29 @@ inline Body* DynamicBody(physics::World& world, const FPVector2& position, FP ma
 inline void StepWorld(physics::World& world, int steps) {
     for (int i = 0; i < steps; ++i) world.Step(Dt, 8, 3);
 }
+
+// The solver's view of two bodies, as an island would hand it to a joint:
+// body a at index 0, body b at index 1.
+struct TwoBodySolve {
+    physics::Position positions[2];
+    physics::Velocity velocities[2];
+    physics::SolverData data;
+
+    TwoBodySolve(Body* a, Body* b, FP dtRatio, bool warmStarting) {
+        Body* bodies[2] = {a, b};
+        for (int i = 0; i < 2; ++i) {
+            bodies[i]->IslandIndex = i;
+            positions[i] = {bodies[i]->Sweep.C, bodies[i]->Sweep.A};
+            velocities[i] = {bodies[i]->LinearVelocity, bodies[i]->AngularVelocity};
+        }
+        physics::TimeStep step;
+        step.Dt = Dt;
+        step.InvDt = FP(60);
+        step.DtRatio = dtRatio;
+        step.WarmStarting = warmStarting;
+        data = physics::SolverData(step, positions, velocities);
+    }
+};
 
 // Captures dump lines while it lives.
 class DumpCapture : public physics::IDumpLogger {

@@ -28,7 +28,7 @@ Body* MassiveBody(World& world, FP mass, FP inertia = FP::Zero) {
 }
 
 TEST(JointFactoryTest, EveryDefinitionRaisesNamingJointType) {
-    // No joint kind is registered yet: the plain base, a caller's own class
+    // The plain base, a caller's own class labelled as a known kind
     // and a null definition all fall through the factory.
     struct OwnDef : JointDef {};
     JointDef plain;

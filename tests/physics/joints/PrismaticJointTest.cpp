@@ -96,6 +96,21 @@ TEST(PrismaticJointTest, HoldsTheLineAndTheAngleWhileTheMotorDrives) {
     EXPECT_GT(joint->GetReactionForce(FP(60)).Y, FP(9));  // carries the weight
 }
 
+TEST(PrismaticJointTest, FixedRotationOnBothBodiesStillHoldsTheLine) {
+    physics::World world{FPVector2(FP(0), FP(-10))};
+    Body* ground = StaticBody(world);
+    physics::BodyDef bd;
+    bd.BodyType = physics::BodyType::DynamicBody;
+    bd.FixedRotation = true;
+    bd.Position = {FP(1), FP(0)};
+    Body* slider = world.CreateBody(bd);
+    slider->SetMassData(physics::MassData{FP(1), FPVector2::Zero, FP(1)});
+    ASSERT_EQ(slider->InverseInertia, FP::Zero);
+    Slider(world, ground, slider, {FP(1), FP(0)});
+    StepWorld(world, 60);
+    EXPECT_LE(FPMath::Abs(slider->GetPosition().Y), Settings::LinearSlop);
+}
+
 TEST(PrismaticJointTest, LimitHoldsAFallingSlider) {
     struct Case {
         FP lower, upper, rest;

@@ -174,6 +174,43 @@ TEST(RevoluteJointTest, FixedRotationSwitchesMotorAndLimitOff) {
     EXPECT_EQ(body->AngularVelocity, FP::Zero);
 }
 
+TEST(RevoluteJointTest, NarrowLimitsCorrectAsOneClampedEquality) {
+    // Anchors at the centres: only the angle limit moves anything. Limits
+    // closer than two slops pull toward the lower one, at most raw 9150 a pass.
+    struct Case {
+        FP lower, upper, angle;
+        std::int64_t expectedChange;
+        bool converged;
+    };
+    const Case cases[] = {
+        {FP::Zero, Raw(4573), FP(1), -9150, false},
+        {FP::Zero, Raw(4573), Raw(1000), -1000, true},
+        {FP(-1), FP(1), FP::Half, 0, true},         // inside wide limits
+        {FP(-1), FP::Zero, FP::Half, -9150, false},  // beyond the upper one
+    };
+    for (const Case& c : cases) {
+        physics::World world{FPVector2::Zero};
+        Body* ground = StaticBody(world);
+        Body* body = DynamicBody(world, {FP(1), FP(0)});
+        body->SetTransform({FP(1), FP(0)}, c.angle);
+        RevoluteJointDef def;
+        def.BodyA = ground;
+        def.BodyB = body;
+        def.LocalAnchorA = {FP(1), FP(0)};
+        def.EnableLimit = true;
+        def.LowerAngle = c.lower;
+        def.UpperAngle = c.upper;
+        auto* joint = world.CreateJoint(&def);
+        TwoBodySolve solve(ground, body, FP::One, false);
+        joint->InitVelocityConstraints(solve.data);
+        const bool converged = joint->SolvePositionConstraints(solve.data);
+        const std::int64_t change = (solve.positions[1].Angle - c.angle).RawValue;
+        EXPECT_LE(change - c.expectedChange, 2) << c.angle.RawValue;
+        EXPECT_GE(change - c.expectedChange, -2) << c.angle.RawValue;
+        EXPECT_EQ(converged, c.converged) << c.angle.RawValue;
+    }
+}
+
 TEST(RevoluteJointTest, DumpWritesCreationLines) {
     physics::World world;
     Body* a = DynamicBody(world, {});

@@ -1,0 +1,283 @@
+#include "physics/joints/DistanceJoint.h"
+
+#include <cstddef>
+#include <span>
+
+#include "physics/common/Color.h"
+#include "physics/common/FPMathUtil.h"
+#include "physics/common/MathUtils.h"
+#include "physics/dynamics/Body.h"
+#include "platform/corelib/Exceptions.h"
+
+namespace joints {
+
+using physics::FPMath;
+using physics::FPMathUtil;
+using physics::MathUtils;
+using physics::Rotation;
+using physics::Settings;
+
+namespace {
+
+template <typename T>
+T& At(std::span<T> items, int index) {
+    return items[static_cast<std::size_t>(index)];
+}
+
+} // namespace
+
+void DistanceJointDef::Initialize(physics::Body* b1, physics::Body* b2, const FPVector2& anchor1,
+                                  const FPVector2& anchor2) {
+    BodyA = b1;
+    BodyB = b2;
+    LocalAnchorA = b1->GetLocalPoint(anchor1);
+    LocalAnchorB = b2->GetLocalPoint(anchor2);
+    const FPVector2 d = anchor2 - anchor1;
+    Length = FPMath::Max(d.Length(), Settings::LinearSlop);
+    MinLength = Length;
+    MaxLength = Length;
+}
+
+DistanceJoint::DistanceJoint(const DistanceJointDef& def)
+    : Joint(def),
+      _localAnchorA(def.LocalAnchorA),
+      _localAnchorB(def.LocalAnchorB),
+      _length(FPMath::Max(def.Length, Settings::LinearSlop)),
+      _minLength(FPMath::Max(def.MinLength, Settings::LinearSlop)),
+      _maxLength(FPMath::Max(def.MaxLength, _minLength)),
+      Stiffness(def.Stiffness),
+      Damping(def.Damping) {}
+
+FP DistanceJoint::SetLength(FP length) {
+    _impulse = FP::Zero;
+    _length = FPMath::Max(Settings::LinearSlop, length);
+    return _length;
+}
+
+FP DistanceJoint::SetMinLength(FP minLength) {
+    _lowerImpulse = FP::Zero;
+    _minLength = MathUtils::Clamp(minLength, Settings::LinearSlop, _maxLength);
+    return _minLength;
+}
+
+FP DistanceJoint::SetMaxLength(FP maxLength) {
+    _upperImpulse = FP::Zero;
+    _maxLength = FPMath::Max(maxLength, _minLength);
+    return _maxLength;
+}
+
+FP DistanceJoint::GetCurrentLength() const {
+    const FPVector2 pA = BodyA->GetWorldPoint(_localAnchorA);
+    const FPVector2 pB = BodyB->GetWorldPoint(_localAnchorB);
+    return (pB - pA).Length();
+}
+
+FPVector2 DistanceJoint::GetAnchorA() const { return BodyA->GetWorldPoint(_localAnchorA); }
+
+FPVector2 DistanceJoint::GetAnchorB() const { return BodyB->GetWorldPoint(_localAnchorB); }
+
+FPVector2 DistanceJoint::GetReactionForce(FP inv_dt) const {
+    const FP s = (_impulse + _lowerImpulse - _upperImpulse) * inv_dt;
+    return {s * _u.X, s * _u.Y};
+}
+
+FP DistanceJoint::GetReactionTorque(FP /*inv_dt*/) const { return FP::Zero; }
+
+// Writes nothing: this kind has no creation text.
+void DistanceJoint::Dump() {}
+
+void DistanceJoint::ApplyImpulse(const FPVector2& P, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const {
+    vA = vA - FPVector2(_invMassA * P.X, _invMassA * P.Y);
+    wA = wA - _invIa * MathUtils::Cross(_rA, P);
+    vB = vB + FPVector2(_invMassB * P.X, _invMassB * P.Y);
+    wB = wB + _invIb * MathUtils::Cross(_rB, P);
+}
+
+void DistanceJoint::InitVelocityConstraints(physics::SolverData& data) {
+    _indexA = BodyA->IslandIndex;
+    _indexB = BodyB->IslandIndex;
+    _localCenterA = BodyA->Sweep.LocalCenter;
+    _localCenterB = BodyB->Sweep.LocalCenter;
+    _invMassA = BodyA->InvMass;
+    _invMassB = BodyB->InvMass;
+    _invIa = BodyA->InverseInertia;
+    _invIb = BodyB->InverseInertia;
+
+    const FPVector2 cA = At(data.Positions, _indexA).Center;
+    const FP aA = At(data.Positions, _indexA).Angle;
+    FPVector2 vA = At(data.Velocities, _indexA).V;
+    FP wA = At(data.Velocities, _indexA).W;
+    const FPVector2 cB = At(data.Positions, _indexB).Center;
+    const FP aB = At(data.Positions, _indexB).Angle;
+    FPVector2 vB = At(data.Velocities, _indexB).V;
+    FP wB = At(data.Velocities, _indexB).W;
+
+    const Rotation qA(aA), qB(aB);
+    _rA = MathUtils::Mul(qA, _localAnchorA - _localCenterA);
+    _rB = MathUtils::Mul(qB, _localAnchorB - _localCenterB);
+    _u = cB + _rB - cA - _rA;
+    _currentLength = _u.Length();
+
+    if (_currentLength > Settings::LinearSlop) {
+        const FP inv = FP::One / _currentLength;
+        _u = {inv * _u.X, inv * _u.Y};
+    } else {
+        _u = FPVector2::Zero;
+        _impulse = FP::Zero;
+        _lowerImpulse = FP::Zero;
+        _upperImpulse = FP::Zero;
+    }
+
+    const FP crAu = MathUtils::Cross(_rA, _u);
+    const FP crBu = MathUtils::Cross(_rB, _u);
+    const FP invMass = _invMassA + _invMassB + (_invIa * crAu) * crAu + (_invIb * crBu) * crBu;
+    _mass = invMass != FP::Zero ? FP::One / invMass : FP::Zero;
+
+    if (Stiffness > FP::Zero && _minLength < _maxLength) {
+        const FP h = data.Step.Dt;
+        const FP C = _currentLength - _length;
+        const FP k = Stiffness;
+        const FP d = Damping;
+        const FP g = (d + h * k) * h;
+        _gamma = g != FP::Zero ? FP::One / g : FP::Zero;
+        _bias = ((h * C) * k) * _gamma;
+        const FP soft = invMass + _gamma;
+        SoftMass = FPMath::Abs(soft) > Settings::Epsilon ? FP::One / soft : FP::Zero;
+    } else {
+        _gamma = FP::Zero;
+        _bias = FP::Zero;
+        SoftMass = _mass;
+    }
+
+    if (data.Step.WarmStarting) {
+        const FP r = data.Step.DtRatio;
+        _impulse = r * _impulse;
+        _lowerImpulse = r * _lowerImpulse;
+        _upperImpulse = r * _upperImpulse;
+        const FP s = _impulse + _lowerImpulse - _upperImpulse;
+        ApplyImpulse({s * _u.X, s * _u.Y}, vA, wA, vB, wB);
+    } else {
+        _impulse = FP::Zero;
+    }
+
+    At(data.Velocities, _indexA).V = vA;
+    At(data.Velocities, _indexA).W = wA;
+    At(data.Velocities, _indexB).V = vB;
+    At(data.Velocities, _indexB).W = wB;
+}
+
+void DistanceJoint::SolveVelocityConstraints(physics::SolverData& data) {
+    FPVector2 vA = At(data.Velocities, _indexA).V;
+    FP wA = At(data.Velocities, _indexA).W;
+    FPVector2 vB = At(data.Velocities, _indexB).V;
+    FP wB = At(data.Velocities, _indexB).W;
+
+    const auto pointVelocities = [&](FPVector2& vpA, FPVector2& vpB) {
+        vpA = vA + MathUtils::Cross(wA, _rA);
+        vpB = vB + MathUtils::Cross(wB, _rB);
+    };
+    FPVector2 vpA, vpB;
+
+    if (_minLength < _maxLength) {
+        if (Stiffness > FP::Zero) {
+            pointVelocities(vpA, vpB);
+            const FP Cdot = FPVector2::Dot(_u, vpB - vpA);
+            const FP impulse = (-SoftMass) * (Cdot + _bias + _gamma * _impulse);
+            _impulse = _impulse + impulse;
+            ApplyImpulse({impulse * _u.X, impulse * _u.Y}, vA, wA, vB, wB);
+        }
+        {
+            const FP C = _currentLength - _minLength;
+            const FP bias = data.Step.InvDt * FPMath::Max(FP::Zero, C);
+            pointVelocities(vpA, vpB);
+            const FP Cdot = FPVector2::Dot(_u, vpB - vpA);
+            const FP impulse = (-_mass) * (Cdot + bias);
+            const FP old = _lowerImpulse;
+            _lowerImpulse = FPMath::Max(FP::Zero, old + impulse);
+            const FP d = _lowerImpulse - old;
+            ApplyImpulse({d * _u.X, d * _u.Y}, vA, wA, vB, wB);
+        }
+        {
+            // Saturating: the default maximum is the largest value.
+            const FP C = FPMath::Max(FP::Zero, _maxLength - _currentLength);
+            const FP bias = FPMathUtil::SafeMul(C, data.Step.InvDt);
+            pointVelocities(vpA, vpB);
+            const FP Cdot = FPVector2::Dot(_u, vpA - vpB);
+            const FP s = FPMathUtil::SafeAdd(Cdot, bias);
+            const FP m = FPMathUtil::SafeMul(_mass, s);
+            const FP old = _upperImpulse;
+            _upperImpulse = FPMath::Max(FP::Zero, old - m);
+            const FP d = old - _upperImpulse;
+            ApplyImpulse({d * _u.X, d * _u.Y}, vA, wA, vB, wB);
+        }
+    } else {
+        pointVelocities(vpA, vpB);
+        const FP Cdot = FPVector2::Dot(_u, vpB - vpA);
+        const FP impulse = (-Cdot) * _mass;
+        _impulse = _impulse + impulse;
+        ApplyImpulse({impulse * _u.X, impulse * _u.Y}, vA, wA, vB, wB);
+    }
+
+    At(data.Velocities, _indexA).V = vA;
+    At(data.Velocities, _indexA).W = wA;
+    At(data.Velocities, _indexB).V = vB;
+    At(data.Velocities, _indexB).W = wB;
+}
+
+bool DistanceJoint::SolvePositionConstraints(physics::SolverData& data) {
+    FPVector2 cA = At(data.Positions, _indexA).Center;
+    FP aA = At(data.Positions, _indexA).Angle;
+    FPVector2 cB = At(data.Positions, _indexB).Center;
+    FP aB = At(data.Positions, _indexB).Angle;
+
+    const Rotation qA(aA), qB(aB);
+    const FPVector2 rA = MathUtils::Mul(qA, _localAnchorA - _localCenterA);
+    const FPVector2 rB = MathUtils::Mul(qB, _localAnchorB - _localCenterB);
+    const FPVector2 u = cB + rB - cA - rA;
+    const FP length = u.Length();
+    const FPVector2 n = FPVector2::Normalize(u);
+
+    const bool equalLimits = FPMath::Abs(_minLength - _maxLength) < Settings::Epsilon;
+    if (!equalLimits && _minLength <= length && length <= _maxLength) return true;
+
+    const FP C = (equalLimits || length < _minLength) ? length - _minLength : length - _maxLength;
+    const FP impulse = (-_mass) * C;
+    const FPVector2 P(impulse * n.X, impulse * n.Y);
+
+    cA = cA - FPVector2(_invMassA * P.X, _invMassA * P.Y);
+    aA = aA - _invIa * MathUtils::Cross(rA, P);
+    cB = cB + FPVector2(_invMassB * P.X, _invMassB * P.Y);
+    aB = aB + _invIb * MathUtils::Cross(rB, P);
+
+    At(data.Positions, _indexA).Center = cA;
+    At(data.Positions, _indexA).Angle = aA;
+    At(data.Positions, _indexB).Center = cB;
+    At(data.Positions, _indexB).Angle = aB;
+
+    return FPMath::Abs(C) < Settings::LinearSlop;
+}
+
+void DistanceJoint::Draw(physics::IDrawer* drawer) {
+    if (drawer == nullptr) throw corelib::ArgumentNullException("drawer");
+    const FPVector2 pA = MathUtils::Mul(BodyA->Transform, _localAnchorA);
+    const FPVector2 pB = MathUtils::Mul(BodyB->Transform, _localAnchorB);
+    const FPVector2 axis = FPVector2::Normalize(pB - pA);
+
+    const physics::Color c1 = physics::Color::FromArgb(0.7f, 0.7f, 0.7f);
+    const physics::Color c2 = physics::Color::FromArgb(0.3f, 0.9f, 0.3f);
+    const physics::Color c3 = physics::Color::FromArgb(0.9f, 0.3f, 0.3f);
+    const physics::Color c4 = physics::Color::FromArgb(0.4f, 0.4f, 0.4f);
+
+    drawer->DrawSegment(pA, pB, c4);
+    const auto along = [&](FP distance) {
+        return FPVector2(pA.X + distance * axis.X, pA.Y + distance * axis.Y);
+    };
+    drawer->DrawPoint(along(_length), FP(8), c1);
+
+    if (FPMath::Abs(_minLength - _maxLength) > Settings::Epsilon) {
+        if (_minLength > Settings::LinearSlop) drawer->DrawPoint(along(_minLength), FP(4), c2);
+        if (_maxLength < Settings::MaxFloat) drawer->DrawPoint(along(_maxLength), FP(4), c3);
+    }
+}
+
+} // namespace joints

@@ -1,0 +1,406 @@
+#include "physics/joints/WheelJoint.h"
+
+#include <cstddef>
+#include <span>
+
+#include "physics/common/Color.h"
+#include "physics/common/MathUtils.h"
+#include "physics/common/Settings.h"
+#include "physics/dynamics/Body.h"
+#include "platform/corelib/Exceptions.h"
+
+namespace joints {
+
+using physics::FPMath;
+using physics::MathUtils;
+using physics::Rotation;
+using physics::Settings;
+
+namespace {
+
+template <typename T>
+T& At(std::span<T> items, int index) {
+    return items[static_cast<std::size_t>(index)];
+}
+
+} // namespace
+
+void WheelJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVector2& anchor, const FPVector2& axis) {
+    BodyA = bA;
+    BodyB = bB;
+    LocalAnchorA = bA->GetLocalPoint(anchor);
+    LocalAnchorB = bB->GetLocalPoint(anchor);
+    LocalAxisA = bA->GetLocalVector(axis);
+}
+
+WheelJoint::WheelJoint(const WheelJointDef& def)
+    : Joint(def),
+      _localAnchorA(def.LocalAnchorA),
+      _localAnchorB(def.LocalAnchorB),
+      _localXAxisA(def.LocalAxisA),
+      _localYAxisA(MathUtils::Cross(FP::One, _localXAxisA)),
+      _lowerTranslation(def.LowerTranslation),
+      _upperTranslation(def.UpperTranslation),
+      _maxMotorTorque(def.MaxMotorTorque),
+      _motorSpeed(def.MotorSpeed),
+      _enableLimit(def.EnableLimit),
+      _enableMotor(def.EnableMotor),
+      _stiffness(def.Stiffness),
+      _damping(def.Damping) {}
+
+FP WheelJoint::GetJointTranslation() const {
+    const FPVector2 pA = BodyA->GetWorldPoint(_localAnchorA);
+    const FPVector2 pB = BodyB->GetWorldPoint(_localAnchorB);
+    const FPVector2 axis = BodyA->GetWorldVector(_localXAxisA);
+    return FPVector2::Dot(pB - pA, axis);
+}
+
+FP WheelJoint::GetJointLinearSpeed() const {
+    const physics::Body& bA = *BodyA;
+    const physics::Body& bB = *BodyB;
+    const Rotation& qA = bA.Transform.Rotation;
+    const Rotation& qB = bB.Transform.Rotation;
+    const FPVector2 rA = MathUtils::Mul(qA, _localAnchorA - bA.Sweep.LocalCenter);
+    const FPVector2 rB = MathUtils::Mul(qB, _localAnchorB - bB.Sweep.LocalCenter);
+    const FPVector2 d = (bB.Sweep.C + rB) - (bA.Sweep.C + rA);
+    const FPVector2 axis = MathUtils::Mul(qA, _localXAxisA);
+    const FPVector2 vA = bA.LinearVelocity;
+    const FPVector2 vB = bB.LinearVelocity;
+    const FP wA = bA.AngularVelocity;
+    const FP wB = bB.AngularVelocity;
+    return FPVector2::Dot(d, MathUtils::Cross(wA, axis)) +
+           FPVector2::Dot(axis, vB + MathUtils::Cross(wB, rB) - vA - MathUtils::Cross(wA, rA));
+}
+
+FP WheelJoint::GetJointAngle() const { return BodyB->Sweep.A - BodyA->Sweep.A; }
+
+FP WheelJoint::GetJointAngularSpeed() const { return BodyB->AngularVelocity - BodyA->AngularVelocity; }
+
+void WheelJoint::WakeBodies() {
+    BodyA->SetIsAwake(true);
+    BodyB->SetIsAwake(true);
+}
+
+void WheelJoint::EnableLimit(bool flag) {
+    if (flag == _enableLimit) return;
+    WakeBodies();
+    _enableLimit = flag;
+    _lowerImpulse = FP::Zero;
+    _upperImpulse = FP::Zero;
+}
+
+void WheelJoint::SetLimits(FP lower, FP upper) {
+    if (lower == _lowerTranslation && upper == _upperTranslation) return;
+    WakeBodies();
+    _lowerTranslation = lower;
+    _upperTranslation = upper;
+    _lowerImpulse = FP::Zero;
+    _upperImpulse = FP::Zero;
+}
+
+void WheelJoint::EnableMotor(bool flag) {
+    if (flag == _enableMotor) return;
+    WakeBodies();
+    _enableMotor = flag;
+}
+
+void WheelJoint::SetMotorSpeed(FP speed) {
+    if (speed == _motorSpeed) return;
+    WakeBodies();
+    _motorSpeed = speed;
+}
+
+void WheelJoint::SetMaxMotorTorque(FP torque) {
+    if (torque == _maxMotorTorque) return;
+    WakeBodies();
+    _maxMotorTorque = torque;
+}
+
+FPVector2 WheelJoint::GetAnchorA() const { return BodyA->GetWorldPoint(_localAnchorA); }
+
+FPVector2 WheelJoint::GetAnchorB() const { return BodyB->GetWorldPoint(_localAnchorB); }
+
+FPVector2 WheelJoint::GetReactionForce(FP inv_dt) const {
+    const FP a = _springImpulse + _lowerImpulse - _upperImpulse;
+    return {(a * _ax.X + _impulse * _ay.X) * inv_dt, (a * _ax.Y + _impulse * _ay.Y) * inv_dt};
+}
+
+FP WheelJoint::GetReactionTorque(FP inv_dt) const { return _motorImpulse * inv_dt; }
+
+void WheelJoint::Dump() { throw corelib::NotImplementedException("The method or operation is not implemented."); }
+
+void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
+    _indexA = BodyA->IslandIndex;
+    _indexB = BodyB->IslandIndex;
+    _localCenterA = BodyA->Sweep.LocalCenter;
+    _localCenterB = BodyB->Sweep.LocalCenter;
+    _invMassA = BodyA->InvMass;
+    _invMassB = BodyB->InvMass;
+    _invIA = BodyA->InverseInertia;
+    _invIB = BodyB->InverseInertia;
+    const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
+    const FP h = data.Step.Dt;
+
+    const FPVector2 cA = At(data.Positions, _indexA).Center;
+    const FP aA = At(data.Positions, _indexA).Angle;
+    FPVector2 vA = At(data.Velocities, _indexA).V;
+    FP wA = At(data.Velocities, _indexA).W;
+    const FPVector2 cB = At(data.Positions, _indexB).Center;
+    const FP aB = At(data.Positions, _indexB).Angle;
+    FPVector2 vB = At(data.Velocities, _indexB).V;
+    FP wB = At(data.Velocities, _indexB).W;
+
+    const Rotation qA(aA), qB(aB);
+    const FPVector2 rA = MathUtils::Mul(qA, _localAnchorA - _localCenterA);
+    const FPVector2 rB = MathUtils::Mul(qB, _localAnchorB - _localCenterB);
+    const FPVector2 d = cB - cA + rB - rA;
+    const FPVector2 e = d + rA;
+
+    _ay = MathUtils::Mul(qA, _localYAxisA);
+    _sAy = MathUtils::Cross(e, _ay);
+    _sBy = MathUtils::Cross(rB, _ay);
+    _mass = mA + mB + (iA * _sAy) * _sAy + (iB * _sBy) * _sBy;
+    if (_mass > FP::Zero) _mass = FP::One / _mass;
+
+    _ax = MathUtils::Mul(qA, _localXAxisA);
+    _sAx = MathUtils::Cross(e, _ax);
+    _sBx = MathUtils::Cross(rB, _ax);
+    const FP invMass = mA + mB + (iA * _sAx) * _sAx + (iB * _sBx) * _sBx;
+    _axialMass = invMass > FP::Zero ? FP::One / invMass : FP::Zero;
+
+    _springMass = FP::Zero;
+    _bias = FP::Zero;
+    _gamma = FP::Zero;
+    if (_stiffness > FP::Zero && invMass > FP::Zero) {
+        const FP C = FPVector2::Dot(d, _ax);
+        _gamma = (_damping + _stiffness * h) * h;
+        if (_gamma > FP::Zero) _gamma = FP::One / _gamma;
+        _bias = (_stiffness * (h * C)) * _gamma;
+        _springMass = invMass + _gamma;
+        if (_springMass > FP::Zero) _springMass = FP::One / _springMass;
+    } else {
+        _springImpulse = FP::Zero;
+    }
+
+    if (_enableLimit) {
+        _translation = FPVector2::Dot(_ax, d);
+    } else {
+        _lowerImpulse = FP::Zero;
+        _upperImpulse = FP::Zero;
+    }
+
+    if (_enableMotor) {
+        _motorMass = iA + iB;
+        if (_motorMass > FP::Zero) _motorMass = FP::One / _motorMass;
+    } else {
+        _motorMass = FP::Zero;
+        _motorImpulse = FP::Zero;
+    }
+
+    if (data.Step.WarmStarting) {
+        // The limit impulses are carried over unscaled.
+        const FP r = data.Step.DtRatio;
+        _impulse = r * _impulse;
+        _springImpulse = _springImpulse * r;
+        _motorImpulse = _motorImpulse * r;
+        const FP a = _springImpulse + _lowerImpulse - _upperImpulse;
+        const FPVector2 P(a * _ax.X + _impulse * _ay.X, a * _ax.Y + _impulse * _ay.Y);
+        const FP LA = _impulse * _sAy + _motorImpulse + a * _sAx;
+        const FP LB = _impulse * _sBy + _motorImpulse + a * _sBx;
+        vA = vA - FPVector2(P.X * mA, P.Y * mA);
+        wA = wA - LA * iA;
+        vB = vB + FPVector2(P.X * mB, P.Y * mB);
+        wB = wB + LB * iB;
+    } else {
+        _impulse = FP::Zero;
+        _springImpulse = FP::Zero;
+        _motorImpulse = FP::Zero;
+        _lowerImpulse = FP::Zero;
+        _upperImpulse = FP::Zero;
+    }
+
+    At(data.Velocities, _indexA).V = vA;
+    At(data.Velocities, _indexA).W = wA;
+    At(data.Velocities, _indexB).V = vB;
+    At(data.Velocities, _indexB).W = wB;
+}
+
+void WheelJoint::SolveVelocityConstraints(physics::SolverData& data) {
+    const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
+    const FP h = data.Step.Dt;
+    FPVector2 vA = At(data.Velocities, _indexA).V;
+    FP wA = At(data.Velocities, _indexA).W;
+    FPVector2 vB = At(data.Velocities, _indexB).V;
+    FP wB = At(data.Velocities, _indexB).W;
+
+    {
+        const FP Cdot = FPVector2::Dot(_ax, vB - vA) + _sBx * wB - _sAx * wA;
+        const FP impulse = (-_springMass) * (Cdot + _bias + _springImpulse * _gamma);
+        _springImpulse = _springImpulse + impulse;
+        const FPVector2 P = impulse * _ax;
+        vA = vA - FPVector2(P.X * mA, P.Y * mA);
+        wA = wA - (impulse * _sAx) * iA;
+        vB = vB + FPVector2(P.X * mB, P.Y * mB);
+        wB = wB + (impulse * _sBx) * iB;
+    }
+
+    {
+        const FP Cdot = wB - wA - _motorSpeed;
+        FP impulse = (-_motorMass) * Cdot;
+        const FP old = _motorImpulse;
+        const FP maxImpulse = _maxMotorTorque * h;
+        const FP s = old + impulse;
+        _motorImpulse = s < -maxImpulse ? -maxImpulse : FPMath::Min(s, maxImpulse);
+        impulse = _motorImpulse - old;
+        wA = wA - impulse * iA;
+        wB = wB + impulse * iB;
+    }
+
+    if (_enableLimit) {
+        {
+            const FP C = _translation - _lowerTranslation;
+            const FP Cdot = FPVector2::Dot(_ax, vB - vA) + _sBx * wB - _sAx * wA;
+            FP impulse = (-_axialMass) * (Cdot + data.Step.InvDt * FPMath::Max(C, FP::Zero));
+            const FP old = _lowerImpulse;
+            _lowerImpulse = FPMath::Max(old + impulse, FP::Zero);
+            impulse = _lowerImpulse - old;
+            const FPVector2 P = impulse * _ax;
+            vA = vA - FPVector2(P.X * mA, P.Y * mA);
+            wA = wA - (_sAx * impulse) * iA;
+            vB = vB + FPVector2(P.X * mB, P.Y * mB);
+            wB = wB + (_sBx * impulse) * iB;
+        }
+        {
+            const FP C = _upperTranslation - _translation;
+            const FP Cdot = FPVector2::Dot(_ax, vA - vB) + _sAx * wA - _sBx * wB;
+            FP impulse = (-_axialMass) * (Cdot + data.Step.InvDt * FPMath::Max(C, FP::Zero));
+            const FP old = _upperImpulse;
+            _upperImpulse = FPMath::Max(old + impulse, FP::Zero);
+            impulse = _upperImpulse - old;
+            const FPVector2 P = impulse * _ax;
+            vA = vA + FPVector2(P.X * mA, P.Y * mA);
+            wA = wA + (_sAx * impulse) * iA;
+            vB = vB - FPVector2(P.X * mB, P.Y * mB);
+            wB = wB - (_sBx * impulse) * iB;
+        }
+    }
+
+    {
+        const FP Cdot = FPVector2::Dot(_ay, vB - vA) + _sBy * wB - _sAy * wA;
+        const FP impulse = (-_mass) * Cdot;
+        _impulse = _impulse + impulse;
+        const FPVector2 P = impulse * _ay;
+        vA = vA - FPVector2(P.X * mA, P.Y * mA);
+        wA = wA - (impulse * _sAy) * iA;
+        vB = vB + FPVector2(P.X * mB, P.Y * mB);
+        wB = wB + (impulse * _sBy) * iB;
+    }
+
+    At(data.Velocities, _indexA).V = vA;
+    At(data.Velocities, _indexA).W = wA;
+    At(data.Velocities, _indexB).V = vB;
+    At(data.Velocities, _indexB).W = wB;
+}
+
+bool WheelJoint::SolvePositionConstraints(physics::SolverData& data) {
+    const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
+    FPVector2 cA = At(data.Positions, _indexA).Center;
+    FP aA = At(data.Positions, _indexA).Angle;
+    FPVector2 cB = At(data.Positions, _indexB).Center;
+    FP aB = At(data.Positions, _indexB).Angle;
+    FP linearError = FP::Zero;
+
+    if (_enableLimit) {
+        const Rotation qA(aA), qB(aB);
+        const FPVector2 rA = MathUtils::Mul(qA, _localAnchorA - _localCenterA);
+        const FPVector2 rB = MathUtils::Mul(qB, _localAnchorB - _localCenterB);
+        const FPVector2 d = cB - cA + rB - rA;
+        const FPVector2 e = d + rA;
+        const FPVector2 ax = MathUtils::Mul(qA, _localXAxisA);
+        // Lever arms against the axis of the velocity set-up.
+        const FP sAx = MathUtils::Cross(e, _ax);
+        const FP sBx = MathUtils::Cross(rB, _ax);
+
+        const FP translation = FPVector2::Dot(ax, d);
+        FP C = FP::Zero;
+        if (FPMath::Abs(_upperTranslation - _lowerTranslation) < FP::FromRaw(131072) * Settings::LinearSlop) {
+            C = translation;
+        } else if (translation <= _lowerTranslation) {
+            C = FPMath::Min(translation - _lowerTranslation, FP::Zero);
+        } else if (translation >= _upperTranslation) {
+            C = FPMath::Max(translation - _upperTranslation, FP::Zero);
+        }
+
+        if (C != FP::Zero) {
+            const FP invMass = mA + mB + (iA * sAx) * sAx + (iB * sBx) * sBx;
+            const FP impulse = invMass != FP::Zero ? (-C) / invMass : FP::Zero;
+            const FPVector2 P = impulse * ax;
+            cA = cA - FPVector2(P.X * mA, P.Y * mA);
+            aA = aA - (impulse * sAx) * iA;
+            cB = cB + FPVector2(P.X * mB, P.Y * mB);
+            aB = aB + (impulse * sBx) * iB;
+            linearError = FPMath::Abs(C);
+        }
+    }
+
+    {
+        const Rotation qA(aA), qB(aB);
+        const FPVector2 rA = MathUtils::Mul(qA, _localAnchorA - _localCenterA);
+        const FPVector2 rB = MathUtils::Mul(qB, _localAnchorB - _localCenterB);
+        const FPVector2 d = cB - cA + rB - rA;
+        const FPVector2 e = d + rA;
+        const FPVector2 ay = MathUtils::Mul(qA, _localYAxisA);
+        const FP sAy = MathUtils::Cross(e, ay);
+        const FP sBy = MathUtils::Cross(rB, ay);
+        const FP C = FPVector2::Dot(d, ay);
+        // The effective mass of the velocity set-up's lever arms.
+        const FP invMass = mA + mB + (iA * _sAy) * _sAy + (iB * _sBy) * _sBy;
+        const FP impulse = invMass != FP::Zero ? (-C) / invMass : FP::Zero;
+        const FPVector2 P = impulse * ay;
+        cA = cA - FPVector2(P.X * mA, P.Y * mA);
+        aA = aA - (impulse * sAy) * iA;
+        cB = cB + FPVector2(P.X * mB, P.Y * mB);
+        aB = aB + (impulse * sBy) * iB;
+        linearError = FPMath::Max(linearError, FPMath::Abs(C));
+    }
+
+    At(data.Positions, _indexA).Center = cA;
+    At(data.Positions, _indexA).Angle = aA;
+    At(data.Positions, _indexB).Center = cB;
+    At(data.Positions, _indexB).Angle = aB;
+
+    return linearError <= Settings::LinearSlop;
+}
+
+void WheelJoint::Draw(physics::IDrawer* drawer) {
+    if (drawer == nullptr) throw corelib::ArgumentNullException("drawer");
+    const physics::Transform& xfA = BodyA->Transform;
+    const physics::Transform& xfB = BodyB->Transform;
+    const FPVector2 pA = MathUtils::Mul(xfA, _localAnchorA);
+    const FPVector2 pB = MathUtils::Mul(xfB, _localAnchorB);
+    const FPVector2 axis = MathUtils::Mul(xfA.Rotation, _localXAxisA);
+
+    const physics::Color grey = physics::Color::FromArgb(0.4f, 0.4f, 0.4f);
+    const physics::Color light = physics::Color::FromArgb(0.7f, 0.7f, 0.7f);
+    const physics::Color green = physics::Color::FromArgb(0.3f, 0.9f, 0.3f);
+    const physics::Color red = physics::Color::FromArgb(0.9f, 0.3f, 0.3f);
+    const physics::Color blue = physics::Color::FromArgb(0.3f, 0.3f, 0.9f);
+
+    drawer->DrawSegment(pA, pB, grey);
+    if (_enableLimit) {
+        const FPVector2 lower = pA + _lowerTranslation * axis;
+        const FPVector2 upper = pA + _upperTranslation * axis;
+        const FPVector2 perp = MathUtils::Mul(xfA.Rotation, _localYAxisA);
+        const FPVector2 half = FP::Half * perp;
+        drawer->DrawSegment(lower, upper, light);
+        drawer->DrawSegment(lower - half, lower + half, green);
+        drawer->DrawSegment(upper - half, upper + half, red);
+    } else {
+        const FPVector2 unit = FP::One * axis;
+        drawer->DrawSegment(pA - unit, pA + unit, light);
+    }
+    drawer->DrawPoint(pA, FP(5), light);
+    drawer->DrawPoint(pB, FP(5), blue);
+}
+
+} // namespace joints

@@ -1,0 +1,93 @@
+#pragma once
+#include "physics/joints/Joint.h"
+#include "physics/joints/WheelJointDef.h"
+
+namespace joints {
+
+class WheelJoint final : public Joint {
+public:
+    explicit WheelJoint(const WheelJointDef& def);
+
+    const FPVector2& GetLocalAnchorA() const { return _localAnchorA; }
+    const FPVector2& GetLocalAnchorB() const { return _localAnchorB; }
+    const FPVector2& GetLocalAxisA() const { return _localXAxisA; }
+    bool IsLimitEnabled() const { return _enableLimit; }
+    FP GetLowerLimit() const { return _lowerTranslation; }
+    FP GetUpperLimit() const { return _upperTranslation; }
+    bool IsMotorEnabled() const { return _enableMotor; }
+    FP GetMotorSpeed() const { return _motorSpeed; }
+    FP GetMaxMotorTorque() const { return _maxMotorTorque; }
+    FP GetStiffness() const { return _stiffness; }
+    FP GetDamping() const { return _damping; }
+
+    FP GetJointTranslation() const;
+    FP GetJointLinearSpeed() const;
+    FP GetJointAngle() const;
+    FP GetJointAngularSpeed() const;
+    FP GetMotorTorque(FP inv_dt) const { return inv_dt * _motorImpulse; }
+
+    // Limit and motor setters wake both bodies only when they change something;
+    // the spring setters never wake.
+    void EnableLimit(bool flag);
+    void SetLimits(FP lower, FP upper);
+    void EnableMotor(bool flag);
+    void SetMotorSpeed(FP speed);
+    void SetMaxMotorTorque(FP torque);
+    void SetStiffness(FP stiffness) { _stiffness = stiffness; }
+    void SetDamping(FP damping) { _damping = damping; }
+
+    FPVector2 GetAnchorA() const override;
+    FPVector2 GetAnchorB() const override;
+    FPVector2 GetReactionForce(FP inv_dt) const override;
+    FP GetReactionTorque(FP inv_dt) const override;
+    // Raises corelib::NotImplementedException: this kind has no creation text.
+    void Dump() override;
+    void Draw(physics::IDrawer* drawer) override;
+    void InitVelocityConstraints(physics::SolverData& data) override;
+    void SolveVelocityConstraints(physics::SolverData& data) override;
+    bool SolvePositionConstraints(physics::SolverData& data) override;
+
+private:
+    void WakeBodies();
+
+    FPVector2 _localAnchorA;
+    FPVector2 _localAnchorB;
+    FPVector2 _localXAxisA;
+    FPVector2 _localYAxisA;
+    FP _impulse;
+    FP _motorImpulse;
+    FP _springImpulse;
+    FP _lowerImpulse;
+    FP _upperImpulse;
+    FP _translation;
+    FP _lowerTranslation;
+    FP _upperTranslation;
+    FP _maxMotorTorque;
+    FP _motorSpeed;
+    bool _enableLimit;
+    bool _enableMotor;
+    FP _stiffness;
+    FP _damping;
+    int _indexA = 0;
+    int _indexB = 0;
+    FPVector2 _localCenterA;
+    FPVector2 _localCenterB;
+    FP _invMassA;
+    FP _invMassB;
+    FP _invIA;
+    FP _invIB;
+    FPVector2 _ax;
+    FPVector2 _ay;
+    FP _sAx;
+    FP _sBx;
+    FP _sAy;
+    FP _sBy;
+    FP _mass;
+    FP _motorMass;
+    FP _axialMass;
+    FP _springMass;
+    FP _bias;
+    FP _gamma;
+};
+
+} // namespace joints
