@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "physics/common/DumpLogger.h"
-#include "physics/common/IDrawer.h"
 #include "physics/dynamics/Body.h"
 #include "physics/dynamics/World.h"
 #include "physics/joints/GearJoint.h"
@@ -13,6 +11,7 @@
 #include "physics/joints/PulleyJoint.h"
 #include "physics/joints/RevoluteJoint.h"
 #include "platform/corelib/Exceptions.h"
+#include "tests/physics/joints/JointScene.h"
 
 using namespace physics;
 using joints::GearJoint;
@@ -62,18 +61,10 @@ Joint* Gear(World& world, Joint* j1, Joint* j2, FP ratio) {
     return world.CreateJoint(&def);
 }
 
-struct Lines : IDumpLogger {
-    std::vector<std::string> lines;
-    void Log(const std::string& message) override { lines.push_back(message); }
-};
-
 std::vector<std::string> DumpOf(Joint& joint) {
-    Lines lines;
-    IDumpLogger* previous = DumpLogger::Instance();
-    DumpLogger::SetInstance(&lines);
+    jointscene::DumpCapture capture;
     joint.Dump();
-    DumpLogger::SetInstance(previous);
-    return lines.lines;
+    return capture.Lines;
 }
 
 std::int64_t AbsRaw(FP v) { return v.RawValue < 0 ? -v.RawValue : v.RawValue; }

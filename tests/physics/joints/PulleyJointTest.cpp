@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "physics/common/DumpLogger.h"
-#include "physics/common/IDrawer.h"
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
 #include "physics/dynamics/World.h"
 #include "physics/joints/PulleyJoint.h"
 #include "physics/rope/RopeJointDef.h"
 #include "platform/corelib/Exceptions.h"
+#include "tests/physics/joints/JointScene.h"
 
 using namespace physics;
 using joints::Joint;
@@ -32,32 +31,11 @@ Body* Dynamic(World& world, FPVector2 position, FP mass = FP(1)) {
     return body;
 }
 
-struct Lines : IDumpLogger {
-    std::vector<std::string> lines;
-    void Log(const std::string& message) override { lines.push_back(message); }
-};
-
 std::vector<std::string> DumpOf(Joint& joint) {
-    Lines lines;
-    IDumpLogger* previous = DumpLogger::Instance();
-    DumpLogger::SetInstance(&lines);
+    jointscene::DumpCapture capture;
     joint.Dump();
-    DumpLogger::SetInstance(previous);
-    return lines.lines;
+    return capture.Lines;
 }
-
-struct Segments : IDrawer {
-    std::vector<std::pair<FPVector2, FPVector2>> segments;
-    DrawFlag Flags() const override { return DrawFlag::None; }
-    void SetFlags(DrawFlag) override {}
-    void DrawPolygon(std::span<const FPVector2>, int, const Color&) override {}
-    void DrawSolidPolygon(std::span<const FPVector2>, int, const Color&) override {}
-    void DrawCircle(const FPVector2&, FP, const Color&) override {}
-    void DrawSolidCircle(const FPVector2&, FP, const FPVector2&, const Color&) override {}
-    void DrawSegment(const FPVector2& p1, const FPVector2& p2, const Color&) override { segments.emplace_back(p1, p2); }
-    void DrawTransform(const Transform&) override {}
-    void DrawPoint(const FPVector2&, FP, const Color&) override {}
-};
 
 // The solver arrays of a two-body island, filled from the bodies.
 struct Island2 {
@@ -315,14 +293,19 @@ TEST(PulleyJointTest, BaseDrawUsesTheGroundAnchors) {
     PulleyJointDef def;
     def.Initialize(a, b, {FP(-2), FP(10)}, {FP(2), FP(10)}, {FP(-2), FP(5)}, {FP(2), FP(6)}, FP::One);
     Joint* joint = world.CreateJoint(&def);
-    Segments drawer;
+    jointscene::DrawLog drawer;
     joint->Draw(&drawer);
     using Seg = std::pair<FPVector2, FPVector2>;
-    EXPECT_EQ(drawer.segments, (std::vector<Seg>{
-                                   {{FP(-2), FP(10)}, {FP(-2), FP(5)}},
-                                   {{FP(2), FP(10)}, {FP(2), FP(6)}},
-                                   {{FP(-2), FP(10)}, {FP(2), FP(10)}},
-                               }));
+    std::vector<Seg> segments;
+    for (const auto& segment : drawer.Segments) {
+        segments.emplace_back(segment.P1, segment.P2);
+        EXPECT_EQ(segment.Color, Color::FromArgb(0.5f, 0.8f, 0.8f));
+    }
+    EXPECT_EQ(segments, (std::vector<Seg>{
+                            {{FP(-2), FP(10)}, {FP(-2), FP(5)}},
+                            {{FP(2), FP(10)}, {FP(2), FP(6)}},
+                            {{FP(-2), FP(10)}, {FP(2), FP(10)}},
+                        }));
 }
 
 TEST(PulleyJointTest, WorldSceneKeepsTheRopeLengthWhileTheHeavierSideFalls) {
