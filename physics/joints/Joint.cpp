@@ -5,9 +5,11 @@
 #include "physics/dynamics/Body.h"
 #include "physics/joints/DistanceJoint.h"
 #include "physics/joints/FrictionJoint.h"
+#include "physics/joints/GearJoint.h"
 #include "physics/joints/MotorJoint.h"
 #include "physics/joints/MouseJoint.h"
 #include "physics/joints/PrismaticJoint.h"
+#include "physics/joints/PulleyJoint.h"
 #include "physics/joints/RevoluteJoint.h"
 #include "physics/joints/WeldJoint.h"
 #include "physics/joints/WheelJoint.h"
@@ -38,8 +40,10 @@ std::unique_ptr<Joint> Joint::Create(const JointDef* jointDef) {
     if (auto* def = dynamic_cast<const WheelJointDef*>(jointDef)) return std::make_unique<WheelJoint>(*def);
     if (auto* def = dynamic_cast<const MouseJointDef*>(jointDef)) return std::make_unique<MouseJoint>(*def);
     if (auto* def = dynamic_cast<const WeldJointDef*>(jointDef)) return std::make_unique<WeldJoint>(*def);
+    if (auto* def = dynamic_cast<const PulleyJointDef*>(jointDef)) return std::make_unique<PulleyJoint>(*def);
     if (auto* def = dynamic_cast<const RevoluteJointDef*>(jointDef)) return std::make_unique<RevoluteJoint>(*def);
     if (auto* def = dynamic_cast<const FrictionJointDef*>(jointDef)) return std::make_unique<FrictionJoint>(*def);
+    if (auto* def = dynamic_cast<const GearJointDef*>(jointDef)) return std::make_unique<GearJoint>(*def);
     if (auto* def = dynamic_cast<const MotorJointDef*>(jointDef)) return std::make_unique<MotorJoint>(*def);
     if (auto* def = dynamic_cast<const PrismaticJointDef*>(jointDef)) return std::make_unique<PrismaticJoint>(*def);
     throw corelib::ArgumentOutOfRangeException("JointType");
@@ -64,10 +68,17 @@ void Joint::Draw(physics::IDrawer* drawer) {
         case joints::JointType::DistanceJoint:
             drawer->DrawSegment(p1, p2, color);
             break;
-        case joints::JointType::PulleyJoint:
-            // Needs the pulley's ground anchors; until the pulley kind exists
-            // no joint of this class can carry the label.
-            throw corelib::InvalidCastException("Unable to cast the joint to PulleyJoint.");
+        case joints::JointType::PulleyJoint: {
+            // The label promises a pulley; another class carrying it is refused.
+            const auto* pulley = dynamic_cast<const PulleyJoint*>(this);
+            if (pulley == nullptr) throw corelib::InvalidCastException("Unable to cast the joint to PulleyJoint.");
+            const FPVector2 s1 = pulley->GetGroundAnchorA();
+            const FPVector2 s2 = pulley->GetGroundAnchorB();
+            drawer->DrawSegment(s1, p1, color);
+            drawer->DrawSegment(s2, p2, color);
+            drawer->DrawSegment(s1, s2, color);
+            break;
+        }
         case joints::JointType::MouseJoint: {
             const physics::Color c = physics::Color::FromArgb(0.0f, 1.0f, 0.0f);
             drawer->DrawPoint(p1, FP(4), c);

@@ -1,0 +1,220 @@
+#include "physics/joints/PulleyJoint.h"
+
+#include <cstddef>
+
+#include "physics/common/DumpLogger.h"
+#include "physics/common/MathUtils.h"
+#include "physics/common/Rotation.h"
+#include "physics/common/Settings.h"
+#include "physics/dynamics/Body.h"
+#include "platform/corelib/Exceptions.h"
+#include "platform/corelib/Format.h"
+
+namespace joints {
+
+using physics::MathUtils;
+using physics::Rotation;
+using physics::Settings;
+
+namespace {
+
+// Segments at or below ten slops count as slack.
+constexpr FP MinRopeLength = FP::FromRaw(3270);
+
+FP Length(const FPVector2& v) { return physics::FPMath::Sqrt((v.Y * v.Y) + (v.X * v.X)); }
+
+physics::Body& Require(physics::Body* body) {
+    if (body == nullptr) {
+        throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
+    }
+    return *body;
+}
+
+std::size_t Ix(int index) { return static_cast<std::size_t>(index); }
+
+} // namespace
+
+PulleyJoint::PulleyJoint(const PulleyJointDef& def)
+    : Joint(def),
+      _constant(def.LengthA + (def.LengthB * def.Ratio)),
+      _lengthA(def.LengthA),
+      _lengthB(def.LengthB),
+      _localAnchorA(def.LocalAnchorA),
+      _localAnchorB(def.LocalAnchorB),
+      _ratio(def.Ratio),
+      _groundAnchorA(def.GroundAnchorA),
+      _groundAnchorB(def.GroundAnchorB) {}
+
+FP PulleyJoint::GetCurrentLengthA() const {
+    return Length(Require(BodyA).GetWorldPoint(_localAnchorA) - _groundAnchorA);
+}
+
+FP PulleyJoint::GetCurrentLengthB() const {
+    return Length(Require(BodyB).GetWorldPoint(_localAnchorB) - _groundAnchorB);
+}
+
+FPVector2 PulleyJoint::GetAnchorA() const { return Require(BodyA).GetWorldPoint(_localAnchorA); }
+
+FPVector2 PulleyJoint::GetAnchorB() const { return Require(BodyB).GetWorldPoint(_localAnchorB); }
+
+FPVector2 PulleyJoint::GetReactionForce(FP inv_dt) const {
+    return {(_uB.X * _impulse) * inv_dt, (_uB.Y * _impulse) * inv_dt};
+}
+
+FP PulleyJoint::GetReactionTorque(FP /*inv_dt*/) const { return FP::Zero; }
+
+void PulleyJoint::Dump() {
+    using corelib::Format;
+    using physics::DumpLogger;
+    DumpLogger::Log("  PulleyJointDef jd;");
+    DumpLogger::Log(Format("  jd.bodyA = bodies[{0}];", Require(BodyA).IslandIndex));
+    DumpLogger::Log(Format("  jd.bodyB = bodies[{0}];", Require(BodyB).IslandIndex));
+    DumpLogger::Log(Format("  jd.collideConnected = bool({0});", CollideConnected));
+    DumpLogger::Log(Format("  jd.groundAnchorA.Set({0}, {1});", _groundAnchorA.X, _groundAnchorA.Y));
+    DumpLogger::Log(Format("  jd.groundAnchorB.Set({0}, {1});", _groundAnchorB.X, _groundAnchorB.Y));
+    DumpLogger::Log(Format("  jd.localAnchorA.Set({0}, {1});", _localAnchorA.X, _localAnchorA.Y));
+    DumpLogger::Log(Format("  jd.localAnchorB.Set({0}, {1});", _localAnchorB.X, _localAnchorB.Y));
+    DumpLogger::Log(Format("  jd.lengthA = {0};", _lengthA));
+    DumpLogger::Log(Format("  jd.lengthB = {0};", _lengthB));
+    DumpLogger::Log(Format("  jd.ratio = {0};", _ratio));
+    DumpLogger::Log(Format("  joints[{0}] = world.CreateJoint(&jd);", Index));
+}
+
+void PulleyJoint::ShiftOrigin(const FPVector2& newOrigin) {
+    _groundAnchorA -= newOrigin;
+    _groundAnchorB -= newOrigin;
+}
+
+void PulleyJoint::RopeDirections(const FPVector2& cA, const FPVector2& rA, const FPVector2& cB,
+                                 const FPVector2& rB, FPVector2& uA, FPVector2& uB, FP& mass, FP& lengthA,
+                                 FP& lengthB) const {
+    uA = cA + rA - _groundAnchorA;
+    uB = cB + rB - _groundAnchorB;
+    lengthA = Length(uA);
+    lengthB = Length(uB);
+
+    uA = lengthA > MinRopeLength ? (FP::One / lengthA) * uA : FPVector2::Zero;
+    uB = lengthB > MinRopeLength ? (FP::One / lengthB) * uB : FPVector2::Zero;
+
+    const FP ruA = MathUtils::Cross(rA, uA);
+    const FP ruB = MathUtils::Cross(rB, uB);
+    const FP mA = _invMassA;
+    const FP mB = _invMassB;
+    const FP iA = _invIa;
+    const FP iB = _invIb;
+    mass = (mA + ((iA * ruA) * ruA)) + ((mB + ((iB * ruB) * ruB)) * (_ratio * _ratio));
+    if (mass > FP::Zero) mass = FP::One / mass;
+}
+
+void PulleyJoint::InitVelocityConstraints(physics::SolverData& data) {
+    physics::Body& bodyA = Require(BodyA);
+    physics::Body& bodyB = Require(BodyB);
+    _indexA = bodyA.IslandIndex;
+    _indexB = bodyB.IslandIndex;
+    _localCenterA = bodyA.Sweep.LocalCenter;
+    _localCenterB = bodyB.Sweep.LocalCenter;
+    _invMassA = bodyA.InvMass;
+    _invMassB = bodyB.InvMass;
+    _invIa = bodyA.InverseInertia;
+    _invIb = bodyB.InverseInertia;
+
+    const FPVector2 cA = data.Positions[Ix(_indexA)].Center;
+    const FP aA = data.Positions[Ix(_indexA)].Angle;
+    FPVector2 vA = data.Velocities[Ix(_indexA)].V;
+    FP wA = data.Velocities[Ix(_indexA)].W;
+    const FPVector2 cB = data.Positions[Ix(_indexB)].Center;
+    const FP aB = data.Positions[Ix(_indexB)].Angle;
+    FPVector2 vB = data.Velocities[Ix(_indexB)].V;
+    FP wB = data.Velocities[Ix(_indexB)].W;
+
+    const Rotation qA(aA);
+    const Rotation qB(aB);
+    _rA = MathUtils::Mul(qA, _localAnchorA - _localCenterA);
+    _rB = MathUtils::Mul(qB, _localAnchorB - _localCenterB);
+
+    FP lengthA;
+    FP lengthB;
+    RopeDirections(cA, _rA, cB, _rB, _uA, _uB, _mass, lengthA, lengthB);
+
+    if (data.Step.WarmStarting) {
+        _impulse = data.Step.DtRatio * _impulse;
+        const FPVector2 PA = (-_impulse) * _uA;
+        const FPVector2 PB = ((-_impulse) * _ratio) * _uB;
+        vA += FPVector2(_invMassA * PA.X, _invMassA * PA.Y);
+        wA += MathUtils::Cross(_rA, PA) * _invIa;
+        vB += FPVector2(_invMassB * PB.X, _invMassB * PB.Y);
+        wB += MathUtils::Cross(_rB, PB) * _invIb;
+    } else {
+        _impulse = FP::Zero;
+    }
+
+    data.Velocities[Ix(_indexA)].V = vA;
+    data.Velocities[Ix(_indexA)].W = wA;
+    data.Velocities[Ix(_indexB)].V = vB;
+    data.Velocities[Ix(_indexB)].W = wB;
+}
+
+void PulleyJoint::SolveVelocityConstraints(physics::SolverData& data) {
+    FPVector2 vA = data.Velocities[Ix(_indexA)].V;
+    FP wA = data.Velocities[Ix(_indexA)].W;
+    FPVector2 vB = data.Velocities[Ix(_indexB)].V;
+    FP wB = data.Velocities[Ix(_indexB)].W;
+
+    const FPVector2 vpA = vA + MathUtils::Cross(wA, _rA);
+    const FPVector2 vpB = vB + MathUtils::Cross(wB, _rB);
+
+    // mass × (−Cdot) with Cdot = −uA·vpA − ratio × uB·vpB.
+    const FP impulse = _mass * (FPVector2::Dot(_uA, vpA) + (_ratio * FPVector2::Dot(_uB, vpB)));
+    _impulse += impulse;
+
+    const FPVector2 PA = (-impulse) * _uA;
+    const FPVector2 PB = ((-impulse) * _ratio) * _uB;
+    vA += _invMassA * PA;
+    wA += MathUtils::Cross(_rA, PA) * _invIa;
+    vB += _invMassB * PB;
+    wB += MathUtils::Cross(_rB, PB) * _invIb;
+
+    data.Velocities[Ix(_indexA)].V = vA;
+    data.Velocities[Ix(_indexA)].W = wA;
+    data.Velocities[Ix(_indexB)].V = vB;
+    data.Velocities[Ix(_indexB)].W = wB;
+}
+
+bool PulleyJoint::SolvePositionConstraints(physics::SolverData& data) {
+    FPVector2 cA = data.Positions[Ix(_indexA)].Center;
+    FP aA = data.Positions[Ix(_indexA)].Angle;
+    FPVector2 cB = data.Positions[Ix(_indexB)].Center;
+    FP aB = data.Positions[Ix(_indexB)].Angle;
+
+    const Rotation qA(aA);
+    const Rotation qB(aB);
+    const FPVector2 rA = MathUtils::Mul(qA, _localAnchorA - _localCenterA);
+    const FPVector2 rB = MathUtils::Mul(qB, _localAnchorB - _localCenterB);
+
+    FPVector2 uA;
+    FPVector2 uB;
+    FP mass;
+    FP lengthA;
+    FP lengthB;
+    RopeDirections(cA, rA, cB, rB, uA, uB, mass, lengthA, lengthB);
+
+    const FP C = _constant - lengthA - (_ratio * lengthB);
+    const FP linearError = physics::FPMath::Abs(C);
+
+    const FP impulse = (-mass) * C;
+    const FPVector2 PA = (-impulse) * uA;
+    const FPVector2 PB = ((-impulse) * _ratio) * uB;
+    cA += PA * _invMassA;
+    aA += MathUtils::Cross(rA, PA) * _invIa;
+    cB += PB * _invMassB;
+    aB += MathUtils::Cross(rB, PB) * _invIb;
+
+    data.Positions[Ix(_indexA)].Center = cA;
+    data.Positions[Ix(_indexA)].Angle = aA;
+    data.Positions[Ix(_indexB)].Center = cB;
+    data.Positions[Ix(_indexB)].Angle = aB;
+
+    return linearError < Settings::LinearSlop;
+}
+
+} // namespace joints

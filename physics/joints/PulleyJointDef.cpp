@@ -1,0 +1,23 @@
+#include "physics/joints/PulleyJointDef.h"
+
+#include "physics/dynamics/Body.h"
+#include "platform/corelib/Exceptions.h"
+
+namespace joints {
+
+void PulleyJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVector2& groundA,
+                                const FPVector2& groundB, const FPVector2& anchorA, const FPVector2& anchorB, FP r) {
+    if (bA == nullptr) throw corelib::ArgumentNullException("bA");
+    if (bB == nullptr) throw corelib::ArgumentNullException("bB");
+    BodyA = bA;
+    BodyB = bB;
+    GroundAnchorA = groundA;
+    GroundAnchorB = groundB;
+    LocalAnchorA = bA->GetLocalPoint(anchorA);
+    LocalAnchorB = bB->GetLocalPoint(anchorB);
+    LengthA = (anchorA - groundA).Length();
+    LengthB = (anchorB - groundB).Length();
+    Ratio = r;
+}
+
+} // namespace joints

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "physics/common/IDrawer.h"
+#include "physics/rope/Rope.h"
+#include "platform/corelib/Exceptions.h"
+
+using namespace physics;
+using joints::BendingModel;
+using joints::Rope;
+using joints::RopeDef;
+using joints::RopeTuning;
+using joints::StretchingModel;
+
+namespace {
+
+FP Raw(std::int64_t r) { return FP::FromRaw(r); }
+
+// dt of 1/64 is exact, so pinned particles land exactly where they are led.
+const FP Dt = Raw(1024);
+
+struct Recorder : IDrawer {
+    struct Point {
+        FPVector2 p;
+        FP size;
+        Color color;
+    };
+    std::vector<std::pair<FPVector2, FPVector2>> segments;
+    std::vector<Color> segmentColors;
+    std::vector<Point> points;
+    DrawFlag Flags() const override { return DrawFlag::None; }
+    void SetFlags(DrawFlag) override {}
+    void DrawPolygon(std::span<const FPVector2>, int, const Color&) override {}
+    void DrawSolidPolygon(std::span<const FPVector2>, int, const Color&) override {}
+    void DrawCircle(const FPVector2&, FP, const Color&) override {}
+    void DrawSolidCircle(const FPVector2&, FP, const FPVector2&, const Color&) override {}
+    void DrawSegment(const FPVector2& p1, const FPVector2& p2, const Color& c) override {
+        segments.emplace_back(p1, p2);
+        segmentColors.push_back(c);
+    }
+    void DrawTransform(const Transform&) override {}
+    void DrawPoint(const FPVector2& p, FP size, const Color& c) override { points.push_back({p, size, c}); }
+};
+
+std::vector<FPVector2> Particles(const Rope& rope) {
+    Recorder r;
+    rope.Draw(&r);
+    std::vector<FPVector2> ps;
+    for (const auto& pt : r.points) ps.push_back(pt.p);
+    return ps;
+}
+
+// A horizontal rope of n particles one unit apart, particle 0 pinned.
+RopeDef Horizontal(int n, RopeTuning* tuning, FPVector2 gravity = {FP(0), FP(-10)}) {
+    RopeDef def;
+    def.Position = {FP(2), FP(3)};
+    def.Count = n;
+    for (int i = 0; i < n; ++i) {
+        def.Vertices.push_back({FP(i), FP(0)});
+        def.Masses.push_back(i == 0 ? FP(0) : FP(1));
+    }
+    def.Gravity = gravity;
+    def.Tuning = tuning;
+    return def;
+}
+
+std::int64_t AbsRaw(FP v) { return v.RawValue < 0 ? -v.RawValue : v.RawValue; }
+
+TEST(RopeTest, TuningDefaults) {
+    RopeTuning t;
+    EXPECT_EQ(t.StretchingModel, StretchingModel::PbdStretchingModel);
+    EXPECT_EQ(t.BendingModel, BendingModel::PbdAngleBendingModel);
+    EXPECT_EQ(t.StretchStiffness, FP::One);
+    EXPECT_EQ(t.StretchHertz, FP::Zero);
+    EXPECT_EQ(t.BendStiffness, Raw(32768));
+    EXPECT_EQ(t.BendHertz, FP::One);
+    EXPECT_FALSE(t.Isometric || t.FixedEffectiveMass || t.WarmStart);
+}
+
+TEST(RopeTest, DrawShowsSegmentsThenParticlesColouredByPinning) {
+    RopeTuning tuning;
+    Rope rope;
+    rope.Create(Horizontal(3, &tuning));
+    Recorder r;
+    rope.Draw(&r);
+    ASSERT_EQ(r.segments.size(), 2u);
+    ASSERT_EQ(r.points.size(), 3u);
+    EXPECT_EQ(r.segments[1], std::make_pair(FPVector2(FP(3), FP(3)), FPVector2(FP(4), FP(3))));
+    EXPECT_EQ(r.segmentColors[0], Color::FromArgb(0.4f, 0.5f, 0.7f));
+    EXPECT_EQ(r.points[0].color, Color::FromArgb(0.1f, 0.8f, 0.1f));
+    EXPECT_EQ(r.points[1].color, Color::FromArgb(0.7f, 0.2f, 0.4f));
+    EXPECT_EQ(r.points[2].p, FPVector2(FP(4), FP(3)));
+    EXPECT_EQ(r.points[2].size.RawValue, 327680);
+}
+
+TEST(RopeTest, ZeroStepLeavesTheRopeAndIntegrationFollowsTheFormulas) {
+    RopeTuning tuning;
+    tuning.Damping = FP(2);
+    Rope rope;
+    rope.Create(Horizontal(2, &tuning));
+    const auto before = Particles(rope);
+    rope.Step(FP::Zero, 8, FPVector2(FP(9), FP(9)));
+    EXPECT_EQ(Particles(rope), before);
+
+    // No iterations: the free particle still damps, falls, moves and takes
+    // its velocity from the move.
+    const FP g = FP(-10);
+    const FP d = FPMath::Exp((-Dt) * tuning.Damping);
+    const FP invDt = FP::One / Dt;
+    FP v = FP::Zero;
+    FP y = before[1].Y;
+    for (int step = 0; step < 4; ++step) {
+        rope.Step(Dt, 0, FPVector2(FP(2), FP(3)));
+        v = (v * d) + (g * Dt);
+        const FP moved = v * Dt;
+        y = y + moved;
+        v = moved * invDt;
+        EXPECT_EQ(Particles(rope)[1].Y, y) << step;
+    }
+    EXPECT_EQ(Particles(rope)[1].X, before[1].X);
+}
+
+TEST(RopeTest, PinnedParticlesFollowThePositionAndNoSolverMovesThem) {
+    const BendingModel models[] = {BendingModel::SpringAngleBendingModel, BendingModel::PbdAngleBendingModel,
+                                   BendingModel::XpdAngleBendingModel,    BendingModel::PbdDistanceBendingModel,
+                                   BendingModel::PbdHeightBendingModel,   BendingModel::PbdTriangleBendingModel};
+    for (BendingModel model : models) {
+        RopeTuning tuning;
+        tuning.BendingModel = model;
+        tuning.StretchingModel = StretchingModel::XpbdStretchingModel;
+        RopeDef def = Horizontal(4, &tuning);
+        def.Masses[3] = FP(0);
+        Rope rope;
+        rope.Create(def);
+        FPVector2 place = def.Position;
+        for (int step = 0; step < 20; ++step) {
+            place += FPVector2(Raw(3000), Raw(-1000));
+            rope.Step(Dt, 4, place);
+        }
+        const auto ps = Particles(rope);
+        EXPECT_EQ(ps[0], place) << static_cast<int>(model);
+        EXPECT_EQ(ps[3], place + FPVector2(FP(3), FP(0))) << static_cast<int>(model);
+    }
+}
+
+TEST(RopeTest, StretchModelsCorrectTheWholeErrorInOneIteration) {
+    // With StretchHertz 0 the XPBD compliance is 0 and it acts like PBD with
+    // stiffness 1: the free end is pulled back to the rest length at once.
+    for (StretchingModel model : {StretchingModel::PbdStretchingModel, StretchingModel::XpbdStretchingModel}) {
+        RopeTuning tuning;
+        tuning.StretchingModel = model;
+        Rope rope;
+        RopeDef def = Horizontal(2, &tuning, FPVector2::Zero);
+        rope.Create(def);
+        rope.Step(Dt, 1, def.Position + FPVector2(FP(-1), FP(0)));
+        const auto ps = Particles(rope);
+        EXPECT_EQ(ps[0], def.Position + FPVector2(FP(-1), FP(0)));
+        EXPECT_LE(AbsRaw(FPVector2::Distance(ps[0], ps[1]) - FP(1)), 2) << static_cast<int>(model);
+    }
+}
+
+TEST(RopeTest, StretchingHoldsAHangingRopeAtItsLength) {
+    for (StretchingModel model : {StretchingModel::PbdStretchingModel, StretchingModel::XpbdStretchingModel}) {
+        RopeTuning tuning;
+        tuning.StretchingModel = model;
+        tuning.BendingModel = static_cast<BendingModel>(99);  // no bend solver
+        RopeDef def = Horizontal(6, &tuning);
+        Rope rope;
+        rope.Create(def);
+        for (int step = 0; step < 64; ++step) rope.Step(Dt, 20, def.Position);
+        const auto ps = Particles(rope);
+        for (std::size_t i = 0; i + 1 < ps.size(); ++i) {
+            EXPECT_LE(AbsRaw(FPVector2::Distance(ps[i], ps[i + 1]) - FP(1)), FP::One.RawValue / 20)
+                << static_cast<int>(model) << " segment " << i;
+        }
+        // Swung down under gravity from the horizontal.
+        EXPECT_LT(ps[5].Y, def.Position.Y - FP(2)) << static_cast<int>(model);
+    }
+}
+
+TEST(RopeTest, EveryBendModelKeepsARopeStraighterThanNone) {
+    // A two-segment rope held at one end sags under gravity; bending
+    // resistance keeps its free end higher. The model is changed on the tuning
+    // after Create: the next Step reads it.
+    const auto endHeight = [](BendingModel model) {
+        RopeTuning tuning;
+        RopeDef def = Horizontal(3, &tuning);
+        def.Masses[1] = FP(0);  // pin the middle too, so the bend has a lever
+        Rope rope;
+        rope.Create(def);
+        tuning.BendingModel = model;
+        tuning.BendStiffness = FP::One;
+        for (int step = 0; step < 16; ++step) rope.Step(Dt, 8, def.Position);
+        return Particles(rope)[2].Y;
+    };
+    const FP sagging = endHeight(static_cast<BendingModel>(99));
+    const BendingModel models[] = {BendingModel::SpringAngleBendingModel, BendingModel::PbdAngleBendingModel,
+                                   BendingModel::XpdAngleBendingModel,    BendingModel::PbdDistanceBendingModel,
+                                   BendingModel::PbdHeightBendingModel,   BendingModel::PbdTriangleBendingModel};
+    for (BendingModel model : models) {
+        EXPECT_GT(endHeight(model), sagging) << static_cast<int>(model);
+    }
+}
+
+TEST(RopeTest, StraightRestShapeNeedsNoBendCorrection) {
+    // Collinear, evenly spaced particles: bend angle 0 and rest weights 1/2,
+    // so neither the angle nor the height model moves anything.
+    for (BendingModel model : {BendingModel::PbdAngleBendingModel, BendingModel::PbdHeightBendingModel}) {
+        RopeTuning tuning;
+        tuning.BendingModel = model;
+        RopeDef def = Horizontal(3, &tuning, FPVector2::Zero);
+        def.Masses[0] = FP(1);
+        Rope rope;
+        rope.Create(def);
+        const auto before = Particles(rope);
+        rope.Step(Dt, 4, def.Position);
+        EXPECT_EQ(Particles(rope), before) << static_cast<int>(model);
+    }
+}
+
+TEST(RopeTest, ResetPutsTheRestShapeAtANewPlace) {
+    RopeTuning tuning;
+    Rope rope;
+    RopeDef def = Horizontal(4, &tuning);
+    rope.Create(def);
+    for (int step = 0; step < 10; ++step) rope.Step(Dt, 4, def.Position);
+    const FPVector2 at(FP(-5), FP(7));
+    rope.Reset(at);
+    const auto ps = Particles(rope);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ps[static_cast<std::size_t>(i)], at + FPVector2(FP(i), FP(0)));
+    // At rest: a step without gravity changes nothing.
+    Rope still;
+    RopeDef flat = Horizontal(4, &tuning, FPVector2::Zero);
+    still.Create(flat);
+    still.Step(Dt, 4, flat.Position);
+    still.Reset(at);
+    still.Step(Dt, 4, at);
+    EXPECT_EQ(Particles(still), ps);
+}
+
+TEST(RopeTest, SameInputGivesTheSameRope) {
+    RopeTuning tuning;
+    tuning.BendingModel = BendingModel::XpdAngleBendingModel;
+    tuning.StretchingModel = StretchingModel::XpbdStretchingModel;
+    tuning.StretchHertz = FP(30);
+    tuning.StretchDamping = FP::Half;
+    tuning.BendDamping = FP::Half;
+    tuning.Damping = Raw(6553);
+    const auto run = [&tuning] {
+        Rope rope;
+        RopeDef def = Horizontal(8, &tuning);
+        rope.Create(def);
+        for (int step = 0; step < 40; ++step) rope.Step(Dt, 6, def.Position + FPVector2(Raw(step * 500), FP(0)));
+        return Particles(rope);
+    };
+    EXPECT_EQ(run(), run());
+}
+
+TEST(RopeTest, BadDefinitionsAreRefusedAndLeaveTheRopeAsItWas) {
+    RopeTuning tuning;
+    Rope rope;
+    EXPECT_THROW(Particles(rope), corelib::NullReferenceException);
+    EXPECT_THROW(rope.Step(Dt, 1, FPVector2::Zero), corelib::NullReferenceException);
+    rope.Step(FP::Zero, 1, FPVector2::Zero);  // a zero step returns before anything is read
+
+    rope.Create(Horizontal(3, &tuning));
+    const auto before = Particles(rope);
+
+    RopeDef single = Horizontal(1, &tuning);
+    EXPECT_THROW(rope.Create(single), corelib::OverflowException);
+    RopeDef empty = Horizontal(0, &tuning);
+    EXPECT_THROW(rope.Create(empty), corelib::OverflowException);
+    RopeDef negative = Horizontal(2, &tuning);
+    negative.Count = -1;
+    EXPECT_THROW(rope.Create(negative), corelib::OverflowException);
+    RopeDef shortMasses = Horizontal(3, &tuning);
+    shortMasses.Masses.pop_back();
+    EXPECT_THROW(rope.Create(shortMasses), corelib::IndexOutOfRangeException);
+    RopeDef shortVertices = Horizontal(3, &tuning);
+    shortVertices.Count = 4;
+    EXPECT_THROW(rope.Create(shortVertices), corelib::IndexOutOfRangeException);
+    RopeDef untuned = Horizontal(3, nullptr);
+    EXPECT_THROW(rope.Create(untuned), corelib::ArgumentNullException);
+    EXPECT_THROW(rope.SetTuning(nullptr), corelib::ArgumentNullException);
+    EXPECT_THROW(rope.Draw(nullptr), corelib::ArgumentNullException);
+
+    EXPECT_EQ(Particles(rope), before);
+    rope.Step(Dt, 2, FPVector2(FP(2), FP(3)));
+}
+
+TEST(RopeTest, CoincidentParticlesAreSkippedNotDividedBy) {
+    // Zero-length segments: every model skips or yields a zero correction.
+    const BendingModel models[] = {BendingModel::SpringAngleBendingModel, BendingModel::PbdAngleBendingModel,
+                                   BendingModel::XpdAngleBendingModel,    BendingModel::PbdDistanceBendingModel,
+                                   BendingModel::PbdHeightBendingModel,   BendingModel::PbdTriangleBendingModel};
+    for (BendingModel model : models) {
+        RopeTuning tuning;
+        tuning.BendingModel = model;
+        RopeDef def;
+        def.Count = 3;
+        def.Vertices.assign(3, FPVector2::Zero);
+        def.Masses.assign(3, FP(1));
+        def.Tuning = &tuning;
+        Rope rope;
+        rope.Create(def);
+        rope.Step(Dt, 4, FPVector2::Zero);
+        for (const FPVector2& p : Particles(rope)) EXPECT_EQ(p, FPVector2::Zero) << static_cast<int>(model);
+    }
+}
+
+} // namespace
