@@ -1,5 +1,5 @@
 // Runs a reference scene and prints its progress and final state hash.
-//   scene_runner [--scene pyramid|pile|bullets] [--steps N] [--size N]
+//   scene_runner [--scene pyramid|pile|bullets|joints] [--steps N] [--size N]
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: scene_runner [--scene pyramid|pile|bullets] [--steps N] [--size N]\n");
+    std::fprintf(stderr, "usage: scene_runner [--scene pyramid|pile|bullets|joints] [--steps N] [--size N]\n");
     return 2;
 }
 
@@ -45,10 +45,7 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (!sizeGiven) {
-        const bool pyramid = options.Kind == scenes::SceneKind::Pyramid;
-        options.Size = pyramid ? 20 : options.Kind == scenes::SceneKind::Pile ? 300 : 24;
-    }
+    if (!sizeGiven) options.Size = scenes::DefaultSize(options.Kind);
 
     auto world = scenes::BuildScene(options);
     std::printf("scene %s, size %d, %d bodies, %d steps at 60 Hz\n", scenes::SceneName(options.Kind), options.Size,

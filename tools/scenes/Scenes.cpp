@@ -56,6 +56,10 @@ bool ParseSceneKind(const std::string& text, SceneKind& kind) {
         kind = SceneKind::Bullets;
         return true;
     }
+    if (text == "joints") {
+        kind = SceneKind::Joints;
+        return true;
+    }
     return false;
 }
 
@@ -67,8 +71,24 @@ const char* SceneName(SceneKind kind) {
             return "pile";
         case SceneKind::Bullets:
             return "bullets";
+        case SceneKind::Joints:
+            return "joints";
     }
     return "unknown";
+}
+
+int DefaultSize(SceneKind kind) {
+    switch (kind) {
+        case SceneKind::Pyramid:
+            return 20;
+        case SceneKind::Pile:
+            return 300;
+        case SceneKind::Bullets:
+            return 24;
+        case SceneKind::Joints:
+            return 12;
+    }
+    return 10;
 }
 
 std::unique_ptr<World> BuildScene(const SceneOptions& options) {
@@ -79,6 +99,8 @@ std::unique_ptr<World> BuildScene(const SceneOptions& options) {
             return BuildPile(options.Size);
         case SceneKind::Bullets:
             return BuildBullets(options.Size);
+        case SceneKind::Joints:
+            return BuildJoints(options.Size);
     }
     return nullptr;
 }

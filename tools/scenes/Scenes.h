@@ -10,18 +10,20 @@
 
 namespace scenes {
 
-enum class SceneKind { Pyramid, Pile, Bullets };
+enum class SceneKind { Pyramid, Pile, Bullets, Joints };
 
 struct SceneOptions {
     SceneKind Kind = SceneKind::Pyramid;
     // Pyramid: rows of boxes. Pile: number of falling bodies. Bullets: number
-    // of projectiles.
+    // of projectiles. Joints: links of the revolute chain.
     int Size = 10;
 };
 
-// Parses "pyramid", "pile" or "bullets"; false for anything else.
+// Parses "pyramid", "pile", "bullets" or "joints"; false for anything else.
 bool ParseSceneKind(const std::string& text, SceneKind& kind);
 const char* SceneName(SceneKind kind);
+// The size the scene runner uses when none is given.
+int DefaultSize(SceneKind kind);
 
 std::unique_ptr<physics::World> BuildScene(const SceneOptions& options);
 // A pyramid of boxes (half size 0.5) standing on a ground edge.
@@ -31,6 +33,9 @@ std::unique_ptr<physics::World> BuildPile(int count);
 // Bullets and fast ordinary bodies fired at thin static walls and a thin
 // standing plank, next to a small stack of boxes.
 std::unique_ptr<physics::World> BuildBullets(int count);
+// Every joint kind at work: a revolute chain, a geared slider, a sprung car,
+// a spring, a weld, a pulley, and mouse, friction and motor joints.
+std::unique_ptr<physics::World> BuildJoints(int links);
 
 // 60 Hz, 8 velocity and 3 position iterations.
 void StepScene(physics::World& world);

@@ -53,5 +53,6 @@ INSTANTIATE_TEST_SUITE_P(
         Golden{"pyramid", {scenes::SceneKind::Pyramid, 10},
                {{1, 0x6197c4fc72190f53ull}, {10, 0xee40e6cb218b8a26ull}, {60, 0x1c5ec056f12dc6d4ull}, {300, 0xadc863501c732b6dull}}},
         Golden{"pile", {scenes::SceneKind::Pile, 120}, {{1, 0x3d715454f4cc69afull}, {10, 0x414cff3c696d8c51ull}, {60, 0x01bb466a8f6aa33cull}, {300, 0x419cdd6fbd86ce19ull}}},
-        Golden{"bullets", {scenes::SceneKind::Bullets, 24}, {{1, 0xd24f3ed56a825fe7ull}, {10, 0x4fea0d50c957b5adull}, {60, 0x78ea81ae889b8c9eull}, {300, 0x3fd25d4884177a0eull}}}),
+        Golden{"bullets", {scenes::SceneKind::Bullets, 24}, {{1, 0xd24f3ed56a825fe7ull}, {10, 0x4fea0d50c957b5adull}, {60, 0x78ea81ae889b8c9eull}, {300, 0x3fd25d4884177a0eull}}},
+        Golden{"joints", {scenes::SceneKind::Joints, 12}, {{1, 0x9c40afca3451430dull}, {10, 0x6c37e712b76dbe86ull}, {60, 0xffdab590e9c835d5ull}, {300, 0x5edce07e9d097e0cull}}}),
     [](const testing::TestParamInfo<Golden>& param) { return std::string(param.param.name); });
