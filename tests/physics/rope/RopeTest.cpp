@@ -311,3 +311,41 @@ TEST(RopeTest, CoincidentParticlesAreSkippedNotDividedBy) {
 }
 
 } // namespace
+
+// Every build (GCC, Clang, sanitizers, arm64) must reproduce these hashes of
+// the particle positions bit for bit, one per stretching and bending model.
+TEST(RopeTest, ParticlePositionsMatchGoldenHashesForEveryModel) {
+    struct Case {
+        StretchingModel stretching;
+        BendingModel bending;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {StretchingModel::PbdStretchingModel, BendingModel::SpringAngleBendingModel, 0x37823d5e402c2562ull},
+        {StretchingModel::PbdStretchingModel, BendingModel::PbdAngleBendingModel, 0x7bdb4655ae80aadeull},
+        {StretchingModel::XpbdStretchingModel, BendingModel::XpdAngleBendingModel, 0x7d91f8acab4d4af6ull},
+        {StretchingModel::PbdStretchingModel, BendingModel::PbdDistanceBendingModel, 0x478e123562e920f1ull},
+        {StretchingModel::XpbdStretchingModel, BendingModel::PbdHeightBendingModel, 0x9e341b9559d54503ull},
+        {StretchingModel::XpbdStretchingModel, BendingModel::PbdTriangleBendingModel, 0x9eb301be6a9e0071ull},
+    };
+    for (const Case& c : cases) {
+        RopeTuning tuning;
+        tuning.StretchingModel = c.stretching;
+        tuning.BendingModel = c.bending;
+        RopeDef def = Horizontal(8, &tuning);
+        Rope rope;
+        rope.Create(def);
+        for (int step = 0; step < 120; ++step) rope.Step(Dt, 8, def.Position);
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const FPVector2& p : Particles(rope)) {
+            for (std::int64_t raw : {p.X.RawValue, p.Y.RawValue}) {
+                for (int i = 0; i < 8; ++i) {
+                    hash ^= (static_cast<std::uint64_t>(raw) >> (8 * i)) & 0xFFu;
+                    hash *= 1099511628211ull;
+                }
+            }
+        }
+        EXPECT_EQ(hash, c.hash) << "stretching " << static_cast<int>(c.stretching) << " bending "
+                                << static_cast<int>(c.bending) << " got 0x" << std::hex << hash;
+    }
+}
