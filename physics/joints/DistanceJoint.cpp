@@ -7,6 +7,7 @@
 #include "physics/common/FPMathUtil.h"
 #include "physics/common/MathUtils.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/JointSolverAccess.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace joints {
@@ -16,15 +17,6 @@ using physics::FPMathUtil;
 using physics::MathUtils;
 using physics::Rotation;
 using physics::Settings;
-
-namespace {
-
-template <typename T>
-T& At(std::span<T> items, int index) {
-    return items[static_cast<std::size_t>(index)];
-}
-
-} // namespace
 
 void DistanceJointDef::Initialize(physics::Body* b1, physics::Body* b2, const FPVector2& anchor1,
                                   const FPVector2& anchor2) {
@@ -94,14 +86,8 @@ void DistanceJoint::ApplyImpulse(const FPVector2& P, FPVector2& vA, FP& wA, FPVe
 }
 
 void DistanceJoint::InitVelocityConstraints(physics::SolverData& data) {
-    _indexA = BodyA->IslandIndex;
-    _indexB = BodyB->IslandIndex;
-    _localCenterA = BodyA->Sweep.LocalCenter;
-    _localCenterB = BodyB->Sweep.LocalCenter;
-    _invMassA = BodyA->InvMass;
-    _invMassB = BodyB->InvMass;
-    _invIa = BodyA->InverseInertia;
-    _invIb = BodyB->InverseInertia;
+    CopyBodySolverState(*BodyA, _indexA, _localCenterA, _invMassA, _invIa);
+    CopyBodySolverState(*BodyB, _indexB, _localCenterB, _invMassB, _invIb);
 
     const FPVector2 cA = At(data.Positions, _indexA).Center;
     const FP aA = At(data.Positions, _indexA).Angle;
@@ -160,17 +146,13 @@ void DistanceJoint::InitVelocityConstraints(physics::SolverData& data) {
         _impulse = FP::Zero;
     }
 
-    At(data.Velocities, _indexA).V = vA;
-    At(data.Velocities, _indexA).W = wA;
-    At(data.Velocities, _indexB).V = vB;
-    At(data.Velocities, _indexB).W = wB;
+    StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 void DistanceJoint::SolveVelocityConstraints(physics::SolverData& data) {
-    FPVector2 vA = At(data.Velocities, _indexA).V;
-    FP wA = At(data.Velocities, _indexA).W;
-    FPVector2 vB = At(data.Velocities, _indexB).V;
-    FP wB = At(data.Velocities, _indexB).W;
+    FPVector2 vA, vB;
+    FP wA, wB;
+    LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
     const auto pointVelocities = [&](FPVector2& vpA, FPVector2& vpB) {
         vpA = vA + MathUtils::Cross(wA, _rA);
@@ -218,17 +200,13 @@ void DistanceJoint::SolveVelocityConstraints(physics::SolverData& data) {
         ApplyImpulse({impulse * _u.X, impulse * _u.Y}, vA, wA, vB, wB);
     }
 
-    At(data.Velocities, _indexA).V = vA;
-    At(data.Velocities, _indexA).W = wA;
-    At(data.Velocities, _indexB).V = vB;
-    At(data.Velocities, _indexB).W = wB;
+    StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 bool DistanceJoint::SolvePositionConstraints(physics::SolverData& data) {
-    FPVector2 cA = At(data.Positions, _indexA).Center;
-    FP aA = At(data.Positions, _indexA).Angle;
-    FPVector2 cB = At(data.Positions, _indexB).Center;
-    FP aB = At(data.Positions, _indexB).Angle;
+    FPVector2 cA, cB;
+    FP aA, aB;
+    LoadPositions(data, _indexA, cA, aA, _indexB, cB, aB);
 
     const Rotation qA(aA), qB(aB);
     const FPVector2 rA = MathUtils::Mul(qA, _localAnchorA - _localCenterA);
@@ -249,10 +227,7 @@ bool DistanceJoint::SolvePositionConstraints(physics::SolverData& data) {
     cB = cB + FPVector2(_invMassB * P.X, _invMassB * P.Y);
     aB = aB + _invIb * MathUtils::Cross(rB, P);
 
-    At(data.Positions, _indexA).Center = cA;
-    At(data.Positions, _indexA).Angle = aA;
-    At(data.Positions, _indexB).Center = cB;
-    At(data.Positions, _indexB).Angle = aB;
+    StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 
     return FPMath::Abs(C) < Settings::LinearSlop;
 }

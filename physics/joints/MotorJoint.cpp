@@ -3,6 +3,7 @@
 #include "physics/common/DumpLogger.h"
 #include "physics/common/MathUtils.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/JointSolverAccess.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/corelib/Format.h"
 
@@ -10,15 +11,6 @@ namespace joints {
 
 using physics::MathUtils;
 using physics::Rotation;
-
-namespace {
-
-physics::Body& Require(physics::Body* body) {
-    if (body == nullptr) throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
-    return *body;
-}
-
-} // namespace
 
 MotorJoint::MotorJoint(const MotorJointDef& def)
     : Joint(def),
@@ -70,25 +62,16 @@ void MotorJoint::Dump() {
 void MotorJoint::InitVelocityConstraints(physics::SolverData& data) {
     physics::Body& bodyA = Require(BodyA);
     physics::Body& bodyB = Require(BodyB);
-    _indexA = bodyA.IslandIndex;
-    _indexB = bodyB.IslandIndex;
-    _localCenterA = bodyA.Sweep.LocalCenter;
-    _localCenterB = bodyB.Sweep.LocalCenter;
-    _invMassA = bodyA.InvMass;
-    _invMassB = bodyB.InvMass;
-    _invIa = bodyA.InverseInertia;
-    _invIb = bodyB.InverseInertia;
+    CopyBodySolverState(bodyA, _indexA, _localCenterA, _invMassA, _invIa);
+    CopyBodySolverState(bodyB, _indexB, _localCenterB, _invMassB, _invIb);
 
-    const auto a = static_cast<std::size_t>(_indexA);
-    const auto b = static_cast<std::size_t>(_indexB);
-    const FPVector2 cA = data.Positions[a].Center;
-    const FP aA = data.Positions[a].Angle;
-    const FPVector2 cB = data.Positions[b].Center;
-    const FP aB = data.Positions[b].Angle;
-    FPVector2 vA = data.Velocities[a].V;
-    FP wA = data.Velocities[a].W;
-    FPVector2 vB = data.Velocities[b].V;
-    FP wB = data.Velocities[b].W;
+    const FPVector2 cA = At(data.Positions, _indexA).Center;
+    const FP aA = At(data.Positions, _indexA).Angle;
+    const FPVector2 cB = At(data.Positions, _indexB).Center;
+    const FP aB = At(data.Positions, _indexB).Angle;
+    FPVector2 vA, vB;
+    FP wA, wB;
+    LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
     const FP mA = _invMassA, mB = _invMassB, iA = _invIa, iB = _invIb;
 
@@ -125,19 +108,13 @@ void MotorJoint::InitVelocityConstraints(physics::SolverData& data) {
         _angularImpulse = FP::Zero;
     }
 
-    data.Velocities[a].V = vA;
-    data.Velocities[a].W = wA;
-    data.Velocities[b].V = vB;
-    data.Velocities[b].W = wB;
+    StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 void MotorJoint::SolveVelocityConstraints(physics::SolverData& data) {
-    const auto a = static_cast<std::size_t>(_indexA);
-    const auto b = static_cast<std::size_t>(_indexB);
-    FPVector2 vA = data.Velocities[a].V;
-    FP wA = data.Velocities[a].W;
-    FPVector2 vB = data.Velocities[b].V;
-    FP wB = data.Velocities[b].W;
+    FPVector2 vA, vB;
+    FP wA, wB;
+    LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
     const FP mA = _invMassA, mB = _invMassB, iA = _invIa, iB = _invIb;
     const FP h = data.Step.Dt;
@@ -174,10 +151,7 @@ void MotorJoint::SolveVelocityConstraints(physics::SolverData& data) {
         wB += MathUtils::Cross(_rB, impulse) * iB;
     }
 
-    data.Velocities[a].V = vA;
-    data.Velocities[a].W = wA;
-    data.Velocities[b].V = vB;
-    data.Velocities[b].W = wB;
+    StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 bool MotorJoint::SolvePositionConstraints(physics::SolverData& /*data*/) { return true; }

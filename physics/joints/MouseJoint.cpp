@@ -3,6 +3,7 @@
 #include "physics/common/DumpLogger.h"
 #include "physics/common/MathUtils.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/JointSolverAccess.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace joints {
@@ -11,11 +12,6 @@ using physics::MathUtils;
 using physics::Rotation;
 
 namespace {
-
-physics::Body& Require(physics::Body* body) {
-    if (body == nullptr) throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
-    return *body;
-}
 
 // Fixed spin damping of body B at each set-up.
 constexpr FP AngularDampingFactor = FP::FromRaw(64225);  // 0.98

@@ -8,6 +8,7 @@
 #include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/JointSolverAccess.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace joints {
@@ -16,15 +17,6 @@ using physics::FPMath;
 using physics::MathUtils;
 using physics::Rotation;
 using physics::Settings;
-
-namespace {
-
-template <typename T>
-T& At(std::span<T> items, int index) {
-    return items[static_cast<std::size_t>(index)];
-}
-
-} // namespace
 
 void PrismaticJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVector2& anchor,
                                    const FPVector2& axis) {
@@ -144,14 +136,8 @@ FP PrismaticJoint::AxialSpeed(const FPVector2& vA, FP wA, const FPVector2& vB, F
 }
 
 void PrismaticJoint::InitVelocityConstraints(physics::SolverData& data) {
-    _indexA = BodyA->IslandIndex;
-    _indexB = BodyB->IslandIndex;
-    _localCenterA = BodyA->Sweep.LocalCenter;
-    _localCenterB = BodyB->Sweep.LocalCenter;
-    _invMassA = BodyA->InvMass;
-    _invMassB = BodyB->InvMass;
-    _invIA = BodyA->InverseInertia;
-    _invIB = BodyB->InverseInertia;
+    CopyBodySolverState(*BodyA, _indexA, _localCenterA, _invMassA, _invIA);
+    CopyBodySolverState(*BodyB, _indexB, _localCenterB, _invMassB, _invIB);
     const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
 
     const FPVector2 cA = At(data.Positions, _indexA).Center;
@@ -216,17 +202,13 @@ void PrismaticJoint::InitVelocityConstraints(physics::SolverData& data) {
         _upperImpulse = FP::Zero;
     }
 
-    At(data.Velocities, _indexA).V = vA;
-    At(data.Velocities, _indexA).W = wA;
-    At(data.Velocities, _indexB).V = vB;
-    At(data.Velocities, _indexB).W = wB;
+    StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 void PrismaticJoint::SolveVelocityConstraints(physics::SolverData& data) {
-    FPVector2 vA = At(data.Velocities, _indexA).V;
-    FP wA = At(data.Velocities, _indexA).W;
-    FPVector2 vB = At(data.Velocities, _indexB).V;
-    FP wB = At(data.Velocities, _indexB).W;
+    FPVector2 vA, vB;
+    FP wA, wB;
+    LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
     const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
 
     if (_enableMotor) {
@@ -269,17 +251,13 @@ void PrismaticJoint::SolveVelocityConstraints(physics::SolverData& data) {
     vB = vB + FPVector2(mB * P.X, mB * P.Y);
     wB = wB + LB * iB;
 
-    At(data.Velocities, _indexA).V = vA;
-    At(data.Velocities, _indexA).W = wA;
-    At(data.Velocities, _indexB).V = vB;
-    At(data.Velocities, _indexB).W = wB;
+    StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 bool PrismaticJoint::SolvePositionConstraints(physics::SolverData& data) {
-    FPVector2 cA = At(data.Positions, _indexA).Center;
-    FP aA = At(data.Positions, _indexA).Angle;
-    FPVector2 cB = At(data.Positions, _indexB).Center;
-    FP aB = At(data.Positions, _indexB).Angle;
+    FPVector2 cA, cB;
+    FP aA, aB;
+    LoadPositions(data, _indexA, cA, aA, _indexB, cB, aB);
     const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
 
     const Rotation qA(aA), qB(aB);
@@ -348,10 +326,7 @@ bool PrismaticJoint::SolvePositionConstraints(physics::SolverData& data) {
     cB = cB + FPVector2(mB * P.X, mB * P.Y);
     aB = aB + LB * iB;
 
-    At(data.Positions, _indexA).Center = cA;
-    At(data.Positions, _indexA).Angle = aA;
-    At(data.Positions, _indexB).Center = cB;
-    At(data.Positions, _indexB).Angle = aB;
+    StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 
     return linearError <= Settings::LinearSlop && angularError <= Settings::AngularSlop;
 }

@@ -7,6 +7,7 @@
 #include "physics/common/Rotation.h"
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/JointSolverAccess.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/corelib/Format.h"
 
@@ -22,13 +23,6 @@ namespace {
 constexpr FP MinRopeLength = FP::FromRaw(3270);
 
 FP Length(const FPVector2& v) { return physics::FPMath::Sqrt((v.Y * v.Y) + (v.X * v.X)); }
-
-physics::Body& Require(physics::Body* body) {
-    if (body == nullptr) {
-        throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
-    }
-    return *body;
-}
 
 std::size_t Ix(int index) { return static_cast<std::size_t>(index); }
 
@@ -109,14 +103,8 @@ void PulleyJoint::RopeDirections(const FPVector2& cA, const FPVector2& rA, const
 void PulleyJoint::InitVelocityConstraints(physics::SolverData& data) {
     physics::Body& bodyA = Require(BodyA);
     physics::Body& bodyB = Require(BodyB);
-    _indexA = bodyA.IslandIndex;
-    _indexB = bodyB.IslandIndex;
-    _localCenterA = bodyA.Sweep.LocalCenter;
-    _localCenterB = bodyB.Sweep.LocalCenter;
-    _invMassA = bodyA.InvMass;
-    _invMassB = bodyB.InvMass;
-    _invIa = bodyA.InverseInertia;
-    _invIb = bodyB.InverseInertia;
+    CopyBodySolverState(bodyA, _indexA, _localCenterA, _invMassA, _invIa);
+    CopyBodySolverState(bodyB, _indexB, _localCenterB, _invMassB, _invIb);
 
     const FPVector2 cA = data.Positions[Ix(_indexA)].Center;
     const FP aA = data.Positions[Ix(_indexA)].Angle;
@@ -148,17 +136,13 @@ void PulleyJoint::InitVelocityConstraints(physics::SolverData& data) {
         _impulse = FP::Zero;
     }
 
-    data.Velocities[Ix(_indexA)].V = vA;
-    data.Velocities[Ix(_indexA)].W = wA;
-    data.Velocities[Ix(_indexB)].V = vB;
-    data.Velocities[Ix(_indexB)].W = wB;
+    StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 void PulleyJoint::SolveVelocityConstraints(physics::SolverData& data) {
-    FPVector2 vA = data.Velocities[Ix(_indexA)].V;
-    FP wA = data.Velocities[Ix(_indexA)].W;
-    FPVector2 vB = data.Velocities[Ix(_indexB)].V;
-    FP wB = data.Velocities[Ix(_indexB)].W;
+    FPVector2 vA, vB;
+    FP wA, wB;
+    LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
     const FPVector2 vpA = vA + MathUtils::Cross(wA, _rA);
     const FPVector2 vpB = vB + MathUtils::Cross(wB, _rB);
@@ -174,17 +158,13 @@ void PulleyJoint::SolveVelocityConstraints(physics::SolverData& data) {
     vB += _invMassB * PB;
     wB += MathUtils::Cross(_rB, PB) * _invIb;
 
-    data.Velocities[Ix(_indexA)].V = vA;
-    data.Velocities[Ix(_indexA)].W = wA;
-    data.Velocities[Ix(_indexB)].V = vB;
-    data.Velocities[Ix(_indexB)].W = wB;
+    StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 bool PulleyJoint::SolvePositionConstraints(physics::SolverData& data) {
-    FPVector2 cA = data.Positions[Ix(_indexA)].Center;
-    FP aA = data.Positions[Ix(_indexA)].Angle;
-    FPVector2 cB = data.Positions[Ix(_indexB)].Center;
-    FP aB = data.Positions[Ix(_indexB)].Angle;
+    FPVector2 cA, cB;
+    FP aA, aB;
+    LoadPositions(data, _indexA, cA, aA, _indexB, cB, aB);
 
     const Rotation qA(aA);
     const Rotation qB(aB);
@@ -209,10 +189,7 @@ bool PulleyJoint::SolvePositionConstraints(physics::SolverData& data) {
     cB += PB * _invMassB;
     aB += MathUtils::Cross(rB, PB) * _invIb;
 
-    data.Positions[Ix(_indexA)].Center = cA;
-    data.Positions[Ix(_indexA)].Angle = aA;
-    data.Positions[Ix(_indexB)].Center = cB;
-    data.Positions[Ix(_indexB)].Angle = aB;
+    StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 
     return linearError < Settings::LinearSlop;
 }

@@ -9,6 +9,7 @@
 #include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/JointSolverAccess.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/corelib/Format.h"
 
@@ -17,15 +18,6 @@ namespace joints {
 using physics::MathUtils;
 using physics::Rotation;
 using physics::Settings;
-
-namespace {
-
-template <typename T>
-T& At(std::span<T> items, int index) {
-    return items[static_cast<std::size_t>(index)];
-}
-
-} // namespace
 
 void RevoluteJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVector2& anchor) {
     BodyA = bA;
@@ -106,14 +98,8 @@ FP RevoluteJoint::GetReactionTorque(FP inv_dt) const {
 }
 
 void RevoluteJoint::InitVelocityConstraints(physics::SolverData& data) {
-    _indexA = BodyA->IslandIndex;
-    _indexB = BodyB->IslandIndex;
-    _localCenterA = BodyA->Sweep.LocalCenter;
-    _localCenterB = BodyB->Sweep.LocalCenter;
-    _invMassA = BodyA->InvMass;
-    _invMassB = BodyB->InvMass;
-    _invIa = BodyA->InverseInertia;
-    _invIb = BodyB->InverseInertia;
+    CopyBodySolverState(*BodyA, _indexA, _localCenterA, _invMassA, _invIa);
+    CopyBodySolverState(*BodyB, _indexB, _localCenterB, _invMassB, _invIb);
 
     const FP aA = At(data.Positions, _indexA).Angle;
     FPVector2 vA = At(data.Velocities, _indexA).V;
@@ -166,17 +152,13 @@ void RevoluteJoint::InitVelocityConstraints(physics::SolverData& data) {
         _upperImpulse = FP::Zero;
     }
 
-    At(data.Velocities, _indexA).V = vA;
-    At(data.Velocities, _indexA).W = wA;
-    At(data.Velocities, _indexB).V = vB;
-    At(data.Velocities, _indexB).W = wB;
+    StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 void RevoluteJoint::SolveVelocityConstraints(physics::SolverData& data) {
-    FPVector2 vA = At(data.Velocities, _indexA).V;
-    FP wA = At(data.Velocities, _indexA).W;
-    FPVector2 vB = At(data.Velocities, _indexB).V;
-    FP wB = At(data.Velocities, _indexB).W;
+    FPVector2 vA, vB;
+    FP wA, wB;
+    LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
     const FP mA = _invMassA, mB = _invMassB;
     const FP iA = _invIa, iB = _invIb;
@@ -225,17 +207,13 @@ void RevoluteJoint::SolveVelocityConstraints(physics::SolverData& data) {
     vB = vB + FPVector2(mB * impulse.X, mB * impulse.Y);
     wB = wB + MathUtils::Cross(_rB, impulse) * iB;
 
-    At(data.Velocities, _indexA).V = vA;
-    At(data.Velocities, _indexA).W = wA;
-    At(data.Velocities, _indexB).V = vB;
-    At(data.Velocities, _indexB).W = wB;
+    StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 bool RevoluteJoint::SolvePositionConstraints(physics::SolverData& data) {
-    FPVector2 cA = At(data.Positions, _indexA).Center;
-    FP aA = At(data.Positions, _indexA).Angle;
-    FPVector2 cB = At(data.Positions, _indexB).Center;
-    FP aB = At(data.Positions, _indexB).Angle;
+    FPVector2 cA, cB;
+    FP aA, aB;
+    LoadPositions(data, _indexA, cA, aA, _indexB, cB, aB);
 
     const FP mA = _invMassA, mB = _invMassB;
     const FP iA = _invIa, iB = _invIb;
@@ -277,10 +255,7 @@ bool RevoluteJoint::SolvePositionConstraints(physics::SolverData& data) {
     cB = cB + FPVector2(mB * impulse.X, mB * impulse.Y);
     aB = aB + MathUtils::Cross(rB, impulse) * iB;
 
-    At(data.Positions, _indexA).Center = cA;
-    At(data.Positions, _indexA).Angle = aA;
-    At(data.Positions, _indexB).Center = cB;
-    At(data.Positions, _indexB).Angle = aB;
+    StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 
     return positionError <= Settings::LinearSlop && angularError <= Settings::AngularSlop;
 }

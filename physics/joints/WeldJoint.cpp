@@ -4,6 +4,7 @@
 #include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/JointSolverAccess.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace joints {
@@ -13,11 +14,6 @@ using physics::MathUtils;
 using physics::Rotation;
 
 namespace {
-
-physics::Body& Require(physics::Body* body) {
-    if (body == nullptr) throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
-    return *body;
-}
 
 // The symmetric point-and-angle constraint matrix for arms rA, rB.
 FPMatrix3x3 ConstraintMatrix(FP mA, FP mB, FP iA, FP iB, const FPVector2& rA, const FPVector2& rB) {
@@ -57,14 +53,8 @@ void WeldJoint::Dump() {}
 void WeldJoint::InitVelocityConstraints(physics::SolverData& data) {
     physics::Body& bodyA = Require(BodyA);
     physics::Body& bodyB = Require(BodyB);
-    _indexA = bodyA.IslandIndex;
-    _indexB = bodyB.IslandIndex;
-    _localCenterA = bodyA.Sweep.LocalCenter;
-    _localCenterB = bodyB.Sweep.LocalCenter;
-    _invMassA = bodyA.InvMass;
-    _invMassB = bodyB.InvMass;
-    _invIa = bodyA.InverseInertia;
-    _invIb = bodyB.InverseInertia;
+    CopyBodySolverState(bodyA, _indexA, _localCenterA, _invMassA, _invIa);
+    CopyBodySolverState(bodyB, _indexB, _localCenterB, _invMassB, _invIb);
 
     const FP aA = data.Positions[static_cast<std::size_t>(_indexA)].Angle;
     FPVector2 vA = data.Velocities[static_cast<std::size_t>(_indexA)].V;
@@ -113,17 +103,13 @@ void WeldJoint::InitVelocityConstraints(physics::SolverData& data) {
         _impulse = FPVector3::Zero;
     }
 
-    data.Velocities[static_cast<std::size_t>(_indexA)].V = vA;
-    data.Velocities[static_cast<std::size_t>(_indexA)].W = wA;
-    data.Velocities[static_cast<std::size_t>(_indexB)].V = vB;
-    data.Velocities[static_cast<std::size_t>(_indexB)].W = wB;
+    StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 void WeldJoint::SolveVelocityConstraints(physics::SolverData& data) {
-    FPVector2 vA = data.Velocities[static_cast<std::size_t>(_indexA)].V;
-    FP wA = data.Velocities[static_cast<std::size_t>(_indexA)].W;
-    FPVector2 vB = data.Velocities[static_cast<std::size_t>(_indexB)].V;
-    FP wB = data.Velocities[static_cast<std::size_t>(_indexB)].W;
+    FPVector2 vA, vB;
+    FP wA, wB;
+    LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
     const FP mA = _invMassA, mB = _invMassB, iA = _invIa, iB = _invIb;
 
@@ -155,17 +141,13 @@ void WeldJoint::SolveVelocityConstraints(physics::SolverData& data) {
         wB += (MathUtils::Cross(_rB, p) - t.Z) * iB;
     }
 
-    data.Velocities[static_cast<std::size_t>(_indexA)].V = vA;
-    data.Velocities[static_cast<std::size_t>(_indexA)].W = wA;
-    data.Velocities[static_cast<std::size_t>(_indexB)].V = vB;
-    data.Velocities[static_cast<std::size_t>(_indexB)].W = wB;
+    StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 bool WeldJoint::SolvePositionConstraints(physics::SolverData& data) {
-    FPVector2 cA = data.Positions[static_cast<std::size_t>(_indexA)].Center;
-    FP aA = data.Positions[static_cast<std::size_t>(_indexA)].Angle;
-    FPVector2 cB = data.Positions[static_cast<std::size_t>(_indexB)].Center;
-    FP aB = data.Positions[static_cast<std::size_t>(_indexB)].Angle;
+    FPVector2 cA, cB;
+    FP aA, aB;
+    LoadPositions(data, _indexA, cA, aA, _indexB, cB, aB);
 
     const FP mA = _invMassA, mB = _invMassB, iA = _invIa, iB = _invIb;
 
@@ -203,10 +185,7 @@ bool WeldJoint::SolvePositionConstraints(physics::SolverData& data) {
         aB += (MathUtils::Cross(rB, p) + impulse.Z) * iB;
     }
 
-    data.Positions[static_cast<std::size_t>(_indexA)].Center = cA;
-    data.Positions[static_cast<std::size_t>(_indexA)].Angle = aA;
-    data.Positions[static_cast<std::size_t>(_indexB)].Center = cB;
-    data.Positions[static_cast<std::size_t>(_indexB)].Angle = aB;
+    StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 
     return positionError <= physics::Settings::LinearSlop && angularError <= physics::Settings::AngularSlop;
 }

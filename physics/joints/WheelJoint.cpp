@@ -7,6 +7,7 @@
 #include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/JointSolverAccess.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace joints {
@@ -15,15 +16,6 @@ using physics::FPMath;
 using physics::MathUtils;
 using physics::Rotation;
 using physics::Settings;
-
-namespace {
-
-template <typename T>
-T& At(std::span<T> items, int index) {
-    return items[static_cast<std::size_t>(index)];
-}
-
-} // namespace
 
 void WheelJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVector2& anchor, const FPVector2& axis) {
     BodyA = bA;
@@ -130,14 +122,8 @@ FP WheelJoint::GetReactionTorque(FP inv_dt) const { return _motorImpulse * inv_d
 void WheelJoint::Dump() { throw corelib::NotImplementedException("The method or operation is not implemented."); }
 
 void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
-    _indexA = BodyA->IslandIndex;
-    _indexB = BodyB->IslandIndex;
-    _localCenterA = BodyA->Sweep.LocalCenter;
-    _localCenterB = BodyB->Sweep.LocalCenter;
-    _invMassA = BodyA->InvMass;
-    _invMassB = BodyB->InvMass;
-    _invIA = BodyA->InverseInertia;
-    _invIB = BodyB->InverseInertia;
+    CopyBodySolverState(*BodyA, _indexA, _localCenterA, _invMassA, _invIA);
+    CopyBodySolverState(*BodyB, _indexB, _localCenterB, _invMassB, _invIB);
     const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
     const FP h = data.Step.Dt;
 
@@ -219,19 +205,15 @@ void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
         _upperImpulse = FP::Zero;
     }
 
-    At(data.Velocities, _indexA).V = vA;
-    At(data.Velocities, _indexA).W = wA;
-    At(data.Velocities, _indexB).V = vB;
-    At(data.Velocities, _indexB).W = wB;
+    StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 void WheelJoint::SolveVelocityConstraints(physics::SolverData& data) {
     const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
     const FP h = data.Step.Dt;
-    FPVector2 vA = At(data.Velocities, _indexA).V;
-    FP wA = At(data.Velocities, _indexA).W;
-    FPVector2 vB = At(data.Velocities, _indexB).V;
-    FP wB = At(data.Velocities, _indexB).W;
+    FPVector2 vA, vB;
+    FP wA, wB;
+    LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
     {
         const FP Cdot = FPVector2::Dot(_ax, vB - vA) + _sBx * wB - _sAx * wA;
@@ -296,18 +278,14 @@ void WheelJoint::SolveVelocityConstraints(physics::SolverData& data) {
         wB = wB + (impulse * _sBy) * iB;
     }
 
-    At(data.Velocities, _indexA).V = vA;
-    At(data.Velocities, _indexA).W = wA;
-    At(data.Velocities, _indexB).V = vB;
-    At(data.Velocities, _indexB).W = wB;
+    StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 bool WheelJoint::SolvePositionConstraints(physics::SolverData& data) {
     const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
-    FPVector2 cA = At(data.Positions, _indexA).Center;
-    FP aA = At(data.Positions, _indexA).Angle;
-    FPVector2 cB = At(data.Positions, _indexB).Center;
-    FP aB = At(data.Positions, _indexB).Angle;
+    FPVector2 cA, cB;
+    FP aA, aB;
+    LoadPositions(data, _indexA, cA, aA, _indexB, cB, aB);
     FP linearError = FP::Zero;
 
     if (_enableLimit) {
@@ -364,10 +342,7 @@ bool WheelJoint::SolvePositionConstraints(physics::SolverData& data) {
         linearError = FPMath::Max(linearError, FPMath::Abs(C));
     }
 
-    At(data.Positions, _indexA).Center = cA;
-    At(data.Positions, _indexA).Angle = aA;
-    At(data.Positions, _indexB).Center = cB;
-    At(data.Positions, _indexB).Angle = aB;
+    StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 
     return linearError <= Settings::LinearSlop;
 }
