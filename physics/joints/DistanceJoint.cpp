@@ -1,8 +1,5 @@
 #include "physics/joints/DistanceJoint.h"
 
-#include <cstddef>
-#include <span>
-
 #include "physics/common/Color.h"
 #include "physics/common/FPMathUtil.h"
 #include "physics/common/MathUtils.h"
@@ -89,14 +86,12 @@ void DistanceJoint::InitVelocityConstraints(physics::SolverData& data) {
     CopyBodySolverState(*BodyA, _indexA, _localCenterA, _invMassA, _invIa);
     CopyBodySolverState(*BodyB, _indexB, _localCenterB, _invMassB, _invIb);
 
-    const FPVector2 cA = At(data.Positions, _indexA).Center;
-    const FP aA = At(data.Positions, _indexA).Angle;
-    FPVector2 vA = At(data.Velocities, _indexA).V;
-    FP wA = At(data.Velocities, _indexA).W;
-    const FPVector2 cB = At(data.Positions, _indexB).Center;
-    const FP aB = At(data.Positions, _indexB).Angle;
-    FPVector2 vB = At(data.Velocities, _indexB).V;
-    FP wB = At(data.Velocities, _indexB).W;
+    FPVector2 cA, cB;
+    FP aA, aB;
+    LoadPositions(data, _indexA, cA, aA, _indexB, cB, aB);
+    FPVector2 vA, vB;
+    FP wA, wB;
+    LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
     const Rotation qA(aA), qB(aB);
     _rA = MathUtils::Mul(qA, _localAnchorA - _localCenterA);

@@ -52,11 +52,10 @@ void MouseJoint::InitVelocityConstraints(physics::SolverData& data) {
     _invMassB = bodyB.InvMass;
     _invIb = bodyB.InverseInertia;
 
-    const auto b = static_cast<std::size_t>(_indexB);
-    const FPVector2 cB = data.Positions[b].Center;
-    const FP aB = data.Positions[b].Angle;
-    FPVector2 vB = data.Velocities[b].V;
-    FP wB = data.Velocities[b].W;
+    const FPVector2 cB = At(data.Positions, _indexB).Center;
+    const FP aB = At(data.Positions, _indexB).Angle;
+    FPVector2 vB = At(data.Velocities, _indexB).V;
+    FP wB = At(data.Velocities, _indexB).W;
     const Rotation qB(aB);
 
     const FP mB = _invMassB, iB = _invIb;
@@ -90,14 +89,13 @@ void MouseJoint::InitVelocityConstraints(physics::SolverData& data) {
     }
 
     // Written back also without warm starting, so the spin damping lands.
-    data.Velocities[b].V = vB;
-    data.Velocities[b].W = wB;
+    At(data.Velocities, _indexB).V = vB;
+    At(data.Velocities, _indexB).W = wB;
 }
 
 void MouseJoint::SolveVelocityConstraints(physics::SolverData& data) {
-    const auto b = static_cast<std::size_t>(_indexB);
-    FPVector2 vB = data.Velocities[b].V;
-    FP wB = data.Velocities[b].W;
+    FPVector2 vB = At(data.Velocities, _indexB).V;
+    FP wB = At(data.Velocities, _indexB).W;
 
     const FP mB = _invMassB, iB = _invIb;
     const FP h = data.Step.Dt;
@@ -118,8 +116,8 @@ void MouseJoint::SolveVelocityConstraints(physics::SolverData& data) {
 
     vB += FPVector2(mB * impulse.X, impulse.Y * mB);
     wB += MathUtils::Cross(_rB, impulse) * iB;
-    data.Velocities[b].V = vB;
-    data.Velocities[b].W = wB;
+    At(data.Velocities, _indexB).V = vB;
+    At(data.Velocities, _indexB).W = wB;
 }
 
 bool MouseJoint::SolvePositionConstraints(physics::SolverData& /*data*/) { return true; }

@@ -1,8 +1,5 @@
 #include "physics/joints/PrismaticJoint.h"
 
-#include <cstddef>
-#include <span>
-
 #include "physics/common/Color.h"
 #include "physics/common/FPMathUtil.h"
 #include "physics/common/MathUtils.h"
@@ -140,14 +137,12 @@ void PrismaticJoint::InitVelocityConstraints(physics::SolverData& data) {
     CopyBodySolverState(*BodyB, _indexB, _localCenterB, _invMassB, _invIB);
     const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
 
-    const FPVector2 cA = At(data.Positions, _indexA).Center;
-    const FP aA = At(data.Positions, _indexA).Angle;
-    FPVector2 vA = At(data.Velocities, _indexA).V;
-    FP wA = At(data.Velocities, _indexA).W;
-    const FPVector2 cB = At(data.Positions, _indexB).Center;
-    const FP aB = At(data.Positions, _indexB).Angle;
-    FPVector2 vB = At(data.Velocities, _indexB).V;
-    FP wB = At(data.Velocities, _indexB).W;
+    FPVector2 cA, cB;
+    FP aA, aB;
+    LoadPositions(data, _indexA, cA, aA, _indexB, cB, aB);
+    FPVector2 vA, vB;
+    FP wA, wB;
+    LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
     const Rotation qA(aA), qB(aB);
     const FPVector2 rA = MathUtils::Mul(qA, LocalAnchorA - _localCenterA);

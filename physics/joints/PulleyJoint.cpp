@@ -1,7 +1,5 @@
 #include "physics/joints/PulleyJoint.h"
 
-#include <cstddef>
-
 #include "physics/common/DumpLogger.h"
 #include "physics/common/MathUtils.h"
 #include "physics/common/Rotation.h"
@@ -23,8 +21,6 @@ namespace {
 constexpr FP MinRopeLength = FP::FromRaw(3270);
 
 FP Length(const FPVector2& v) { return physics::FPMath::Sqrt((v.Y * v.Y) + (v.X * v.X)); }
-
-std::size_t Ix(int index) { return static_cast<std::size_t>(index); }
 
 } // namespace
 
@@ -106,14 +102,12 @@ void PulleyJoint::InitVelocityConstraints(physics::SolverData& data) {
     CopyBodySolverState(bodyA, _indexA, _localCenterA, _invMassA, _invIa);
     CopyBodySolverState(bodyB, _indexB, _localCenterB, _invMassB, _invIb);
 
-    const FPVector2 cA = data.Positions[Ix(_indexA)].Center;
-    const FP aA = data.Positions[Ix(_indexA)].Angle;
-    FPVector2 vA = data.Velocities[Ix(_indexA)].V;
-    FP wA = data.Velocities[Ix(_indexA)].W;
-    const FPVector2 cB = data.Positions[Ix(_indexB)].Center;
-    const FP aB = data.Positions[Ix(_indexB)].Angle;
-    FPVector2 vB = data.Velocities[Ix(_indexB)].V;
-    FP wB = data.Velocities[Ix(_indexB)].W;
+    FPVector2 cA, cB;
+    FP aA, aB;
+    LoadPositions(data, _indexA, cA, aA, _indexB, cB, aB);
+    FPVector2 vA, vB;
+    FP wA, wB;
+    LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
     const Rotation qA(aA);
     const Rotation qB(aB);

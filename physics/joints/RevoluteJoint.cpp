@@ -1,8 +1,5 @@
 #include "physics/joints/RevoluteJoint.h"
 
-#include <cstddef>
-#include <span>
-
 #include "physics/common/Color.h"
 #include "physics/common/DumpLogger.h"
 #include "physics/common/FPMathUtil.h"
@@ -102,11 +99,10 @@ void RevoluteJoint::InitVelocityConstraints(physics::SolverData& data) {
     CopyBodySolverState(*BodyB, _indexB, _localCenterB, _invMassB, _invIb);
 
     const FP aA = At(data.Positions, _indexA).Angle;
-    FPVector2 vA = At(data.Velocities, _indexA).V;
-    FP wA = At(data.Velocities, _indexA).W;
     const FP aB = At(data.Positions, _indexB).Angle;
-    FPVector2 vB = At(data.Velocities, _indexB).V;
-    FP wB = At(data.Velocities, _indexB).W;
+    FPVector2 vA, vB;
+    FP wA, wB;
+    LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
     const Rotation qA(aA), qB(aB);
     _rA = MathUtils::Mul(qA, LocalAnchorA - _localCenterA);

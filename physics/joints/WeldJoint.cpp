@@ -56,12 +56,11 @@ void WeldJoint::InitVelocityConstraints(physics::SolverData& data) {
     CopyBodySolverState(bodyA, _indexA, _localCenterA, _invMassA, _invIa);
     CopyBodySolverState(bodyB, _indexB, _localCenterB, _invMassB, _invIb);
 
-    const FP aA = data.Positions[static_cast<std::size_t>(_indexA)].Angle;
-    FPVector2 vA = data.Velocities[static_cast<std::size_t>(_indexA)].V;
-    FP wA = data.Velocities[static_cast<std::size_t>(_indexA)].W;
-    const FP aB = data.Positions[static_cast<std::size_t>(_indexB)].Angle;
-    FPVector2 vB = data.Velocities[static_cast<std::size_t>(_indexB)].V;
-    FP wB = data.Velocities[static_cast<std::size_t>(_indexB)].W;
+    const FP aA = At(data.Positions, _indexA).Angle;
+    const FP aB = At(data.Positions, _indexB).Angle;
+    FPVector2 vA, vB;
+    FP wA, wB;
+    LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
     const FP mA = _invMassA, mB = _invMassB, iA = _invIa, iB = _invIb;
     const FP h = data.Step.Dt;
