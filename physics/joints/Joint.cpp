@@ -25,6 +25,11 @@ Joint::Joint(const JointDef& def)
       UserData(def.UserData),
       _jointType(def.JointType) {}
 
+void Joint::WakeBodies() {
+    BodyA->SetIsAwake(true);
+    BodyB->SetIsAwake(true);
+}
+
 bool Joint::IsEnabled() const {
     if (BodyA == nullptr || BodyB == nullptr) {
         throw corelib::NullReferenceException("Object reference not set to an instance of an object.");

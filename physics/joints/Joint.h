@@ -61,6 +61,9 @@ protected:
     // Copies the shared settings; validates nothing.
     explicit Joint(const JointDef& def);
 
+    // Wakes both bodies; a setting change must reach a sleeping pair.
+    void WakeBodies();
+
 private:
     joints::JointType _jointType = joints::JointType::UnknownJoint;
 };

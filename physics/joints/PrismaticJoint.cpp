@@ -63,11 +63,6 @@ FP PrismaticJoint::GetJointSpeed() const {
            FPVector2::Dot(d, MathUtils::Cross(wA, axis));
 }
 
-void PrismaticJoint::WakeBodies() {
-    BodyA->SetIsAwake(true);
-    BodyB->SetIsAwake(true);
-}
-
 void PrismaticJoint::EnableLimit(bool flag) {
     if (flag == _enableLimit) return;
     WakeBodies();

@@ -49,7 +49,6 @@ public:
     bool SolvePositionConstraints(physics::SolverData& data) override;
 
 private:
-    void WakeBodies();
     // Applies an impulse d along the axis to the four velocities.
     void ApplyAxial(FP d, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const;
     FP AxialSpeed(const FPVector2& vA, FP wA, const FPVector2& vB, FP wB) const;

@@ -40,11 +40,6 @@ FP RevoluteJoint::GetJointAngle() const { return BodyB->Sweep.A - BodyA->Sweep.A
 
 FP RevoluteJoint::GetJointSpeed() const { return BodyB->AngularVelocity - BodyA->AngularVelocity; }
 
-void RevoluteJoint::WakeBodies() {
-    BodyA->SetIsAwake(true);
-    BodyB->SetIsAwake(true);
-}
-
 void RevoluteJoint::EnableLimit(bool flag) {
     if (flag == _enableLimit) return;
     WakeBodies();

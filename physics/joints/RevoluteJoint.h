@@ -44,8 +44,6 @@ public:
     bool SolvePositionConstraints(physics::SolverData& data) override;
 
 private:
-    void WakeBodies();
-
     bool _enableLimit;
     bool _enableMotor;
     FPVector2 _impulse;

@@ -65,11 +65,6 @@ FP WheelJoint::GetJointAngle() const { return BodyB->Sweep.A - BodyA->Sweep.A; }
 
 FP WheelJoint::GetJointAngularSpeed() const { return BodyB->AngularVelocity - BodyA->AngularVelocity; }
 
-void WheelJoint::WakeBodies() {
-    BodyA->SetIsAwake(true);
-    BodyB->SetIsAwake(true);
-}
-
 void WheelJoint::EnableLimit(bool flag) {
     if (flag == _enableLimit) return;
     WakeBodies();

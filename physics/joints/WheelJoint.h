@@ -48,8 +48,6 @@ public:
     bool SolvePositionConstraints(physics::SolverData& data) override;
 
 private:
-    void WakeBodies();
-
     FPVector2 _localAnchorA;
     FPVector2 _localAnchorB;
     FPVector2 _localXAxisA;
