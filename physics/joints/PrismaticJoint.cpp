@@ -5,6 +5,7 @@
 #include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/AxisJointDraw.h"
 #include "physics/joints/JointSolverAccess.h"
 #include "platform/corelib/Exceptions.h"
 
@@ -323,35 +324,8 @@ bool PrismaticJoint::SolvePositionConstraints(physics::SolverData& data) {
 
 void PrismaticJoint::Draw(physics::IDrawer* drawer) {
     if (drawer == nullptr) throw corelib::ArgumentNullException("drawer");
-    const physics::Transform& xfA = BodyA->Transform;
-    const physics::Transform& xfB = BodyB->Transform;
-    const FPVector2 pA = MathUtils::Mul(xfA, LocalAnchorA);
-    const FPVector2 pB = MathUtils::Mul(xfB, LocalAnchorB);
-    const FPVector2 axis = MathUtils::Mul(xfA.Rotation, LocalXAxisA);
-
-    const physics::Color c1 = physics::Color::FromArgb(0.7f, 0.7f, 0.7f);
-    const physics::Color c2 = physics::Color::FromArgb(0.3f, 0.9f, 0.3f);
-    const physics::Color c3 = physics::Color::FromArgb(0.9f, 0.3f, 0.3f);
-    const physics::Color c4 = physics::Color::FromArgb(0.3f, 0.3f, 0.9f);
-    const physics::Color c5 = physics::Color::FromArgb(0.4f, 0.4f, 0.4f);
-
-    drawer->DrawSegment(pA, pB, c5);
-
-    if (_enableLimit) {
-        const FPVector2 lower = pA + _lowerTranslation * axis;
-        const FPVector2 upper = pA + _upperTranslation * axis;
-        const FPVector2 perp = MathUtils::Mul(xfA.Rotation, LocalYAxisA);
-        const FPVector2 half = FP::Half * perp;
-        drawer->DrawSegment(lower, upper, c1);
-        drawer->DrawSegment(lower - half, lower + half, c2);
-        drawer->DrawSegment(upper - half, upper + half, c3);
-    } else {
-        const FPVector2 unit = FP::One * axis;
-        drawer->DrawSegment(pA - unit, pA + unit, c1);
-    }
-
-    drawer->DrawPoint(pA, FP(5), c1);
-    drawer->DrawPoint(pB, FP(5), c4);
+    DrawAxisJoint(*drawer, {BodyA->Transform, BodyB->Transform, LocalAnchorA, LocalAnchorB, LocalXAxisA, LocalYAxisA, _enableLimit,
+                            _lowerTranslation, _upperTranslation});
 }
 
 } // namespace joints

@@ -4,6 +4,7 @@
 #include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/AxisJointDraw.h"
 #include "physics/joints/JointSolverAccess.h"
 #include "platform/corelib/Exceptions.h"
 
@@ -339,33 +340,8 @@ bool WheelJoint::SolvePositionConstraints(physics::SolverData& data) {
 
 void WheelJoint::Draw(physics::IDrawer* drawer) {
     if (drawer == nullptr) throw corelib::ArgumentNullException("drawer");
-    const physics::Transform& xfA = BodyA->Transform;
-    const physics::Transform& xfB = BodyB->Transform;
-    const FPVector2 pA = MathUtils::Mul(xfA, _localAnchorA);
-    const FPVector2 pB = MathUtils::Mul(xfB, _localAnchorB);
-    const FPVector2 axis = MathUtils::Mul(xfA.Rotation, _localXAxisA);
-
-    const physics::Color grey = physics::Color::FromArgb(0.4f, 0.4f, 0.4f);
-    const physics::Color light = physics::Color::FromArgb(0.7f, 0.7f, 0.7f);
-    const physics::Color green = physics::Color::FromArgb(0.3f, 0.9f, 0.3f);
-    const physics::Color red = physics::Color::FromArgb(0.9f, 0.3f, 0.3f);
-    const physics::Color blue = physics::Color::FromArgb(0.3f, 0.3f, 0.9f);
-
-    drawer->DrawSegment(pA, pB, grey);
-    if (_enableLimit) {
-        const FPVector2 lower = pA + _lowerTranslation * axis;
-        const FPVector2 upper = pA + _upperTranslation * axis;
-        const FPVector2 perp = MathUtils::Mul(xfA.Rotation, _localYAxisA);
-        const FPVector2 half = FP::Half * perp;
-        drawer->DrawSegment(lower, upper, light);
-        drawer->DrawSegment(lower - half, lower + half, green);
-        drawer->DrawSegment(upper - half, upper + half, red);
-    } else {
-        const FPVector2 unit = FP::One * axis;
-        drawer->DrawSegment(pA - unit, pA + unit, light);
-    }
-    drawer->DrawPoint(pA, FP(5), light);
-    drawer->DrawPoint(pB, FP(5), blue);
+    DrawAxisJoint(*drawer, {BodyA->Transform, BodyB->Transform, _localAnchorA, _localAnchorB, _localXAxisA, _localYAxisA, _enableLimit,
+                            _lowerTranslation, _upperTranslation});
 }
 
 } // namespace joints
