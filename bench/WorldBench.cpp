@@ -1,5 +1,7 @@
 // Time per step of the reference scenes at 60 Hz (8 velocity, 3 position
-// iterations), and the heap allocations a warmed-up step makes.
+// iterations, continuous collision on, sleeping off), and the heap
+// allocations a warmed-up step makes. One benchmark iteration is one step, so
+// the time column reads as ms/step.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -20,14 +22,27 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
+// Five seconds of simulation: the pile has landed and the pools have grown
+// to what the scene needs.
+constexpr int kWarmUpSteps = 300;
+constexpr int kMeasuredSteps = 120;
+
 void RunScene(benchmark::State& state, scenes::SceneKind kind, int size) {
     auto world = scenes::BuildScene({kind, size});
-    for (int i = 0; i < 120; ++i) scenes::StepScene(*world);  // warm up the pools
+    world->SetAllowSleep(false);
+    for (int i = 0; i < kWarmUpSteps; ++i) scenes::StepScene(*world);
     const long long before = g_allocations.load();
     long long steps = 0;
     for (auto _ : state) {
@@ -41,11 +56,17 @@ void RunScene(benchmark::State& state, scenes::SceneKind kind, int size) {
 }
 
 void BM_Pyramid20Rows(benchmark::State& state) { RunScene(state, scenes::SceneKind::Pyramid, 20); }
+void BM_Container(benchmark::State& state) {
+    RunScene(state, scenes::SceneKind::Container, static_cast<int>(state.range(0)));
+}
+// The pile of the determinism tests: a chain container.
 void BM_Pile1000Bodies(benchmark::State& state) { RunScene(state, scenes::SceneKind::Pile, 1000); }
 
 } // namespace
 
-BENCHMARK(BM_Pyramid20Rows)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Pile1000Bodies)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pyramid20Rows)->Unit(benchmark::kMillisecond)->Iterations(4 * kMeasuredSteps);
+// 1,000 bodies is the reference scene; the others give the growth with size.
+BENCHMARK(BM_Container)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredSteps)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000);
+BENCHMARK(BM_Pile1000Bodies)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredSteps);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,5 @@
 // Runs a reference scene and prints its progress and final state hash.
-//   scene_runner [--scene pyramid|pile|bullets|joints] [--steps N] [--size N]
+//   scene_runner [--scene pyramid|pile|bullets|joints|container] [--steps N] [--size N] [--sleep on|off]
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: scene_runner [--scene pyramid|pile|bullets|joints] [--steps N] [--size N]\n");
+    std::fprintf(stderr, "usage: scene_runner [--scene pyramid|pile|bullets|joints|container] [--steps N] [--size N] [--sleep on|off]\n");
     return 2;
 }
 
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     scenes::SceneOptions options;
     int steps = 600;
     bool sizeGiven = false;
+    bool allowSleep = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--size") {
             if (!ParsePositive(value, options.Size)) return Usage();
             sizeGiven = true;
+        } else if (arg == "--sleep") {
+            const std::string setting = value;
+            if (setting != "on" && setting != "off") return Usage();
+            allowSleep = setting == "on";
         } else {
             return Usage();
         }
@@ -48,6 +53,7 @@ int main(int argc, char** argv) {
     if (!sizeGiven) options.Size = scenes::DefaultSize(options.Kind);
 
     auto world = scenes::BuildScene(options);
+    world->SetAllowSleep(allowSleep);
     std::printf("scene %s, size %d, %d bodies, %d steps at 60 Hz\n", scenes::SceneName(options.Kind), options.Size,
                 world->BodyCount(), steps);
 

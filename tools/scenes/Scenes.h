@@ -10,16 +10,16 @@
 
 namespace scenes {
 
-enum class SceneKind { Pyramid, Pile, Bullets, Joints };
+enum class SceneKind { Pyramid, Pile, Bullets, Joints, Container };
 
 struct SceneOptions {
     SceneKind Kind = SceneKind::Pyramid;
-    // Pyramid: rows of boxes. Pile: number of falling bodies. Bullets: number
-    // of projectiles. Joints: links of the revolute chain.
+    // Pyramid: rows of boxes. Pile and Container: number of falling bodies.
+    // Bullets: number of projectiles. Joints: links of the revolute chain.
     int Size = 10;
 };
 
-// Parses "pyramid", "pile", "bullets" or "joints"; false for anything else.
+// Parses "pyramid", "pile", "bullets", "joints" or "container"; false for anything else.
 bool ParseSceneKind(const std::string& text, SceneKind& kind);
 const char* SceneName(SceneKind kind);
 // The size the scene runner uses when none is given.
@@ -30,6 +30,9 @@ std::unique_ptr<physics::World> BuildScene(const SceneOptions& options);
 std::unique_ptr<physics::World> BuildPyramid(int rows);
 // Circles and polygons falling into a container made of one chain.
 std::unique_ptr<physics::World> BuildPile(int count);
+// Unit boxes and circles dropped into a closed box of four edges, 50 rows
+// deep: the width grows with the count.
+std::unique_ptr<physics::World> BuildContainer(int count);
 // Bullets and fast ordinary bodies fired at thin static walls and a thin
 // standing plank, next to a small stack of boxes.
 std::unique_ptr<physics::World> BuildBullets(int count);
