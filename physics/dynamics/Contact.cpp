@@ -8,7 +8,7 @@
 
 namespace physics {
 
-Contact::Contact() : Node(this) {}
+Contact::Contact() : Node(this), ToiNode(this) {}
 
 FP Contact::MixFriction(FP friction1, FP friction2) { return FPMath::Sqrt(friction1 * friction2); }
 

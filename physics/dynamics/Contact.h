@@ -39,6 +39,7 @@ public:
     int ChildIndexB = 0;
     physics::Manifold Manifold{};
     corelib::LinkedListNode<Contact> Node;  // in ContactManager::ContactList
+    corelib::LinkedListNode<Contact> ToiNode;  // in ContactManager::ToiCandidates
     ContactEdge NodeA;                      // in body A's contact edges
     ContactEdge NodeB;                      // in body B's contact edges
     FP Restitution;

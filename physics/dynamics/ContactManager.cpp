@@ -93,6 +93,18 @@ std::string ShapeTypeName(ShapeType type) {
     return std::to_string(static_cast<int>(type));
 }
 
+// Whether the pair may tunnel in a way the continuous phase resolves: no
+// sensor, and a bullet or a body that is not dynamic on one side.
+bool CanProduceToiEvent(const Contact& c) {
+    if (c.FixtureA->IsSensor() || c.FixtureB->IsSensor()) return false;
+    const auto tunnels = [](const Body* b) { return b->IsBullet() || b->BodyType() != BodyType::DynamicBody; };
+    return tunnels(c.FixtureA->Body()) || tunnels(c.FixtureB->Body());
+}
+
+void Unlink(corelib::LinkedList<Contact>& list, corelib::LinkedListNode<Contact>& node) {
+    if (node.List() == &list) list.Remove(node);
+}
+
 } // namespace
 
 DefaultContactFilter& ContactManager::SharedDefaultFilter() {
@@ -157,6 +169,8 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
     Body* a = c->FixtureA->Body();
     Body* b = c->FixtureB->Body();
     _contactList.AddFirst(c->Node);
+    // The newest contact heads both lists, so the candidates keep list order.
+    if (!_toiCandidatesStale && CanProduceToiEvent(*c)) _toiCandidates.AddFirst(c->ToiNode);
     c->NodeA.Contact = c;
     c->NodeA.Other = b;
     a->ContactEdges.AddFirst(c->NodeA.Node);
@@ -217,6 +231,20 @@ void ContactManager::Collide() {
     }
 }
 
+const corelib::LinkedList<Contact>& ContactManager::ToiCandidates() {
+    if (_toiCandidatesStale) {
+        _toiCandidates.Clear();
+        for (auto* node = _contactList.First(); node != nullptr; node = node->Next()) {
+            Contact* c = node->Value();
+            if (CanProduceToiEvent(*c) || EnumExtensions::HasSetFlag(c->Flags, Contact::ContactFlag::ToiFlag)) {
+                _toiCandidates.AddLast(c->ToiNode);
+            }
+        }
+        _toiCandidatesStale = false;
+    }
+    return _toiCandidates;
+}
+
 void ContactManager::Destroy(Contact* c) {
     if (c == nullptr) throw corelib::ArgumentNullException("c");
     if (c->Node.List() != &_contactList) {
@@ -229,6 +257,7 @@ void ContactManager::Destroy(Contact* c) {
     Fixture* fixtureA = c->FixtureA;
     Fixture* fixtureB = c->FixtureB;
     _contactList.Remove(c->Node);
+    Unlink(_toiCandidates, c->ToiNode);
     fixtureA->Body()->ContactEdges.Remove(c->NodeA.Node);
     fixtureB->Body()->ContactEdges.Remove(c->NodeB.Node);
     DestroyContact(c);
@@ -248,6 +277,7 @@ void ContactManager::ReleaseContacts() {
     while (_contactList.First() != nullptr) {
         Contact* c = _contactList.First()->Value();
         _contactList.Remove(c->Node);
+        Unlink(_toiCandidates, c->ToiNode);
         if (auto* list = c->NodeA.Node.List()) list->Remove(c->NodeA.Node);
         if (auto* list = c->NodeB.Node.List()) list->Remove(c->NodeB.Node);
         ReturnContact(c);

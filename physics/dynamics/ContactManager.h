@@ -45,6 +45,15 @@ public:
     void AddPairCallback(void* proxyUserDataA, void* proxyUserDataB) override;
     // The narrow phase, once per step.
     void Collide();
+
+    // The contacts the time-of-impact search visits, in contact-list order:
+    // those without a sensor that have a bullet or a body that is not dynamic,
+    // and those with a cached time of impact. A contact that stops qualifying
+    // may stay in until the next rebuild; the search tests every contact anyway.
+    const corelib::LinkedList<Contact>& ToiCandidates();
+    // A bullet flag was set or a sensor flag cleared: the candidates are
+    // gathered again from the contact list before the next search.
+    void InvalidateToiCandidates() { _toiCandidatesStale = true; }
     // End-contact callback when touching, unlink, wake, back to the pool.
     void Destroy(Contact* c);
 
@@ -68,6 +77,8 @@ private:
     std::unique_ptr<physics::BroadPhase> _broadPhase;
     IContactFilter* _contactFilter = nullptr;
     corelib::LinkedList<Contact> _contactList;
+    corelib::LinkedList<Contact> _toiCandidates;
+    bool _toiCandidatesStale = false;
     IContactListener* _contactListener = nullptr;
     std::atomic<int> _disposed{0};
 };

@@ -99,7 +99,9 @@ void World::SolveTOI(const TimeStep& step) {
     for (;;) {
         Contact* minContact = nullptr;
         FP minAlpha = FP::One;
-        for (auto* node = contacts.First(); node != nullptr; node = node->Next()) {
+        // The candidates are the contact list less the pairs that can never
+        // produce an event, in list order, so the same contact wins.
+        for (auto* node = _contactManager->ToiCandidates().First(); node != nullptr; node = node->Next()) {
             Contact* c = node->Value();
             if (!Has(c, Flag::EnabledFlag) || c->ToiCount > Settings::MaxSubSteps) continue;
 
