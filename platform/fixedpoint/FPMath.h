@@ -23,7 +23,16 @@ public:
     static std::span<const std::uint64_t> SinCosTable();
 
     // Reads entry |angle| mod 411774; the sine is negated for a negative angle.
-    static void SinCos(FP angle, FP& sin, FP& cos);
+    // Inline: the solvers look up a rotation for every contact point.
+    static void SinCos(FP angle, FP& sin, FP& cos) {
+        const std::uint64_t magnitude = angle.RawValue < 0 ? 0u - static_cast<std::uint64_t>(angle.RawValue)
+                                                           : static_cast<std::uint64_t>(angle.RawValue);
+        const std::uint64_t entry = SinCosEntries()[magnitude % static_cast<std::uint64_t>(SinCosTableSize)];
+        const auto s = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry));
+        const auto c = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry >> 32));
+        sin = FP::FromRaw(angle.RawValue < 0 ? -static_cast<std::int64_t>(s) : s);
+        cos = FP::FromRaw(c);
+    }
     static FP Sin(FP angle);
     static FP Cos(FP angle);
 
@@ -54,6 +63,13 @@ public:
     // below −30, MaxValue when it is above 32; otherwise the true value rounded
     // to the nearest raw unit, MaxValue when that does not fit.
     static FP Exp(FP x);
+
+private:
+    // The table's first entry, fetched once per process.
+    static const std::uint64_t* SinCosEntries() {
+        static const std::uint64_t* const entries = SinCosTable().data();
+        return entries;
+    }
 };
 
 } // namespace fixedpoint
