@@ -71,8 +71,8 @@ void BroadPhase::TouchProxy(int proxyId) {
 }
 
 bool BroadPhase::TestOverlap(int proxyIdA, int proxyIdB) const {
-    const AABB a = _tree.GetFatAABB(proxyIdA);
-    const AABB b = _tree.GetFatAABB(proxyIdB);
+    const AABB& a = _tree.Proxy(proxyIdA).AABB;
+    const AABB& b = _tree.Proxy(proxyIdB).AABB;
     const FPVector2 d1 = b.LowerBound - a.UpperBound;
     const FPVector2 d2 = a.LowerBound - b.UpperBound;
     if (d1.X > FP::Zero || d1.Y > FP::Zero) return false;
@@ -104,7 +104,8 @@ bool BroadPhase::QueryCallback(int proxyId) {
     if (proxyId == _queryProxyId) return true;
 
     // When both moved, the pair is recorded by the query of the larger id.
-    const bool moved = _tree.WasMoved(proxyId);
+    // The tree reports only live leaves.
+    const bool moved = _tree._treeNodes[At(proxyId)].Moved;
     if (moved && proxyId > _queryProxyId) return true;
 
     if (_pairCount == _pairCapacity) {

@@ -92,4 +92,14 @@ private:
 
 PHYSICS_FLAG_ENUM(Contact::ContactFlag);
 
+// Inline: the step's list walks test and change flags of every contact.
+inline bool Contact::IsTouching() const { return EnumExtensions::HasSetFlag(Flags, ContactFlag::TouchingFlag); }
+inline bool Contact::IsEnabled() const { return EnumExtensions::HasSetFlag(Flags, ContactFlag::EnabledFlag); }
+inline void Contact::SetEnabled(bool flag) {
+    if (flag) Flags |= ContactFlag::EnabledFlag; else Flags &= ~ContactFlag::EnabledFlag;
+}
+inline void Contact::FlagForFiltering() { Flags |= ContactFlag::FilterFlag; }
+inline void Contact::SetFlag(ContactFlag flag) { Flags |= flag; }
+inline void Contact::UnsetFlag(ContactFlag flag) { Flags &= ~flag; }
+
 } // namespace physics
