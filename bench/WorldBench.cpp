@@ -81,7 +81,13 @@ void BM_Pile1000Bodies(benchmark::State& state) { RunScene(state, scenes::SceneK
 
 BENCHMARK(BM_Pyramid20Rows)->Unit(benchmark::kMillisecond)->Iterations(4 * kMeasuredSteps);
 // 1,000 bodies is the reference scene; the others give the growth with size.
-BENCHMARK(BM_Container)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredSteps)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000);
+BENCHMARK(BM_Container)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kMeasuredSteps)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(5000);
 BENCHMARK(BM_Pile1000Bodies)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredSteps);
 
 BENCHMARK_MAIN();
