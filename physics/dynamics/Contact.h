@@ -15,7 +15,11 @@ class IContactListener;
 
 // The narrow-phase record of one pair of fixture children. Made and recycled
 // by its kind's pool; its list node and both edges are embedded and reused.
-class Contact {
+// The members are laid out for the step's walks over all contacts: a walk of
+// the contact list reads the first cache line, the narrow phase the next two
+// (the manifold), the time-of-impact walks the fourth, and an island search
+// reads the first and the line of one edge.
+class alignas(64) Contact {
 public:
     enum class ContactFlag : std::int32_t {
         None = 0,
@@ -31,22 +35,22 @@ public:
     Contact& operator=(const Contact&) = delete;
     virtual ~Contact() = default;
 
+    corelib::LinkedListNode<Contact> Node;  // in ContactManager::ContactList
     Fixture* FixtureA = nullptr;
     Fixture* FixtureB = nullptr;
     ContactFlag Flags = ContactFlag::None;
-    FP Friction;
+    int ToiCount = 0;
+    physics::Manifold Manifold{};
     int ChildIndexA = 0;
     int ChildIndexB = 0;
-    physics::Manifold Manifold{};
-    corelib::LinkedListNode<Contact> Node;  // in ContactManager::ContactList
+    FP Toi;
     corelib::LinkedListNode<Contact> ToiNode;  // in ContactManager::ToiCandidates
-    ContactEdge NodeA;                      // in body A's contact edges
-    ContactEdge NodeB;                      // in body B's contact edges
+    FP Friction;
     FP Restitution;
     FP RestitutionThreshold;
+    ContactEdge NodeA;  // in body A's contact edges
     FP TangentSpeed;
-    FP Toi;
-    int ToiCount = 0;
+    alignas(64) ContactEdge NodeB;  // in body B's contact edges, on a line of its own
 
     void Initialize(Fixture* fixtureA, int indexA, Fixture* fixtureB, int indexB);
     // Clears the record for its next use; node and edges stay attached.
