@@ -4,11 +4,13 @@
 // the time column reads as ms/step.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "tools/scenes/Scenes.h"
 
@@ -85,17 +87,27 @@ void BM_Container(benchmark::State& state) {
 // The pile of the determinism tests: a chain container.
 void BM_Pile1000Bodies(benchmark::State& state) { RunScene(state, scenes::SceneKind::Pile, 1000); }
 
+// On a shared machine the fastest repetition is the least disturbed one.
+double Fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
 } // namespace
 
-BENCHMARK(BM_Pyramid20Rows)->Unit(benchmark::kMillisecond)->Iterations(4 * kMeasuredSteps);
+BENCHMARK(BM_Pyramid20Rows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4 * kMeasuredSteps)
+    ->ComputeStatistics("min", Fastest);
 // 1,000 bodies is the reference scene; the others give the growth with size.
 BENCHMARK(BM_Container)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kMeasuredSteps)
+    ->ComputeStatistics("min", Fastest)
     ->Arg(500)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(5000);
-BENCHMARK(BM_Pile1000Bodies)->Unit(benchmark::kMillisecond)->Iterations(kMeasuredSteps);
+BENCHMARK(BM_Pile1000Bodies)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kMeasuredSteps)
+    ->ComputeStatistics("min", Fastest);
 
 BENCHMARK_MAIN();
