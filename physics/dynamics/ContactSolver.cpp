@@ -180,10 +180,18 @@ void ContactSolver::Setup(const ContactSolverDef& def) {
     }
 }
 
+void ContactSolver::PrefetchRotations(int index) const {
+    if (index >= _contactCount) return;
+    const ContactPositionConstraint& pc = PositionConstraints[At(index)];
+    FPMath::PrefetchSinCos(_positions[At(pc.IndexA)].Angle);
+    FPMath::PrefetchSinCos(_positions[At(pc.IndexB)].Angle);
+}
+
 void ContactSolver::InitializeVelocityConstraints() {
     for (int i = 0; i < _contactCount; ++i) {
         ContactVelocityConstraint& vc = VelocityConstraints[At(i)];
         const ContactPositionConstraint& pc = PositionConstraints[At(i)];
+        PrefetchRotations(i + 2);
         const FP mA = vc.InvMassA, mB = vc.InvMassB, iA = vc.InvIa, iB = vc.InvIb;
         const Manifold& m = _contacts[At(vc.ContactIndex)]->Manifold;
 
@@ -326,6 +334,7 @@ bool ContactSolver::SolvePositions(bool toi, int toiIndexA, int toiIndexB) {
 
     for (int i = 0; i < _contactCount; ++i) {
         const ContactPositionConstraint& pc = PositionConstraints[At(i)];
+        PrefetchRotations(i + 2);
         FP mA = pc.InvMassA, iA = pc.InvIa, mB = pc.InvMassB, iB = pc.InvIb;
         if (toi) {
             if (pc.IndexA != toiIndexA && pc.IndexA != toiIndexB) mA = iA = FP::Zero;

@@ -33,6 +33,9 @@ public:
 
 private:
     bool SolvePositions(bool toi, int toiIndexA, int toiIndexB);
+    // The rotations of a constraint's bodies are table reads at angles spread
+    // over the whole table: the loops fetch those of a constraint ahead.
+    void PrefetchRotations(int index) const;
 
     int _contactCount = 0;
     std::span<Contact*> _contacts;

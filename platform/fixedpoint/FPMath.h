@@ -35,6 +35,12 @@ public:
     }
     static FP Sin(FP angle);
     static FP Cos(FP angle);
+    // Starts loading the table entry of angle into the cache; no effect on any result.
+    static void PrefetchSinCos(FP angle) {
+        const std::uint64_t magnitude = angle.RawValue < 0 ? 0u - static_cast<std::uint64_t>(angle.RawValue)
+                                                           : static_cast<std::uint64_t>(angle.RawValue);
+        __builtin_prefetch(SinCosEntries() + magnitude % static_cast<std::uint64_t>(SinCosTableSize));
+    }
 
     // Max(a, b) is a when a > b, else b; Min(a, b) is a when a < b, else b.
     static constexpr FP Max(FP a, FP b) { return a > b ? a : b; }
