@@ -180,13 +180,6 @@ void ContactSolver::Setup(const ContactSolverDef& def) {
     }
 }
 
-void ContactSolver::PrefetchRotations(int index) const {
-    if (index >= _contactCount) return;
-    const ContactPositionConstraint& pc = PositionConstraints[At(index)];
-    FPMath::PrefetchSinCos(_positions[At(pc.IndexA)].Angle);
-    FPMath::PrefetchSinCos(_positions[At(pc.IndexB)].Angle);
-}
-
 void ContactSolver::InitializeVelocityConstraints() {
     for (int i = 0; i < _contactCount; ++i) {
         ContactVelocityConstraint& vc = VelocityConstraints[At(i)];
