@@ -50,6 +50,7 @@ public:
     FP RestitutionThreshold;
     ContactEdge NodeA;  // in body A's contact edges
     FP TangentSpeed;
+    int ArrayIndex = -1;  // in ContactManager::Contacts, -1 while in a pool
     alignas(64) ContactEdge NodeB;  // in body B's contact edges, on a line of its own
 
     void Initialize(Fixture* fixtureA, int indexA, Fixture* fixtureB, int indexB);

@@ -1,5 +1,6 @@
 #include "physics/dynamics/ContactManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "physics/collision/BroadPhase.h"
@@ -164,7 +165,11 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
     if (!bodyB->ShouldCollide(bodyA)) return;
     if (_contactFilter != nullptr && !_contactFilter->ShouldCollide(fixtureA, fixtureB)) return;
 
+    // Room first, so that nothing can fail once the contact is made.
+    if (_contacts.size() == _contacts.capacity()) _contacts.reserve(std::max<std::size_t>(64, 2 * _contacts.size()));
     Contact* c = CreateContact(fixtureA, indexA, fixtureB, indexB);
+    c->ArrayIndex = static_cast<int>(_contacts.size());
+    _contacts.push_back(c);
 
     Body* a = c->FixtureA->Body();
     Body* b = c->FixtureB->Body();
@@ -258,6 +263,7 @@ void ContactManager::Destroy(Contact* c) {
     Fixture* fixtureB = c->FixtureB;
     _contactList.Remove(c->Node);
     Unlink(_toiCandidates, c->ToiNode);
+    RemoveFromArray(c);
     fixtureA->Body()->ContactEdges.Remove(c->NodeA.Node);
     fixtureB->Body()->ContactEdges.Remove(c->NodeB.Node);
     DestroyContact(c);
@@ -273,11 +279,22 @@ void ContactManager::DestroyContact(Contact* contact) {
     ReturnContact(contact);
 }
 
+void ContactManager::RemoveFromArray(Contact* c) {
+    const auto index = static_cast<std::size_t>(c->ArrayIndex);
+    Contact* last = _contacts.back();
+    _contacts[index] = last;
+    last->ArrayIndex = c->ArrayIndex;
+    _contacts.pop_back();
+    c->ArrayIndex = -1;
+}
+
 void ContactManager::ReleaseContacts() {
+    _contacts.clear();
     while (_contactList.First() != nullptr) {
         Contact* c = _contactList.First()->Value();
         _contactList.Remove(c->Node);
         Unlink(_toiCandidates, c->ToiNode);
+        c->ArrayIndex = -1;
         if (auto* list = c->NodeA.Node.List()) list->Remove(c->NodeA.Node);
         if (auto* list = c->NodeB.Node.List()) list->Remove(c->NodeB.Node);
         ReturnContact(c);

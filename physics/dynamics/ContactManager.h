@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "physics/collision/IAddPairCallback.h"
 #include "physics/collision/ShapeType.h"
@@ -34,6 +36,9 @@ public:
     // Newest first.
     const corelib::LinkedList<Contact>& ContactList() const { return _contactList; }
     int ContactCount() const { return _contactList.Count(); }
+    // The same contacts in no set order, for the passes that do the same to
+    // every contact: they walk an array instead of chasing list nodes.
+    std::span<Contact* const> Contacts() const { return _contacts; }
 
     IContactFilter* ContactFilter() const { return _contactFilter; }
     // Null lets every pair through the filter test.
@@ -73,10 +78,13 @@ private:
     static void ReturnContact(Contact* contact);
     // Unlinks every contact and returns it to its pool; no callback.
     void ReleaseContacts();
+    // Out of the array of contacts, the last one taking its place.
+    void RemoveFromArray(Contact* c);
 
     std::unique_ptr<physics::BroadPhase> _broadPhase;
     IContactFilter* _contactFilter = nullptr;
     corelib::LinkedList<Contact> _contactList;
+    std::vector<Contact*> _contacts;
     corelib::LinkedList<Contact> _toiCandidates;
     bool _toiCandidatesStale = false;
     IContactListener* _contactListener = nullptr;

@@ -113,9 +113,7 @@ void World::Solve(const TimeStep& step) {
     for (auto* node = _bodyList.First(); node != nullptr; node = node->Next()) {
         node->Value()->UnsetFlag(BodyFlags::Island);
     }
-    for (auto* node = _contactManager->ContactList().First(); node != nullptr; node = node->Next()) {
-        node->Value()->UnsetFlag(Contact::ContactFlag::IslandFlag);
-    }
+    for (Contact* c : _contactManager->Contacts()) c->UnsetFlag(Contact::ContactFlag::IslandFlag);
     for (auto* node = _jointList.First(); node != nullptr; node = node->Next()) node->Value()->IslandFlag = false;
 
     _solveStack.clear();

@@ -78,17 +78,15 @@ void World::SolveTOI(const TimeStep& step) {
 
     island.Setup(2 * Settings::MaxToiContacts, Settings::MaxToiContacts, 0, _contactManager->ContactListener());
 
-    const corelib::LinkedList<Contact>& contacts = _contactManager->ContactList();
-
-    // The caches of an unfinished (sub-stepped) phase carry over.
+    // The caches of an unfinished (sub-stepped) phase carry over. Each body
+    // and contact is reset alike, so the order of these passes does not matter.
     if (_stepComplete) {
         for (auto* node = _bodyList.First(); node != nullptr; node = node->Next()) {
             Body* b = node->Value();
             b->UnsetFlag(BodyFlags::Island);
             b->Sweep.Alpha0 = FP::Zero;
         }
-        for (auto* node = contacts.First(); node != nullptr; node = node->Next()) {
-            Contact* c = node->Value();
+        for (Contact* c : _contactManager->Contacts()) {
             c->ToiCount = 0;
             c->UnsetFlag(Flag::ToiFlag);
             c->UnsetFlag(Flag::IslandFlag);
