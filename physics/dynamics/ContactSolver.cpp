@@ -1,5 +1,8 @@
 #include "physics/dynamics/ContactSolver.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "physics/collision/WorldManifold.h"
 #include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
@@ -23,6 +26,14 @@ FPVector2 RelativeVelocity(const FPVector2& vA, FP wA, const FPVector2& vB, FP w
 }
 
 FP InverseOrZero(FP k) { return k > FP::Zero ? FP::One / k : FP::Zero; }
+
+// Clears the first count records in one pass: the constraint records are plain
+// values whose cleared state is all zero bytes.
+template <typename T>
+void ClearRecords(std::span<T> records, int count) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memset(static_cast<void*>(records.data()), 0, sizeof(T) * static_cast<std::size_t>(count));
+}
 
 // The solver velocities of one constraint's two bodies, read once and written
 // back once per constraint.
@@ -380,10 +391,8 @@ void ContactSolver::Reset() {
     if (PositionConstraints.data() == nullptr || VelocityConstraints.data() == nullptr) {
         throw corelib::InvalidOperationException("The contact solver holds no constraints.");
     }
-    for (int i = 0; i < _contactCount; ++i) {
-        PositionConstraints[At(i)] = ContactPositionConstraint{};
-        VelocityConstraints[At(i)] = ContactVelocityConstraint{};
-    }
+    ClearRecords(PositionConstraints, _contactCount);
+    ClearRecords(VelocityConstraints, _contactCount);
     corelib::ArrayPool<ContactPositionConstraint>::Shared().Return(PositionConstraints, false);
     PositionConstraints = {};
     corelib::ArrayPool<ContactVelocityConstraint>::Shared().Return(VelocityConstraints, false);
