@@ -79,6 +79,13 @@ public:
     FP GetTangentSpeed() const { return TangentSpeed; }
     void SetTangentSpeed(FP value) { TangentSpeed = value; }
 
+    // Starts loading the cache lines that the contact solver's setup reads:
+    // the fixtures, the manifold and the material. No effect on any value.
+    void PrefetchSolverLines() const {
+        const auto* bytes = reinterpret_cast<const char*>(this);
+        for (int line = 0; line < 5; ++line) __builtin_prefetch(bytes + 64 * line);
+    }
+
     void FlagForFiltering();
     void SetFlag(ContactFlag flag);
     void UnsetFlag(ContactFlag flag);

@@ -131,6 +131,8 @@ void ContactSolver::Setup(const ContactSolverDef& def) {
     const FP dtRatio = def.Step.DtRatio;
 
     for (int i = 0; i < _contactCount; ++i) {
+        // The island's contacts lie all over the heap: load those two ahead.
+        if (i + 2 < _contactCount) _contacts[At(i + 2)]->PrefetchSolverLines();
         Contact* contact = _contacts[At(i)];
         Fixture* fixtureA = contact->FixtureA;
         Fixture* fixtureB = contact->FixtureB;
