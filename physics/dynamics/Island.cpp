@@ -55,28 +55,6 @@ void Island::Setup(int bodyCapacity, int contactCapacity, int jointCapacity, ICo
     Joints = corelib::ArrayPool<joints::Joint*>::Shared().Rent(jointCapacity);
 }
 
-void Island::Clear() {
-    BodyCount = 0;
-    ContactCount = 0;
-    JointCount = 0;
-}
-
-void Island::Add(Body* body) {
-    body->IslandIndex = BodyCount;
-    Bodies[At(BodyCount)] = body;
-    ++BodyCount;
-}
-
-void Island::Add(Contact* contact) {
-    Contacts[At(ContactCount)] = contact;
-    ++ContactCount;
-}
-
-void Island::Add(joints::Joint* joint) {
-    Joints[At(JointCount)] = joint;
-    ++JointCount;
-}
-
 // Integrates body i's solver position over h, clamping the translation to
 // MaxTranslation and the rotation to MaxRotation per step.
 void Island::IntegratePosition(int i, FP h) {
