@@ -38,6 +38,7 @@ public:
     FP InverseInertia;
     FP InvMass;
     int IslandIndex = 0;
+    int ArrayIndex = -1;  // in the world's array of bodies
     corelib::LinkedListNode<Body> Node;  // in World::BodyList
     physics::Sweep Sweep;
     FP Torque;

@@ -1,5 +1,7 @@
 #include "physics/dynamics/World.h"
 
+#include <algorithm>
+
 #include "physics/collision/BroadPhase.h"
 #include "physics/dynamics/Body.h"
 #include "physics/dynamics/Contact.h"
@@ -57,6 +59,9 @@ Body* World::CreateBody(const BodyDef& def) {
     RequireAlive();
     if (_isLocked) return nullptr;
     std::unique_ptr<Body> body(new Body(def, this));
+    if (_bodies.size() == _bodies.capacity()) _bodies.reserve(std::max<std::size_t>(64, 2 * _bodies.size()));
+    body->ArrayIndex = static_cast<int>(_bodies.size());
+    _bodies.push_back(body.get());
     _bodyList.AddFirst(body->Node);
     return body.release();
 }
@@ -96,6 +101,10 @@ bool World::DestroyBody(Body* body) {
 
     std::unique_ptr<Body> owned(body);
     _bodyList.Remove(body->Node);
+    Body* last = _bodies.back();
+    _bodies[static_cast<std::size_t>(body->ArrayIndex)] = last;
+    last->ArrayIndex = body->ArrayIndex;
+    _bodies.pop_back();
     body->Dispose();
     return true;
 }
@@ -177,6 +186,7 @@ void World::DisposeCore() {
         joint->EdgeA.Dispose();
         joint->EdgeB.Dispose();
     }
+    _bodies.clear();
     while (_bodyList.First() != nullptr) {
         std::unique_ptr<Body> body(_bodyList.First()->Value());
         _bodyList.Remove(body->Node);

@@ -198,6 +198,9 @@ private:
     IDestructionListener* _destructionListener = nullptr;
     std::unique_ptr<physics::ContactManager> _contactManager;
     corelib::LinkedList<Body> _bodyList;
+    // The same bodies in no set order, for the passes that do the same to
+    // every body: they walk an array instead of chasing list nodes.
+    std::vector<Body*> _bodies;
     corelib::LinkedList<joints::Joint> _jointList;
     std::atomic<int> _disposed{0};
 };

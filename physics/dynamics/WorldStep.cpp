@@ -46,8 +46,8 @@ void World::SetAllowSleep(bool value) {
 }
 
 void World::ClearForces() {
-    for (auto* node = _bodyList.First(); node != nullptr; node = node->Next()) {
-        Body* body = node->Value();
+    // Each body alike: the order does not matter.
+    for (Body* body : _bodies) {
         body->Force = FPVector2::Zero;
         body->Torque = FP::Zero;
     }
@@ -110,9 +110,8 @@ void World::Solve(const TimeStep& step) {
     _solveIsland.Setup(BodyCount(), _contactManager->ContactCount(), JointCount(),
                        _contactManager->ContactListener());
 
-    for (auto* node = _bodyList.First(); node != nullptr; node = node->Next()) {
-        node->Value()->UnsetFlag(BodyFlags::Island);
-    }
+    // Each body and contact alike: the order does not matter.
+    for (Body* b : _bodies) b->UnsetFlag(BodyFlags::Island);
     for (Contact* c : _contactManager->Contacts()) c->UnsetFlag(Contact::ContactFlag::IslandFlag);
     for (auto* node = _jointList.First(); node != nullptr; node = node->Next()) node->Value()->IslandFlag = false;
 

@@ -81,8 +81,7 @@ void World::SolveTOI(const TimeStep& step) {
     // The caches of an unfinished (sub-stepped) phase carry over. Each body
     // and contact is reset alike, so the order of these passes does not matter.
     if (_stepComplete) {
-        for (auto* node = _bodyList.First(); node != nullptr; node = node->Next()) {
-            Body* b = node->Value();
+        for (Body* b : _bodies) {
             b->UnsetFlag(BodyFlags::Island);
             b->Sweep.Alpha0 = FP::Zero;
         }

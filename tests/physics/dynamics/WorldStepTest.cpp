@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "DynamicsTestSupport.h"
 #include "physics/common/Settings.h"
@@ -160,6 +161,31 @@ TEST(WorldStep, ZeroTimeStepUpdatesContactsAndClearsForcesOnly) {
     EXPECT_TRUE(FirstContact(world)->IsTouching());
     EXPECT_EQ(box->Force, FPVector2::Zero);
     EXPECT_EQ(box->GetPosition(), V(0, 0));
+}
+
+// The passes over every body reach each body that is left after bodies were
+// destroyed from the front, the back and the middle of the body list.
+TEST(WorldStep, ForcesOfEveryRemainingBodyAreClearedAfterDestructions) {
+    World world(FPVector2::Zero);
+    const CircleShape ball = Circle(FP::One);
+    const auto make = [&](const FPVector2& at) {
+        Body* body = MakeBody(world, BodyType::DynamicBody, at);
+        Attach(body, ball, FP::One);
+        return body;
+    };
+    std::vector<Body*> bodies;
+    for (int i = 0; i < 9; ++i) bodies.push_back(make(V(3 * i, 0)));
+    // 7 is destroyed after 0, whose place it may have taken.
+    for (const std::size_t i : {8u, 0u, 7u, 4u}) world.DestroyBody(bodies[i]);
+    Body* late = make(V(0, 9));
+    std::vector<Body*> left = {late};
+    for (const std::size_t i : {1u, 2u, 3u, 5u, 6u}) left.push_back(bodies[i]);
+    for (Body* body : left) body->ApplyForceToCenter(V(1, 2), true);
+    world.Step(kDt, 8, 3);
+    for (Body* body : left) {
+        EXPECT_EQ(body->Force, FPVector2::Zero);
+        EXPECT_GT(body->LinearVelocity.Y, FP::Zero);  // the force acted in the step
+    }
 }
 
 namespace {
