@@ -25,6 +25,19 @@ void ReturnToPool(std::span<T>& array) {
     array = {};
 }
 
+// 1 / (1 + damping × h); without damping the quotient is exactly 1, which
+// saves the division for the common undamped body.
+FP DampingFactor(FP dampingTimesH) {
+    return dampingTimesH == FP::Zero ? FP::One : FP::One / (FP::One + dampingTimesH);
+}
+
+// The island's bodies lie all over the heap: the loops over them load the
+// record of the body two ahead while they work on one.
+void PrefetchBody(const Body* body) {
+    const auto* bytes = reinterpret_cast<const char*>(body);
+    for (std::size_t offset = 0; offset < sizeof(Body); offset += 64) __builtin_prefetch(bytes + offset);
+}
+
 float ElapsedWholeMilliseconds(const corelib::Stopwatch& watch) {
     return static_cast<float>(static_cast<long long>(watch.ElapsedMilliseconds()));
 }
@@ -97,6 +110,7 @@ void Island::Solve(Profile& profile, const TimeStep& step, const FPVector2& grav
 
     // Integrate velocities.
     for (int i = 0; i < BodyCount; ++i) {
+        if (i + 2 < BodyCount) PrefetchBody(Bodies[At(i + 2)]);
         Body* b = Bodies[At(i)];
         const FPVector2 c = b->Sweep.C;
         const FP a = b->Sweep.A;
@@ -119,10 +133,10 @@ void Island::Solve(Profile& profile, const TimeStep& step, const FPVector2& grav
             }
             w = w + ((b->InverseInertia * h) * b->Torque);
 
-            const FP d = FP::One / (FP::One + (b->LinearDamping() * h));
+            const FP d = DampingFactor(b->LinearDamping() * h);
             v.X = d * v.X;
             v.Y = d * v.Y;
-            const FP e = FP::One / (FP::One + (b->AngularDamping() * h));
+            const FP e = DampingFactor(b->AngularDamping() * h);
             w = e * w;
         }
         Positions[At(i)] = Position{c, a};
@@ -165,6 +179,10 @@ void Island::Solve(Profile& profile, const TimeStep& step, const FPVector2& grav
     }
 
     for (int i = 0; i < BodyCount; ++i) {
+        if (i + 2 < BodyCount) {
+            PrefetchBody(Bodies[At(i + 2)]);
+            FPMath::PrefetchSinCos(Positions[At(i + 2)].Angle);
+        }
         Body* body = Bodies[At(i)];
         body->Sweep.C = Positions[At(i)].Center;
         body->Sweep.A = Positions[At(i)].Angle;
