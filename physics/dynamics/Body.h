@@ -33,6 +33,13 @@ public:
     corelib::LinkedList<joints::JointEdge> JointEdges;
 
     BodyFlags Flags = BodyFlags::None;
+
+private:
+    // Beside the flags, in the body's first cache line: the step's walks over
+    // contacts and islands test both.
+    physics::BodyType _type = physics::BodyType::StaticBody;
+
+public:
     FPVector2 Force;
     FP GravityScale;
     FP InverseInertia;
@@ -145,7 +152,6 @@ private:
     FP _inertia;
     FP _linearDamping;
     FP _mass;
-    physics::BodyType _type = physics::BodyType::StaticBody;
     physics::World* _world = nullptr;
 };
 
