@@ -2,6 +2,11 @@
 // iterations, continuous collision on, sleeping off), and the heap
 // allocations a warmed-up step makes. One benchmark iteration is one step, so
 // the time column reads as ms/step.
+//
+// A world built after others in the same process gets its bodies from a
+// fragmented heap and its contacts from pools the earlier worlds filled, and
+// runs slower the larger it is: compare sizes one per process, e.g.
+//   world_bench --benchmark_filter=Container/5000/ --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
