@@ -1,5 +1,6 @@
 #include "physics/dynamics/Island.h"
 
+#include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "physics/common/SolverData.h"
 #include "physics/dynamics/Body.h"
@@ -98,9 +99,13 @@ void Island::IntegratePosition(int i, FP h) {
         w = ratio * w;
     }
 
-    c.X = c.X + (v.X * h);
-    c.Y = c.Y + (v.Y * h);
-    a = (w * h) + a;
+    // Rounded to the nearest raw unit: with the library's product a resting
+    // body's residual velocity of a raw unit or two moved it one raw unit
+    // per step when negative and not at all when positive, a steady creep
+    // toward minus x and clockwise.
+    c.X = c.X + MathUtils::MulRound(v.X, h);
+    c.Y = c.Y + MathUtils::MulRound(v.Y, h);
+    a = MathUtils::MulRound(w, h) + a;
     Positions[At(i)] = Position{c, a};
     Velocities[At(i)] = Velocity{v, w};
 }

@@ -215,7 +215,14 @@ TEST(Continuous, ImpactIslandTakesAtMostThirtyTwoContacts) {
     // reports is one impact island.
     StepWorld(world);
     EXPECT_EQ(listener.largestBatch, 32);
-    EXPECT_GT(listener.postSolves, 32);  // a second event took the rest
+    // The bullet stops on the pieces it took and comes to rest on all forty.
+    EXPECT_GT(bullet->GetPosition().Y, FP::One);
+    for (int i = 0; i < 30; ++i) StepWorld(world);
+    int touching = 0;
+    for (auto* node = world.ContactManager()->ContactList().First(); node != nullptr; node = node->Next()) {
+        if (node->Value()->IsTouching()) ++touching;
+    }
+    EXPECT_EQ(touching, 40);
     EXPECT_GT(bullet->GetPosition().Y, FP::One);
 }
 

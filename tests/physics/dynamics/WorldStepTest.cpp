@@ -137,6 +137,85 @@ TEST(WorldStep, FrictionDecidesWhetherABoxSlidesDownARamp) {
     }
 }
 
+// Resting bodies must stay put: tiny residual velocities of either sign may
+// not add up to a drift in one direction.
+TEST(WorldStep, BodiesRestingOnFlatGroundDoNotCreep) {
+    struct Case {
+        const char* name;
+        bool circle;
+        FP half;
+        FP density;
+    };
+    const Case cases[] = {{"1 kg box", false, FP::Half, FP::One},
+                          {"0.25 kg box", false, FP::FromDecimal(0.25), FP::One},
+                          {"25 kg box", false, FP::FromDecimal(0.25), FP(100)},
+                          {"circle", true, FP::Half, FP::One}};
+    for (const Case& c : cases) {
+        World world;
+        world.SetAllowSleep(false);
+        Ground(world);
+        BodyDef def;
+        def.BodyType = BodyType::DynamicBody;
+        def.Position = FPVector2(FP::Zero, c.half + Settings::PolygonRadius * 2);
+        Body* body = world.CreateBody(def);
+        PolygonShape box = Box(c.half, c.half);
+        CircleShape circle = Circle(c.half);
+        FixtureDef fixture;
+        fixture.Shape = c.circle ? static_cast<const Shape*>(&circle) : &box;
+        fixture.Density = c.density;
+        fixture.SetFriction(FP::FromDecimal(0.6));
+        body->CreateFixture(fixture);
+        RunSteps(world, 60);
+        const FPVector2 start = body->GetPosition();
+        const FP startAngle = body->GetAngle();
+        RunSteps(world, 3600);  // a minute
+        const FPVector2 moved = body->GetPosition() - start;
+        const FP thousandth = FP::FromDecimal(0.001);
+        EXPECT_LT(FPMath::Abs(moved.X), thousandth) << c.name << " moved " << moved.ToString();
+        EXPECT_LT(FPMath::Abs(moved.Y), thousandth) << c.name << " moved " << moved.ToString();
+        EXPECT_LT(FPMath::Abs(body->GetAngle() - startAngle), thousandth)
+            << c.name << " turned " << (body->GetAngle() - startAngle).ToString();
+    }
+}
+
+// A box sliding down a 30-degree slope accelerates at g(sin - mu cos), light
+// or heavy; near the angle of repose a small error in the friction impulse
+// is a large error in the acceleration.
+TEST(WorldStep, SlidingFrictionFollowsCoulombForLightAndHeavyBoxes) {
+    const FP angle = FP::FromRaw(34315);  // 30 degrees
+    const Rotation r(angle);
+    const double g = 10;
+    for (const double mu : {0.0, 0.2, 0.4, 0.5, 0.55}) {
+        for (const FP density : {FP::One, FP(100)}) {  // 0.25 kg and 25 kg
+            World world;
+            world.SetAllowSleep(false);
+            Ground(world, angle, FP::FromDecimal(mu));
+            const FP half = FP::FromDecimal(0.25);
+            BodyDef def;
+            def.BodyType = BodyType::DynamicBody;
+            def.Angle = angle;
+            def.Position = r.GetXAxis() * FP(30) + r.GetYAxis() * (half + Settings::PolygonRadius * 2);
+            Body* box = world.CreateBody(def);
+            PolygonShape shape = Box(half, half);
+            FixtureDef fixture;
+            fixture.Shape = &shape;
+            fixture.Density = density;
+            fixture.SetFriction(FP::FromDecimal(mu));
+            box->CreateFixture(fixture);
+
+            RunSteps(world, 30);
+            const FP v0 = FPVector2::Dot(box->LinearVelocity, r.GetXAxis());
+            constexpr int steps = 120;
+            RunSteps(world, steps);
+            const FP v1 = FPVector2::Dot(box->LinearVelocity, r.GetXAxis());
+            const double downhill = (v0 - v1).AsDouble() / (steps * kDt.AsDouble());
+            const double coulomb = g * (r.Sin.AsDouble() - FP::FromDecimal(mu).AsDouble() * r.Cos.AsDouble());
+            EXPECT_NEAR(downhill, coulomb, 0.02 * coulomb)
+                << "friction " << mu << ", mass " << box->Mass().ToString();
+        }
+    }
+}
+
 TEST(WorldStep, BodiesInTwoSeparateGroupsFormTwoIslands) {
     World world;
     Ground(world);
