@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/fixedpoint/Int128.h"
 
 namespace physics {
 
@@ -52,6 +53,19 @@ FP SmoothDampCore(FP current, FP target, FP& currentVelocity, FP smoothTime, FP 
     return output;
 }
 
+// The cofactor over the determinant as one quotient, truncated toward zero
+// like the FP quotient but without its wrap (the dividend is shifted in 128
+// bits); 0 for a zero determinant. Multiplying by the reciprocal 1/det kept
+// only log2(65536/det) bits: for the effective mass of two light welded bodies
+// (det about 22000) the reciprocal is raw 2 instead of 2.97, a third too small.
+FP DivideByDet(FP cofactor, FP det) {
+    if (det == FP::Zero) return FP::Zero;
+    using fixedpoint::detail::Int128;
+    const Int128 dividend = static_cast<Int128>(cofactor.RawValue) * FP::OneRaw;
+    const Int128 quotient = dividend / det.RawValue;  // |dividend| <= 2^79: no overflow
+    return FP::FromRaw(static_cast<std::int64_t>(static_cast<fixedpoint::detail::UInt128>(quotient)));
+}
+
 } // namespace
 
 // ---- linear algebra ----
@@ -89,10 +103,10 @@ FPVector2 FPMathUtil::Solve22(const FPMatrix3x3& mat, const FPVector2& b) {
 
 FPVector3 FPMathUtil::Solve33(const FPMatrix3x3& mat, const FPVector3& b) {
     const FPVector3 ex = Col(mat, 0), ey = Col(mat, 1), ez = Col(mat, 2);
-    FP det = FPVector3::Dot(ex, FPVector3::Cross(ey, ez));
-    if (det != FP::Zero) det = FP::One / det;
-    return {FPVector3::Dot(b, FPVector3::Cross(ey, ez)) * det, FPVector3::Dot(ex, FPVector3::Cross(b, ez)) * det,
-            FPVector3::Dot(ex, FPVector3::Cross(ey, b)) * det};
+    const FP det = FPVector3::Dot(ex, FPVector3::Cross(ey, ez));
+    return {DivideByDet(FPVector3::Dot(b, FPVector3::Cross(ey, ez)), det),
+            DivideByDet(FPVector3::Dot(ex, FPVector3::Cross(b, ez)), det),
+            DivideByDet(FPVector3::Dot(ex, FPVector3::Cross(ey, b)), det)};
 }
 
 void FPMathUtil::GetInverse22(const FPMatrix3x3& src, FPMatrix3x3& mat) {
@@ -107,19 +121,18 @@ void FPMathUtil::GetInverse22(const FPMatrix3x3& src, FPMatrix3x3& mat) {
 }
 
 void FPMathUtil::GetSymInverse33(const FPMatrix3x3& src, FPMatrix3x3& m) {
-    FP det = FPVector3::Dot(Col(src, 0), FPVector3::Cross(Col(src, 1), Col(src, 2)));
-    if (det != FP::Zero) det = FP::One / det;
+    const FP det = FPVector3::Dot(Col(src, 0), FPVector3::Cross(Col(src, 1), Col(src, 2)));
     const FP a11 = src.M00, a12 = src.M01, a13 = src.M02;
     const FP a22 = src.M11, a23 = src.M12, a33 = src.M22;
-    m.M00 = ((a33 * a22) - (a23 * a23)) * det;
-    m.M10 = ((a23 * a13) - (a33 * a12)) * det;
-    m.M20 = ((a23 * a12) - (a22 * a13)) * det;
+    m.M00 = DivideByDet((a33 * a22) - (a23 * a23), det);
+    m.M10 = DivideByDet((a23 * a13) - (a33 * a12), det);
+    m.M20 = DivideByDet((a23 * a12) - (a22 * a13), det);
     m.M01 = m.M10;
-    m.M11 = ((a33 * a11) - (a13 * a13)) * det;
-    m.M21 = ((a13 * a12) - (a23 * a11)) * det;
+    m.M11 = DivideByDet((a33 * a11) - (a13 * a13), det);
+    m.M21 = DivideByDet((a13 * a12) - (a23 * a11), det);
     m.M02 = m.M20;
     m.M12 = m.M21;
-    m.M22 = ((a22 * a11) - (a12 * a12)) * det;
+    m.M22 = DivideByDet((a22 * a11) - (a12 * a12), det);
 }
 
 FPVector2 FPMathUtil::Abs(const FPVector2& value) { return {FPMath::Abs(value.X), FPMath::Abs(value.Y)}; }
