@@ -2,7 +2,6 @@
 
 #include "physics/common/Color.h"
 #include "physics/common/DumpLogger.h"
-#include "physics/common/FPMathUtil.h"
 #include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
@@ -15,6 +14,29 @@ namespace joints {
 using physics::MathUtils;
 using physics::Rotation;
 using physics::Settings;
+
+namespace {
+
+// The point constraint's impulse K⁻¹b = adj(K)·b / det(K), kept with 32 more
+// fraction bits and scaled by each body's inverse mass and inertia before it
+// is rounded: a body of small inertia turns every raw unit of impulse into
+// iB·|r| raw units of angular velocity (a thousand for an inertia of 0.001 at
+// an arm of 1), and a pendulum so quantised gains and loses energy at random.
+struct PointImpulse {
+    MathUtils::FineVector2 fine;
+
+    PointImpulse(const physics::FPMatrix2x2& K, const FPVector2& b)
+        : fine(MathUtils::FineQuotient(FPVector2((b.X * K.M11) - (b.Y * K.M01), (b.Y * K.M00) - (b.X * K.M10)),
+                                       (K.M11 * K.M00) - (K.M10 * K.M01))) {}
+
+    FPVector2 Rounded() const { return Linear(FP::One); }
+    // The change of a body's velocity (or position) and of its angular
+    // velocity (or angle), each rounded once.
+    FPVector2 Linear(FP invMass) const { return MathUtils::MulRound(fine, invMass); }
+    FP Angular(const FPVector2& r, FP invI) const { return MathUtils::CrossMulRound(r, fine, invI); }
+};
+
+} // namespace
 
 void RevoluteJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVector2& anchor) {
     BodyA = bA;
@@ -191,12 +213,12 @@ void RevoluteJoint::SolveVelocityConstraints(physics::SolverData& data) {
     }
 
     const FPVector2 negCdot = vA + MathUtils::Cross(wA, _rA) - vB - MathUtils::Cross(wB, _rB);
-    const FPVector2 impulse = physics::FPMathUtil::Solve(_K, negCdot);
-    _impulse = _impulse + impulse;
-    vA = vA - FPVector2(mA * impulse.X, mA * impulse.Y);
-    wA = wA - MathUtils::Cross(_rA, impulse) * iA;
-    vB = vB + FPVector2(mB * impulse.X, mB * impulse.Y);
-    wB = wB + MathUtils::Cross(_rB, impulse) * iB;
+    const PointImpulse impulse(_K, negCdot);
+    _impulse = _impulse + impulse.Rounded();
+    vA = vA - impulse.Linear(mA);
+    wA = wA - impulse.Angular(_rA, iA);
+    vB = vB + impulse.Linear(mB);
+    wB = wB + impulse.Angular(_rB, iB);
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
@@ -240,11 +262,12 @@ bool RevoluteJoint::SolvePositionConstraints(physics::SolverData& data) {
     K.M01 = K.M10;
     K.M11 = mA + mB + (iA * rA.X) * rA.X + (iB * rB.X) * rB.X;
 
-    const FPVector2 impulse = -physics::FPMathUtil::Solve(K, C);
-    cA = cA - FPVector2(mA * impulse.X, mA * impulse.Y);
-    aA = aA - MathUtils::Cross(rA, impulse) * iA;
-    cB = cB + FPVector2(mB * impulse.X, mB * impulse.Y);
-    aB = aB + MathUtils::Cross(rB, impulse) * iB;
+    // The correction is the negated solution: A moves along it, B against.
+    const PointImpulse solution(K, C);
+    cA = cA + solution.Linear(mA);
+    aA = aA + solution.Angular(rA, iA);
+    cB = cB - solution.Linear(mB);
+    aB = aB - solution.Angular(rB, iB);
 
     StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 
