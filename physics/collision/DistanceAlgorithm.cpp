@@ -3,6 +3,7 @@
 #include "physics/collision/Simplex.h"
 #include "physics/common/MathUtils.h"
 #include "platform/corelib/Exceptions.h"
+#include "platform/fixedpoint/Int128.h"
 
 namespace physics {
 
@@ -74,7 +75,18 @@ void DistanceAlgorithm::Distance(DistanceOutput& output, SimplexCache& cache, co
     if (gJkProfile != nullptr && iter > gJkProfile->GjkMaxIters) gJkProfile->GjkMaxIters = iter;
 
     simplex.GetWitnessPoints(output.PointA, output.PointB);
-    output.Distance = FPVector2::Distance(output.PointA, output.PointB);
+    // One exact root of the raw sum of squares: the library's distance rounds
+    // each square on its own, and reads 0 when both differences are under 256
+    // raw units, which made the time of impact report an overlap at t = 0 for
+    // bodies skimming a surface and skip continuous collision for them.
+    {
+        using fixedpoint::detail::Int128;
+        using fixedpoint::detail::UInt128;
+        const Int128 dx = static_cast<Int128>(output.PointA.X.RawValue) - output.PointB.X.RawValue;
+        const Int128 dy = static_cast<Int128>(output.PointA.Y.RawValue) - output.PointB.Y.RawValue;
+        const UInt128 squared = static_cast<UInt128>(dx * dx) + static_cast<UInt128>(dy * dy);
+        output.Distance = FP::FromRaw(static_cast<std::int64_t>(fixedpoint::detail::ISqrt(squared)));
+    }
     output.Iterations = iter;
 
     simplex.WriteCache(cache);
