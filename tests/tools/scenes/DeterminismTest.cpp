@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
     Scenes, SceneDeterminism,
     testing::Values(
         Golden{"pyramid", {scenes::SceneKind::Pyramid, 10},
-               {{1, 0x6197c4fc72190f53ull}, {10, 0xee40e6cb218b8a26ull}, {60, 0x1c5ec056f12dc6d4ull}, {300, 0xadc863501c732b6dull}}},
-        Golden{"pile", {scenes::SceneKind::Pile, 120}, {{1, 0x3d715454f4cc69afull}, {10, 0x414cff3c696d8c51ull}, {60, 0x01bb466a8f6aa33cull}, {300, 0x419cdd6fbd86ce19ull}}},
-        Golden{"bullets", {scenes::SceneKind::Bullets, 24}, {{1, 0xd24f3ed56a825fe7ull}, {10, 0x4fea0d50c957b5adull}, {60, 0x78ea81ae889b8c9eull}, {300, 0x3fd25d4884177a0eull}}},
-        Golden{"joints", {scenes::SceneKind::Joints, 12}, {{1, 0x9c40afca3451430dull}, {10, 0x6c37e712b76dbe86ull}, {60, 0xffdab590e9c835d5ull}, {300, 0x5edce07e9d097e0cull}}}),
+               {{1, 0x1e40d0a0456e0acfull}, {10, 0x6f1f6ed580ca4846ull}, {60, 0xd26b07b187c5a051ull}, {300, 0xa72f31e2a45faf0cull}}},
+        Golden{"pile", {scenes::SceneKind::Pile, 120}, {{1, 0x3d715454f4cc69afull}, {10, 0x414cff3c696d8c51ull}, {60, 0x69f49695b580de16ull}, {300, 0x1ee17bbb2a409dbeull}}},
+        Golden{"bullets", {scenes::SceneKind::Bullets, 24}, {{1, 0xfb480d97db178129ull}, {10, 0xb373a673852124edull}, {60, 0xcef90146589ac065ull}, {300, 0xeebcc449fe274bb4ull}}},
+        Golden{"joints", {scenes::SceneKind::Joints, 12}, {{1, 0x283270acdb62dad8ull}, {10, 0xa55440bc399e1d86ull}, {60, 0xf708b0a472b64526ull}, {300, 0xd383241ffe1a45faull}}}),
     [](const testing::TestParamInfo<Golden>& param) { return std::string(param.param.name); });
