@@ -6,6 +6,7 @@
 #include "physics/collision/PolygonShape.h"
 #include "physics/dynamics/Body.h"
 #include "physics/dynamics/Fixture.h"
+#include "platform/corelib/Exceptions.h"
 
 namespace scenes {
 
@@ -60,6 +61,10 @@ bool ParseSceneKind(const std::string& text, SceneKind& kind) {
         kind = SceneKind::Joints;
         return true;
     }
+    if (text == "rope") {
+        kind = SceneKind::Rope;
+        return true;
+    }
     return false;
 }
 
@@ -73,6 +78,8 @@ const char* SceneName(SceneKind kind) {
             return "bullets";
         case SceneKind::Joints:
             return "joints";
+        case SceneKind::Rope:
+            return "rope";
     }
     return "unknown";
 }
@@ -87,6 +94,8 @@ int DefaultSize(SceneKind kind) {
             return 24;
         case SceneKind::Joints:
             return 12;
+        case SceneKind::Rope:
+            return 10;
     }
     return 10;
 }
@@ -101,8 +110,10 @@ std::unique_ptr<World> BuildScene(const SceneOptions& options) {
             return BuildBullets(options.Size);
         case SceneKind::Joints:
             return BuildJoints(options.Size);
+        case SceneKind::Rope:
+            break;
     }
-    return nullptr;
+    throw corelib::ArgumentException(std::string("The ") + SceneName(options.Kind) + " scene has no world.", "options");
 }
 
 std::unique_ptr<World> BuildPyramid(int rows) {
