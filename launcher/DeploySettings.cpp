@@ -5,19 +5,12 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/corelib/Trim.h"
 #include "platform/engine/Application.h"
 
 namespace launcher {
 
 namespace {
-
-std::string Trim(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    return std::string(text.substr(begin, end - begin));
-}
 
 std::unique_ptr<DeploySettings>& Installed() {
     static std::unique_ptr<DeploySettings> installed;
@@ -47,12 +40,12 @@ DeploySettings DeploySettings::Load(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::string line;
     while (in && std::getline(in, line)) {
-        const std::string trimmed = Trim(line);
+        const std::string trimmed = corelib::Trim(line);
         if (trimmed.empty() || trimmed.front() == '#') continue;
         const std::size_t equals = trimmed.find('=');
         if (equals == std::string::npos) continue;
-        std::string key = Trim(std::string_view(trimmed).substr(0, equals));
-        if (!key.empty()) settings.values_[std::move(key)] = Trim(std::string_view(trimmed).substr(equals + 1));
+        std::string key = corelib::Trim(std::string_view(trimmed).substr(0, equals));
+        if (!key.empty()) settings.values_[std::move(key)] = corelib::Trim(std::string_view(trimmed).substr(equals + 1));
     }
     for (const char* key : kKnownKeys) {
         if (const char* value = std::getenv(EnvironmentName(key).c_str())) settings.values_[key] = value;

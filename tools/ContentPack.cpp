@@ -21,6 +21,7 @@
 #include "platform/content/Catalogue.h"
 #include "platform/content/Ed25519.h"
 #include "platform/content/Sha256.h"
+#include "platform/corelib/Trim.h"
 
 namespace fs = std::filesystem;
 
@@ -45,11 +46,6 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string Trim(std::string text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-    return text;
 }
 
 int Keygen(const fs::path& privateFile, const fs::path& publicFile) {
@@ -104,7 +100,7 @@ int Pack(const std::vector<std::string>& args) {
         }
     }
     if (keyFile.empty() || out.empty()) throw std::runtime_error("pack needs --key and --out");
-    const std::string privateKey = Trim(ReadFile(keyFile));
+    const std::string privateKey = corelib::Trim(ReadFile(keyFile));
 
     std::sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) { return a.Address < b.Address; });
     content::Catalogue catalogue(id);

@@ -1,11 +1,11 @@
 #include "platform/content/ContentSystem.h"
 
-#include <cctype>
 #include <utility>
 
 #include "platform/content/Ed25519.h"
 #include "platform/content/Hex.h"
 #include "platform/content/Sha256.h"
+#include "platform/corelib/Trim.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 
@@ -23,14 +23,6 @@ std::unique_ptr<ContentSystem>& Installed() {
     return installed;
 }
 
-std::string Trim(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
-}
-
 constexpr const char* kNotInitialised = "The content system is not initialised.";
 
 struct SignedCatalogue {
@@ -46,7 +38,7 @@ bool FetchCatalogue(const RemoteFetcher& fetcher, const ContentSettings& setting
                     SignedCatalogue& out, std::string& error) {
     if (!fetcher.FetchText(Catalogue::FileName, settings.MaxCatalogueBytes, out.Json, cancel, error)) return false;
     if (!fetcher.FetchText(Catalogue::SignatureFileName, 1024, out.Signature, cancel, error)) return false;
-    out.Signature = Trim(out.Signature);
+    out.Signature = corelib::Trim(out.Signature);
     if (!Ed25519::Verify(settings.PublicKey, out.Json, out.Signature)) {
         error = "The remote catalogue failed its signature check.";
         return false;
@@ -186,7 +178,7 @@ OperationHandle<> ContentSystem::InitializeAsync() {
             std::string json;
             std::string signature;
             if (cache.LoadCatalogue(json, signature)) {
-                if (Ed25519::Verify(settings.PublicKey, json, Trim(signature))) {
+                if (Ed25519::Verify(settings.PublicKey, json, corelib::Trim(signature))) {
                     try {
                         loaded->Cached = Catalogue::Parse(json);
                         loaded->Digest = Sha256::Hex(json);
