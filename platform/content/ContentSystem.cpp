@@ -254,6 +254,7 @@ OperationHandle<std::int64_t> ContentSystem::GetDownloadSizeAsync(std::vector<st
     if (initialised) entries = catalogue_->EntriesWithLabels(labels);
     Run(operation, false, [cache = cache_, entries = std::move(entries), initialised, operation] {
         if (!initialised) return operation->Fail(kNotInitialised);
+        // A catalogue's sizes add up within 64 bits (Catalogue::Add), so no partial sum overflows.
         std::int64_t size = 0;
         for (const auto& entry : entries) {
             if (!cache.Has(entry)) size += entry.Size;

@@ -156,6 +156,22 @@ TEST_F(AddressablePreloadTest, AFailedLabelDownloadStopsTheLabelsAfterIt) {
     EXPECT_EQ(CachedFiles(), expected);
 }
 
+TEST_F(AddressablePreloadTest, ACatalogueWhoseSizesOverflowIsRefusedInsteadOfSkippingTheDownloads) {
+    // Two entries of 2^62 bytes: their total does not fit a signed 64-bit count.
+    std::string entries;
+    for (const char digit : {'a', 'b'}) {
+        entries += std::string(entries.empty() ? "" : ",") + "{\"address\":\"Assets/AssetPackage/Config/" + digit +
+                   "\",\"labels\":[\"Config\"],\"size\":4611686018427387904,\"sha256\":\"" + std::string(64, digit) +
+                   "\"}";
+    }
+    const std::string json = "{\"format\":1,\"id\":\"main\",\"entries\":[" + entries + "]}";
+    contenttest::WriteFile(remote / "catalog.json", json);
+    contenttest::WriteFile(remote / "catalog.sig", content::Ed25519::Sign(keys.PrivateKey, json) + "\n");
+    RunPreload();
+    EXPECT_EQ(results, (std::vector<bool>{false}));
+    EXPECT_EQ(Lines(LogType::Log), (std::vector<std::string>{"check catalog status Failed"}));
+}
+
 TEST_F(AddressablePreloadTest, TheCheckShowsSimulatedProgressThatGrowsEachFrameUpToNinetyNinePercent) {
     // The check stalls for three seconds: long enough for the simulated progress to reach its cap.
     content::ContentSettings settings = Settings();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/platform/content/ContentFixture.h"
 
 namespace {
@@ -333,6 +335,39 @@ TEST(CatalogueTest, ParseRefusesUnsafeOrMalformedEntries) {
             "\"},{\"address\":\"A\",\"labels\":[\"L\"],\"size\":1,\"sha256\":\"" + digest + "\"}]}",
     };
     for (const auto& text : bad) EXPECT_THROW(content::Catalogue::Parse(text), corelib::Exception) << text;
+}
+
+TEST(CatalogueTest, SizesAreWholeByteCountsWhoseTotalFits) {
+    const auto json = [](const std::vector<std::string>& sizes) {
+        std::string entries;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            entries += std::string(i ? "," : "") + "{\"address\":\"A" + std::to_string(i) +
+                       "\",\"labels\":[\"Config\"],\"size\":" + sizes[i] + ",\"sha256\":\"" +
+                       std::string(64, static_cast<char>('a' + i)) + "\"}";
+        }
+        return "{\"format\":1,\"id\":\"main\",\"entries\":[" + entries + "]}";
+    };
+    const std::string largest = std::to_string(std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(content::Catalogue::Parse(json({largest})).Entries()[0].Size, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(content::Catalogue::Parse(json({"0", "4611686018427387904", "4611686018427387903"})).Entries().size(), 3u);
+    const std::vector<std::string> refused[] = {
+        {"74.9"}, {"74.0"}, {"1e3"}, {"9223372036854775808"}, {"-0.5"},
+        {"4611686018427387904", "4611686018427387904"}, // together 2^63
+        {largest, "1"},
+    };
+    for (const auto& sizes : refused) {
+        try {
+            content::Catalogue::Parse(json(sizes));
+            ADD_FAILURE() << sizes[0] << " was accepted";
+        } catch (const corelib::Exception& error) {
+            EXPECT_NE(std::string(error.what()).find("size"), std::string::npos) << error.what();
+        }
+    }
+    // Building a catalogue is held to the same total.
+    content::Catalogue built("main");
+    built.Add({"A", {"Config"}, std::numeric_limits<std::int64_t>::max(), std::string(64, 'a')});
+    EXPECT_THROW(built.Add({"B", {"Config"}, 1, std::string(64, 'b')}), corelib::ArgumentException);
+    EXPECT_EQ(built.Entries().size(), 1u);
 }
 
 } // namespace
