@@ -5,6 +5,7 @@
 #include "platform/content/Ed25519.h"
 #include "platform/content/Hex.h"
 #include "platform/content/Sha256.h"
+#include "platform/corelib/Format.h"
 #include "platform/corelib/Trim.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -84,9 +85,9 @@ std::shared_ptr<Op> ContentSystem::Begin(bool download) {
     return operation;
 }
 
-void ContentSystem::Run(const std::shared_ptr<ContentOperation>& operation, bool autoRelease, std::function<void()> work,
-                        std::function<void()> onMainThread) {
-    active_.push_back({operation, std::move(onMainThread), autoRelease});
+void ContentSystem::Run(const std::shared_ptr<ContentOperation>& operation, bool autoRelease, std::string what,
+                        std::function<void()> work, std::function<void()> onMainThread) {
+    active_.push_back({operation, std::move(what), std::move(onMainThread), autoRelease});
     EnsurePump();
     threads_.emplace_back(operation, std::thread([operation, work = std::move(work)] {
         try {
@@ -134,6 +135,11 @@ bool ContentSystem::Pump() {
     for (Active& finished : done) {
         if (finished.onMainThread) finished.onMainThread();
         finished.operation->Finish();
+        // Before the callbacks, which may start the next operation or show the retry box.
+        if (finished.operation->Status() == AsyncOperationStatus::Failed) {
+            lastFailure_ = corelib::Format("[Content] {0} failed: {1}", finished.what, finished.operation->OperationException());
+            engine::Log::Warning(lastFailure_);
+        }
         if (finished.autoRelease) finished.operation->Release();
     }
     return !active_.empty();
@@ -159,8 +165,12 @@ OperationHandle<> ContentSystem::InitializeAsync() {
         std::string Warning;
     };
     auto loaded = std::make_shared<Loaded>();
-    Run(operation, false,
+    Run(operation, false, "the initialisation",
         [settings = settings_, cache = cache_, operation, loaded] {
+            if (settings.RemoteRoot.empty()) {
+                operation->Fail("No content root is configured.");
+                return;
+            }
             if (!RemoteFetcher::IsSupportedRoot(settings.RemoteRoot)) {
                 operation->Fail("The content root is neither file://, http:// nor https://.");
                 return;
@@ -204,7 +214,7 @@ OperationHandle<> ContentSystem::InitializeAsync() {
 OperationHandle<std::vector<std::string>> ContentSystem::CheckForCatalogUpdates(bool autoReleaseHandle) {
     auto operation = Begin<ResultOperation<std::vector<std::string>>>(false);
     const bool initialised = catalogue_.has_value();
-    Run(operation, autoReleaseHandle,
+    Run(operation, autoReleaseHandle, "the catalogue check",
         [settings = settings_, fetcher = fetcher_, digest = catalogueDigest_, initialised, operation] {
             if (!initialised) return operation->Fail(kNotInitialised);
             SignedCatalogue remote;
@@ -222,7 +232,7 @@ OperationHandle<std::vector<ResourceLocator>> ContentSystem::UpdateCatalogs(std:
     auto operation = Begin<ResultOperation<std::vector<ResourceLocator>>>(false);
     const bool initialised = catalogue_.has_value();
     auto fetched = std::make_shared<std::optional<SignedCatalogue>>();
-    Run(operation, autoReleaseHandle,
+    Run(operation, autoReleaseHandle, "the catalogue update",
         [settings = settings_, fetcher = fetcher_, cache = cache_, catalogs = std::move(catalogs), initialised, operation,
          fetched] {
             if (!initialised) return operation->Fail(kNotInitialised);
@@ -252,7 +262,7 @@ OperationHandle<std::int64_t> ContentSystem::GetDownloadSizeAsync(std::vector<st
     const bool initialised = catalogue_.has_value();
     std::vector<CatalogueEntry> entries;
     if (initialised) entries = catalogue_->EntriesWithLabels(labels);
-    Run(operation, false, [cache = cache_, entries = std::move(entries), initialised, operation] {
+    Run(operation, false, "the download-size query", [cache = cache_, entries = std::move(entries), initialised, operation] {
         if (!initialised) return operation->Fail(kNotInitialised);
         // A catalogue's sizes add up within 64 bits (Catalogue::Add), so no partial sum overflows.
         std::int64_t size = 0;
@@ -269,7 +279,7 @@ OperationHandle<> ContentSystem::DownloadDependenciesAsync(std::string label, bo
     const bool initialised = catalogue_.has_value();
     std::vector<CatalogueEntry> entries;
     if (initialised) entries = catalogue_->EntriesWithLabels({label});
-    Run(operation, autoReleaseHandle,
+    Run(operation, autoReleaseHandle, corelib::Format("the download of label {0}", label),
         [cache = cache_, fetcher = fetcher_, entries = std::move(entries), initialised, operation] {
             if (!initialised) return operation->Fail(kNotInitialised);
             std::vector<const CatalogueEntry*> missing;
@@ -299,7 +309,8 @@ OperationHandle<std::vector<std::uint8_t>> ContentSystem::LoadAssetAsync(std::st
     if (initialised && safe) {
         if (const CatalogueEntry* found = catalogue_->Find(address)) entry = *found;
     }
-    Run(operation, false, [cache = cache_, fetcher = fetcher_, entry, initialised, safe, operation] {
+    Run(operation, false, corelib::Format("the load of {0}", safe ? address : std::string("an unsafe address")),
+        [cache = cache_, fetcher = fetcher_, entry, initialised, safe, operation] {
         if (!initialised) return operation->Fail(kNotInitialised);
         if (!safe) return operation->Fail("The address is refused: it is not a safe relative address.");
         if (!entry) return operation->Fail("No content is listed at the address.");

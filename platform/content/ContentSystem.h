@@ -8,7 +8,9 @@
 // The catalogue is signed (Ed25519, key in the settings) and every content
 // file is checked against its catalogue size and SHA-256 before it enters the
 // cache; content that fails a check is never cached or loaded, and the
-// operation fails. Destroying the system cancels and joins its workers.
+// operation fails. The cause of each failed operation is written once to the
+// engine log as a warning beginning with "[Content] " (causes never hold the
+// content root or the key). Destroying the system cancels and joins its workers.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -64,10 +66,13 @@ public:
     const Catalogue* CurrentCatalogue() const { return catalogue_ ? &*catalogue_ : nullptr; }
     // Operations started and not yet completed.
     std::size_t RunningOperations() const { return active_.size(); }
+    // Main thread: the warning logged for the last failed operation (empty before any failure).
+    const std::string& LastFailure() const { return lastFailure_; }
 
 private:
     struct Active {
         std::shared_ptr<ContentOperation> operation;
+        std::string what; // names the operation in the warning of its failure
         std::function<void()> onMainThread; // runs before the completion callbacks
         bool autoRelease = false;
     };
@@ -75,8 +80,8 @@ private:
 
     template <class Op>
     std::shared_ptr<Op> Begin(bool download);
-    void Run(const std::shared_ptr<ContentOperation>& operation, bool autoRelease, std::function<void()> work,
-             std::function<void()> onMainThread = {});
+    void Run(const std::shared_ptr<ContentOperation>& operation, bool autoRelease, std::string what,
+             std::function<void()> work, std::function<void()> onMainThread = {});
     void EnsurePump();
     // Main thread, once a frame while operations run; false when none is left.
     bool Pump();
@@ -91,6 +96,7 @@ private:
     std::vector<Active> active_;
     std::vector<std::pair<std::shared_ptr<ContentOperation>, std::thread>> threads_;
     std::shared_ptr<PumpState> pump_;
+    std::string lastFailure_;
 };
 
 } // namespace content

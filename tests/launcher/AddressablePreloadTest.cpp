@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "launcher/AddressablePreload.h"
@@ -131,7 +132,8 @@ TEST_F(AddressablePreloadTest, AFailedCatalogueUpdateReportsFalse) {
     EXPECT_EQ(results, (std::vector<bool>{false}));
     EXPECT_EQ(Lines(LogType::Log), (std::vector<std::string>{"check catalog status Succeeded", "catalog  main",
                                                              "download catalog start ", "download catalog status Failed"}));
-    EXPECT_TRUE(Lines(LogType::Warning).empty());
+    EXPECT_EQ(Lines(LogType::Warning), (std::vector<std::string>{"[Content] the catalogue update failed: The remote "
+                                                                 "catalogue failed its signature check."}));
 
     // The retry, as the message box starts it, runs on the same component.
     server.ClearFaults();
@@ -155,6 +157,61 @@ TEST_F(AddressablePreloadTest, AFailedLabelDownloadStopsTheLabelsAfterIt) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(CachedFiles(), expected);
 }
+
+// Each failure shows the same retry box; the content layer's warning tells them apart.
+struct CauseCase {
+    const char* Name;
+    std::function<void(AddressablePreloadTest&, content::ContentSettings&)> Arrange;
+    const char* Cause;
+    friend void PrintTo(const CauseCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class PreloadCauseTest : public AddressablePreloadTest, public ::testing::WithParamInterface<CauseCase> {};
+
+TEST_P(PreloadCauseTest, TheCauseOfAFailedRunIsLoggedOnceAsAWarningWithoutSecrets) {
+    content::ContentSettings settings = Settings();
+    GetParam().Arrange(*this, settings);
+    InstallContent(settings);
+    RunPreload();
+    EXPECT_EQ(results, (std::vector<bool>{false}));
+    std::vector<std::string> causes;
+    for (const std::string& line : Lines(LogType::Warning)) {
+        if (line.rfind("[Content] ", 0) == 0) causes.push_back(line);
+    }
+    ASSERT_EQ(causes.size(), 1u) << ::testing::PrintToString(Lines(LogType::Warning));
+    EXPECT_NE(causes[0].find(GetParam().Cause), std::string::npos) << causes[0];
+    for (const auto& message : messages) {
+        EXPECT_EQ(message.Condition.find(keys.PublicKey), std::string::npos) << message.Condition;
+        EXPECT_EQ(message.Condition.find(server.Url()), std::string::npos) << message.Condition;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, PreloadCauseTest,
+    ::testing::Values(
+        CauseCase{"BadSignature",
+                  [](AddressablePreloadTest& fixture, content::ContentSettings&) {
+                      fixture.server.SetFault("/catalog.sig", TestHttpServer::Fault::Tampered);
+                  },
+                  "signature"},
+        CauseCase{"WrongKey",
+                  [](AddressablePreloadTest&, content::ContentSettings& s) { s.PublicKey = content::Ed25519::Generate().PublicKey; },
+                  "signature"},
+        CauseCase{"DigestMismatch",
+                  [](AddressablePreloadTest& fixture, content::ContentSettings&) {
+                      fixture.server.SetFault("/data/" + fixture.CachedDigest("Assets/AssetPackage/Font/File0.bytes"),
+                                           TestHttpServer::Fault::Tampered);
+                  },
+                  "SHA-256"},
+        CauseCase{"MissingFile",
+                  [](AddressablePreloadTest& fixture, content::ContentSettings&) {
+                      fixture.server.SetFault("/data/" + fixture.CachedDigest("Assets/AssetPackage/Sound/File1.bytes"),
+                                           TestHttpServer::Fault::NotFound);
+                  },
+                  "404"},
+        CauseCase{"NoContentRoot", [](AddressablePreloadTest&, content::ContentSettings& s) { s.RemoteRoot.clear(); },
+                  "No content root"}),
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST_F(AddressablePreloadTest, ACatalogueWhoseSizesOverflowIsRefusedInsteadOfSkippingTheDownloads) {
     // Two entries of 2^62 bytes: their total does not fit a signed 64-bit count.
