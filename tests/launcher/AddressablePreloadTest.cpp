@@ -209,6 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
                                            TestHttpServer::Fault::NotFound);
                   },
                   "404"},
+        CauseCase{"Trickle",
+                  [](AddressablePreloadTest& fixture, content::ContentSettings&) {
+                      fixture.server.SetTrickle("/data/" + fixture.CachedDigest("Assets/AssetPackage/HotFix/File1.bytes"), 4);
+                  },
+                  "slower than"},
         CauseCase{"NoContentRoot", [](AddressablePreloadTest&, content::ContentSettings& s) { s.RemoteRoot.clear(); },
                   "No content root"}),
     [](const auto& test) { return std::string(test.param.Name); });
@@ -230,9 +235,9 @@ TEST_F(AddressablePreloadTest, ACatalogueWhoseSizesOverflowIsRefusedInsteadOfSki
 }
 
 TEST_F(AddressablePreloadTest, TheCheckShowsSimulatedProgressThatGrowsEachFrameUpToNinetyNinePercent) {
-    // The check stalls for three seconds: long enough for the simulated progress to reach its cap.
+    // The check stalls for some seconds: long enough for the simulated progress to reach its cap.
     content::ContentSettings settings = Settings();
-    settings.StallTimeoutSeconds = 3;
+    settings.LowSpeedWindowSeconds = 3;
     InstallContent(settings);
     server.SetFault("/catalog.json", TestHttpServer::Fault::Stall);
     AddressablePreload::Instance()->StartPrelaoad([this](bool ok) { results.push_back(ok); });

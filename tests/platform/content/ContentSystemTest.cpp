@@ -134,6 +134,45 @@ INSTANTIATE_TEST_SUITE_P(Faults, ContentFaultTest,
                                            FaultCase{"Tampered", TestHttpServer::Fault::Tampered}),
                          [](const auto& test) { return std::string(test.param.Name); });
 
+TEST_F(ContentSystemTest, ATransferBelowTheMinimumRateFailsInsteadOfRunningOn) {
+    InitAndUpdate();
+    // Headers at once, then a few bytes a second: the whole file would take a day.
+    server.SetTrickle(DataPathOf("Assets/AssetPackage/HotFix/File1.bytes"), 4);
+    const auto started = std::chrono::steady_clock::now();
+    auto download = system->DownloadDependenciesAsync("HotFix", false);
+    ASSERT_TRUE(Await(download, 15000));
+    EXPECT_EQ(download.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(download.OperationException().find("slower than 256 bytes per second"), std::string::npos)
+        << download.OperationException();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+TEST_F(ContentSystemTest, TheDeadlineGrowsWithTheDeclaredSize) {
+    // 8 KiB: the deadline is 1 s plus 4 s at 2 KiB/s. Both paces stay above the minimum rate.
+    Publish({{"Assets/AssetPackage/Config/Big.bytes", {"Config", std::string(8192, 'b')}}});
+    content::ContentSettings settings = Settings();
+    settings.DeadlineBaseSeconds = 1;
+    settings.DeadlineBytesPerSecond = 2048;
+    system = std::make_unique<content::ContentSystem>(settings);
+    InitAndUpdate();
+    const std::string path = DataPathOf("Assets/AssetPackage/Config/Big.bytes");
+
+    server.SetTrickle(path, 4096); // about 2 s: past the base, within the deadline
+    auto inTime = system->DownloadDependenciesAsync("Config", false);
+    ASSERT_TRUE(Await(inTime, 15000));
+    EXPECT_EQ(inTime.Status(), AsyncOperationStatus::Succeeded) << inTime.OperationException();
+
+    std::filesystem::remove(folder.Path() / "cache" / "data" / CachedDigest("Assets/AssetPackage/Config/Big.bytes"));
+    server.SetTrickle(path, 512); // about 16 s
+    const auto started = std::chrono::steady_clock::now();
+    auto late = system->DownloadDependenciesAsync("Config", false);
+    ASSERT_TRUE(Await(late, 15000));
+    EXPECT_EQ(late.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(late.OperationException().find("deadline of 5 s"), std::string::npos) << late.OperationException();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(9));
+    EXPECT_TRUE(CachedFiles().empty());
+}
+
 TEST_F(ContentSystemTest, ACatalogueThatFailsToArriveOrToVerifyFailsTheCheck) {
     ASSERT_EQ(Finish(system->InitializeAsync()), AsyncOperationStatus::Succeeded);
     const std::pair<const char*, TestHttpServer::Fault> faults[] = {
