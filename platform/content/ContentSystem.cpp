@@ -315,11 +315,18 @@ OperationHandle<std::vector<std::uint8_t>> ContentSystem::LoadAssetAsync(std::st
         if (!safe) return operation->Fail("The address is refused: it is not a safe relative address.");
         if (!entry) return operation->Fail("No content is listed at the address.");
         std::string error;
-        if (!cache.Has(*entry) && !cache.Download(fetcher, *entry, operation->cancel_, {}, error)) {
-            return operation->Fail(error);
+        bool fetched = false;
+        if (!cache.Has(*entry)) {
+            if (!cache.Download(fetcher, *entry, operation->cancel_, {}, error)) return operation->Fail(error);
+            fetched = true;
         }
         std::vector<std::uint8_t> bytes;
-        if (!cache.Read(*entry, bytes, error)) return operation->Fail(error);
+        if (!cache.Read(*entry, bytes, error)) {
+            // A file damaged on disk (its size unchanged) is removed by Read: fetch it once more.
+            if (fetched) return operation->Fail(error);
+            if (!cache.Download(fetcher, *entry, operation->cancel_, {}, error)) return operation->Fail(error);
+            if (!cache.Read(*entry, bytes, error)) return operation->Fail(error);
+        }
         operation->SetPending(std::move(bytes));
     });
     return OperationHandle<std::vector<std::uint8_t>>(operation);

@@ -53,7 +53,8 @@ public:
     OperationHandle<std::int64_t> GetDownloadSizeAsync(std::vector<std::string> labels);
     // Downloads the label's content that is not in the cache.
     OperationHandle<> DownloadDependenciesAsync(std::string label, bool autoReleaseHandle = false);
-    // The bytes of the asset at the address, downloaded first when not cached.
+    // The bytes of the asset at the address, downloaded first when not cached,
+    // and once more when the cached file no longer matches its digest.
     OperationHandle<std::vector<std::uint8_t>> LoadAssetAsync(std::string address);
 
     template <class T>

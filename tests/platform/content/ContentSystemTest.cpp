@@ -262,16 +262,35 @@ TEST_F(ContentSystemTest, LoadsRefuseUnsafeUnknownAndChangedContent) {
     }
     auto unknown = system->LoadAssetAsync("Assets/AssetPackage/None.bytes");
     EXPECT_EQ(Finish(unknown), AsyncOperationStatus::Failed);
+}
 
-    // A cached file changed on disk is refused and dropped from the cache.
+TEST_F(ContentSystemTest, ACachedFileDamagedOnDiskIsFetchedOnceMoreByTheLoad) {
+    InitAndUpdate();
     const std::string address = "Assets/AssetPackage/Font/File0.bytes";
     ASSERT_EQ(Finish(system->LoadAssetAsync(address)), AsyncOperationStatus::Succeeded);
     const auto path = folder.Path() / "cache" / "data" / CachedDigest(address);
-    std::string bytes = contenttest::ReadFile(path);
-    bytes[0] = static_cast<char>(bytes[0] ^ 1);
-    contenttest::WriteFile(path, bytes);
-    auto changed = system->LoadAssetAsync(address);
-    EXPECT_EQ(Finish(changed), AsyncOperationStatus::Failed);
+    const auto damage = [&] {
+        std::string bytes = contenttest::ReadFile(path);
+        bytes[0] = static_cast<char>(bytes[0] ^ 1); // the size stays: the cache cannot tell
+        contenttest::WriteFile(path, bytes);
+    };
+
+    damage();
+    int requests = server.Requests();
+    auto repaired = system->LoadAssetAsync(address);
+    ASSERT_EQ(Finish(repaired), AsyncOperationStatus::Succeeded) << repaired.OperationException();
+    EXPECT_EQ(std::string(repaired.Result().begin(), repaired.Result().end()), published.at(address).Bytes);
+    EXPECT_EQ(contenttest::ReadFile(path), published.at(address).Bytes);
+    EXPECT_EQ(server.Requests(), requests + 1);
+
+    // Once only: when the remote copy is bad too, the load fails and nothing bad stays cached.
+    damage();
+    server.SetFault(DataPathOf(address), TestHttpServer::Fault::Tampered);
+    requests = server.Requests();
+    auto refused = system->LoadAssetAsync(address);
+    ASSERT_EQ(Finish(refused), AsyncOperationStatus::Failed);
+    EXPECT_NE(refused.OperationException().find("SHA-256"), std::string::npos) << refused.OperationException();
+    EXPECT_EQ(server.Requests(), requests + 1);
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
