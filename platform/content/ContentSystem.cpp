@@ -277,22 +277,24 @@ OperationHandle<std::int64_t> ContentSystem::GetDownloadSizeAsync(std::vector<st
 OperationHandle<> ContentSystem::DownloadDependenciesAsync(std::string label, bool autoReleaseHandle) {
     auto operation = Begin<ContentOperation>(true);
     const bool initialised = catalogue_.has_value();
-    std::vector<CatalogueEntry> entries;
-    if (initialised) entries = catalogue_->EntriesWithLabels({label});
+    // What is missing is found here (a file-size look-up each), so that the
+    // total is known from the first poll on.
+    std::vector<CatalogueEntry> missing;
+    if (initialised) {
+        std::int64_t total = 0;
+        for (auto& entry : catalogue_->EntriesWithLabels({label})) {
+            if (cache_.Has(entry)) continue;
+            total += entry.Size;
+            missing.push_back(std::move(entry));
+        }
+        operation->totalBytes_ = total;
+    }
     Run(operation, autoReleaseHandle, corelib::Format("the download of label {0}", label),
-        [cache = cache_, fetcher = fetcher_, entries = std::move(entries), initialised, operation] {
+        [cache = cache_, fetcher = fetcher_, missing = std::move(missing), initialised, operation] {
             if (!initialised) return operation->Fail(kNotInitialised);
-            std::vector<const CatalogueEntry*> missing;
-            std::int64_t total = 0;
-            for (const auto& entry : entries) {
-                if (cache.Has(entry)) continue;
-                missing.push_back(&entry);
-                total += entry.Size;
-            }
-            operation->totalBytes_ = total;
-            for (const CatalogueEntry* entry : missing) {
+            for (const CatalogueEntry& entry : missing) {
                 std::string error;
-                const bool ok = cache.Download(fetcher, *entry, operation->cancel_,
+                const bool ok = cache.Download(fetcher, entry, operation->cancel_,
                                                [&operation](std::int64_t bytes) { operation->downloadedBytes_ += bytes; },
                                                error);
                 if (!ok) return operation->Fail(error);

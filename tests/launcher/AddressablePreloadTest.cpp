@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "launcher/AddressablePreload.h"
 #include "launcher/Main.h"
@@ -75,7 +76,14 @@ TEST_F(AddressablePreloadTest, AFirstRunUpdatesTheCatalogueDownloadsEveryLabelAn
     EXPECT_TRUE(Lines(LogType::Error).empty());
     EXPECT_EQ(CachedCount(), published.size());
 
-    // Download texts count bytes; within one label the bar only grows, each time by more than a tenth.
+    // Download texts count bytes of a label's total, shown from the label's first frame on; within
+    // one label the bar only grows, each time by more than a tenth.
+    std::set<long long> labelTotals;
+    for (const auto& label : kLabels) {
+        long long size = 0;
+        for (const auto& [address, file] : published) size += file.Label == label ? static_cast<long long>(file.Bytes.size()) : 0;
+        labelTotals.insert(size);
+    }
     bool sawDownload = false;
     std::optional<std::pair<std::string, float>> previous;
     for (const auto& [text, value] : shown) {
@@ -88,6 +96,7 @@ TEST_F(AddressablePreloadTest, AFirstRunUpdatesTheCatalogueDownloadsEveryLabelAn
         long long done = 0, all = 0;
         ASSERT_EQ(std::sscanf(text.c_str() + prefix.size(), "%lld / %lld", &done, &all), 2) << text;
         EXPECT_LE(done, all);
+        EXPECT_EQ(labelTotals.count(all), 1u) << text;
         if (previous && value != previous->second && value != 0.0f) {
             EXPECT_GT(static_cast<double>(value), static_cast<double>(previous->second) * 1.1) << text;
         }
