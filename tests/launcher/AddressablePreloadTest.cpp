@@ -167,6 +167,37 @@ TEST_F(AddressablePreloadTest, AFailedLabelDownloadStopsTheLabelsAfterIt) {
     EXPECT_EQ(CachedFiles(), expected);
 }
 
+TEST_F(AddressablePreloadTest, DestroyingThePreloadWhileItsOperationsRunIsSafe) {
+    // A destroy after one more frame each time: during the initialisation, the check, the update,
+    // the size query and the downloads, until a run reports before its destroy.
+    std::set<std::string> stages;
+    for (int frames = 0;; ++frames) {
+        ASSERT_LT(frames, 2000);
+        InstallContent(Settings());
+        std::filesystem::remove_all(folder.Path() / "cache");
+        results.clear();
+        AddressablePreload* preload = AddressablePreload::Instance();
+        preload->StartPrelaoad([this](bool ok) { results.push_back(ok); });
+        for (int i = 0; i < frames; ++i) {
+            engine.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!results.empty()) break;
+        const std::string& shownText = loading->txt_Tips->GetText();
+        stages.insert(shownText.substr(0, shownText.find_first_of(".：")));
+        engine.DestroyImmediate(preload->GetGameObject());
+        const std::size_t logged = messages.size();
+        for (int i = 0; i < 5000 && content::ContentSystem::Current().RunningOperations() > 0; ++i) {
+            engine.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int i = 0; i < 3; ++i) engine.RunFrame();
+        EXPECT_TRUE(results.empty()) << frames;
+        for (std::size_t i = logged; i < messages.size(); ++i) ADD_FAILURE() << frames << ": " << messages[i].Condition;
+    }
+    EXPECT_EQ(stages.count("正在下载更新"), 1u) << ::testing::PrintToString(stages);
+}
+
 // Each failure shows the same retry box; the content layer's warning tells them apart.
 struct CauseCase {
     const char* Name;
