@@ -21,8 +21,8 @@ const char* const kKnownKeys[] = {DeploySettings::TcpServerTest248, DeploySettin
                                   DeploySettings::TcpServerPublic98, DeploySettings::StoreClientId,
                                   DeploySettings::StoreClientToken,  DeploySettings::StoreHostApi,
                                   DeploySettings::PrivacyPolicyUrl,  DeploySettings::UserAgreementUrl,
-                                  DeploySettings::JavaPlayerClass,   DeploySettings::JavaCrashStartupClass,
-                                  DeploySettings::ContentRemoteRoot, DeploySettings::ContentPublicKey};
+                                  DeploySettings::JavaPlayerClass,   DeploySettings::JavaCrashStartupClass};
+const char* const kInstallationOnlyKeys[] = {DeploySettings::ContentRemoteRoot, DeploySettings::ContentPublicKey};
 
 } // namespace
 
@@ -35,7 +35,7 @@ std::string DeploySettings::EnvironmentName(std::string_view key) {
     return name;
 }
 
-DeploySettings DeploySettings::Load(const std::filesystem::path& file) {
+DeploySettings DeploySettings::ReadFile(const std::filesystem::path& file) {
     DeploySettings settings;
     std::ifstream in(file);
     std::string line;
@@ -46,6 +46,16 @@ DeploySettings DeploySettings::Load(const std::filesystem::path& file) {
         if (equals == std::string::npos) continue;
         std::string key = corelib::Trim(std::string_view(trimmed).substr(0, equals));
         if (!key.empty()) settings.values_[std::move(key)] = corelib::Trim(std::string_view(trimmed).substr(equals + 1));
+    }
+    return settings;
+}
+
+DeploySettings DeploySettings::Load(const std::filesystem::path& file) {
+    DeploySettings settings = ReadFile(file);
+    for (const char* key : kInstallationOnlyKeys) {
+        if (settings.values_.erase(key)) settings.refused_.push_back(std::string(key) + " in " + file.string());
+        const std::string variable = EnvironmentName(key);
+        if (std::getenv(variable.c_str())) settings.refused_.push_back(std::string(key) + " in $" + variable);
     }
     for (const char* key : kKnownKeys) {
         if (const char* value = std::getenv(EnvironmentName(key).c_str())) settings.values_[key] = value;

@@ -8,7 +8,8 @@
 //       entry whose address is its path below the label folder. DIR receives
 //       catalog.json, catalog.sig and data/<sha256>; files of earlier packs
 //       that are no longer listed are removed. --settings writes the content
-//       root and public key as deployment settings.
+//       root (DIR relative to the settings file's folder, so the two can move
+//       together) and the public key.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -129,9 +130,13 @@ int Pack(const std::vector<std::string>& args) {
     WriteFile(out / content::Catalogue::SignatureFileName, content::Ed25519::Sign(privateKey, json) + "\n");
     WriteFile(out / content::Catalogue::FileName, json);
     if (!settingsFile.empty()) {
-        WriteFile(settingsFile, "# Written by content_pack: the built content and its catalogue key.\n"
-                                "content_remote_root=file://" + fs::absolute(out).lexically_normal().generic_string() +
-                                    "\ncontent_public_key=" + content::Ed25519::PublicKeyOf(privateKey) + "\n");
+        const fs::path folder = fs::absolute(settingsFile).parent_path();
+        if (!folder.empty()) fs::create_directories(folder);
+        std::string root = fs::absolute(out).lexically_normal().lexically_relative(folder.lexically_normal()).generic_string();
+        if (root.empty()) root = "file://" + fs::absolute(out).lexically_normal().generic_string();
+        WriteFile(settingsFile, "# Written by content_pack: the built content (relative to this file) and its catalogue key.\n"
+                                "content_remote_root=" + root + "\ncontent_public_key=" +
+                                    content::Ed25519::PublicKeyOf(privateKey) + "\n");
     }
     std::cout << "content_pack: " << catalogue.Entries().size() << " entries in " << out.string() << "\n";
     return 0;
