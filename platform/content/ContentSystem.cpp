@@ -134,12 +134,13 @@ bool ContentSystem::Pump() {
     // Callbacks may start operations; they join active_ and run from the next pass.
     for (Active& finished : done) {
         if (finished.onMainThread) finished.onMainThread();
-        finished.operation->Finish();
-        // Before the callbacks, which may start the next operation or show the retry box.
+        finished.operation->Settle();
+        // Before the callbacks, which may log what they make of it or start the next operation.
         if (finished.operation->Status() == AsyncOperationStatus::Failed) {
-            lastFailure_ = corelib::Format("[Content] {0} failed: {1}", finished.what, finished.operation->OperationException());
-            engine::Log::Warning(lastFailure_);
+            engine::Log::Warning(
+                corelib::Format("[Content] {0} failed: {1}", finished.what, finished.operation->OperationException()));
         }
+        finished.operation->Complete();
         if (finished.autoRelease) finished.operation->Release();
     }
     return !active_.empty();

@@ -67,8 +67,6 @@ public:
     const Catalogue* CurrentCatalogue() const { return catalogue_ ? &*catalogue_ : nullptr; }
     // Operations started and not yet completed.
     std::size_t RunningOperations() const { return active_.size(); }
-    // Main thread: the warning logged for the last failed operation (empty before any failure).
-    const std::string& LastFailure() const { return lastFailure_; }
 
 private:
     struct Active {
@@ -97,7 +95,6 @@ private:
     std::vector<Active> active_;
     std::vector<std::pair<std::shared_ptr<ContentOperation>, std::thread>> threads_;
     std::shared_ptr<PumpState> pump_;
-    std::string lastFailure_;
 };
 
 } // namespace content
