@@ -103,7 +103,7 @@ private:
 std::string FailureLine(const RunReport& report) {
     std::string line = "vireo_launcher: ";
     if (report.HandedOver) {
-        line += "an error went unhandled after the hand-over";
+        line += "an error went unhandled once the game code was loaded";
     } else {
         line += report.Stopped ? "the start-up stopped before the hand-over" : "the run ended before the hand-over";
     }
