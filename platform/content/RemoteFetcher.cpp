@@ -39,10 +39,13 @@ struct Transfer {
 
     // The base plus the size at the deadline rate, rounded up.
     std::int64_t DeadlineSeconds(std::int64_t announced) const {
-        std::int64_t size = declaredBytes >= 0 ? declaredBytes : std::clamp<std::int64_t>(announced, 0, maxBytes);
-        std::int64_t seconds = deadlineBaseSeconds;
-        if (deadlineBytesPerSecond > 0) seconds += size / deadlineBytesPerSecond + (size % deadlineBytesPerSecond != 0);
-        return std::min(seconds, kLongestDeadlineSeconds);
+        const std::int64_t size = declaredBytes >= 0 ? declaredBytes : std::clamp<std::int64_t>(announced, 0, maxBytes);
+        std::int64_t forSize = 0;
+        if (deadlineBytesPerSecond > 0) forSize = size / deadlineBytesPerSecond + (size % deadlineBytesPerSecond != 0);
+        // Each part is capped first, so the sum cannot overflow.
+        return std::min(std::min<std::int64_t>(deadlineBaseSeconds, kLongestDeadlineSeconds) +
+                            std::min(forSize, kLongestDeadlineSeconds),
+                        kLongestDeadlineSeconds);
     }
 };
 

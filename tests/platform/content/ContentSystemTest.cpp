@@ -135,6 +135,11 @@ INSTANTIATE_TEST_SUITE_P(Faults, ContentFaultTest,
                          [](const auto& test) { return std::string(test.param.Name); });
 
 TEST_F(ContentSystemTest, ATransferBelowTheMinimumRateFailsInsteadOfRunningOn) {
+    // However far off the deadline (its arithmetic must not overflow), the minimum rate holds.
+    content::ContentSettings settings = Settings();
+    settings.DeadlineBaseSeconds = std::numeric_limits<long>::max();
+    settings.DeadlineBytesPerSecond = 1;
+    system = std::make_unique<content::ContentSystem>(settings);
     InitAndUpdate();
     // Headers at once, then a few bytes a second: the whole file would take a day.
     server.SetTrickle(DataPathOf("Assets/AssetPackage/HotFix/File1.bytes"), 4);
