@@ -42,6 +42,12 @@ std::int32_t Control::Validate(const std::uint8_t* data, std::size_t size) const
         if (h.cmd == CmdPush && h.frg >= rcv_wnd_) {
             return -4;
         }
+        // Acknowledging data never sent: a stale datagram of an earlier
+        // conversation with the same id, or a forged one. Taking it would drop
+        // data the peer has not got.
+        if (Diff(h.una, snd_nxt_) > 0 || (h.cmd == CmdAck && Diff(h.sn, snd_nxt_) >= 0)) {
+            return -1;
+        }
         data += h.len;
         size -= h.len;
     }
@@ -63,19 +69,16 @@ std::int32_t Control::Input(const std::uint8_t* data, std::size_t size) {
         data += Overhead;
         size -= Overhead;
         rmt_wnd_ = h.wnd;
+        // The acknowledged segment first: its own una usually covers it, and
+        // only a segment still in flight may sample the round trip.
+        if (h.cmd == CmdAck && ParseAck(h.sn, h.ts) && (!haveAck || Diff(h.sn, maxAck) > 0)) {
+            haveAck = true;
+            maxAck = h.sn;
+        }
         ParseUna(h.una);
         ShrinkBuf();
         switch (h.cmd) {
         case CmdAck:
-            if (Diff(current_, h.ts) >= 0) {
-                UpdateAck(Diff(current_, h.ts));
-            }
-            ParseAck(h.sn);
-            ShrinkBuf();
-            if (!haveAck || Diff(h.sn, maxAck) > 0) {
-                haveAck = true;
-                maxAck = h.sn;
-            }
             break;
         case CmdPush:
             if (Diff(h.sn, rcv_nxt_ + rcv_wnd_) < 0) {
@@ -242,19 +245,26 @@ void Control::ShrinkBuf() {
     snd_una_ = snd_buf_.empty() ? snd_nxt_ : snd_buf_.front().head.sn;
 }
 
-void Control::ParseAck(std::uint32_t sn) {
+bool Control::ParseAck(std::uint32_t sn, std::uint32_t ts) {
     if (Diff(sn, snd_una_) < 0 || Diff(sn, snd_nxt_) >= 0) {
-        return;
+        return false;
     }
     for (auto it = snd_buf_.begin(); it != snd_buf_.end(); ++it) {
         if (it->head.sn == sn) {
+            // The echoed time must be one of our transmissions of this
+            // segment: not before the first, not in the future.
+            if (Diff(ts, it->sentts) < 0 || Diff(current_, ts) < 0) {
+                return false;
+            }
+            UpdateAck(Diff(current_, ts));
             snd_buf_.erase(it);
-            break;
+            return true;
         }
         if (Diff(sn, it->head.sn) < 0) {
             break;
         }
     }
+    return false;
 }
 
 void Control::ParseUna(std::uint32_t una) {
@@ -401,6 +411,7 @@ void Control::Flush() {
         if (s.xmit == 0) {
             needsend = true;
             s.xmit = 1;
+            s.sentts = current;
             s.rto = rx_rto_;
             s.resendts = current + s.rto + rtomin;
         } else if (Diff(current, s.resendts) >= 0) {

@@ -55,7 +55,8 @@ private:
     std::uint32_t WndUnused() const;
     void UpdateAck(std::int32_t rtt);
     void ShrinkBuf();
-    void ParseAck(std::uint32_t sn);
+    // Takes an acknowledgement of a segment in flight; false if it is none.
+    bool ParseAck(std::uint32_t sn, std::uint32_t ts);
     void ParseUna(std::uint32_t una);
     void ParseFastAck(std::uint32_t sn);
     void ParseData(Segment&& seg);

@@ -26,6 +26,7 @@ struct SegmentHeader {
 
 struct Segment {
     SegmentHeader head;
+    std::uint32_t sentts = 0;  // first transmission
     std::uint32_t resendts = 0;
     std::uint32_t rto = 0;
     std::uint32_t fastack = 0;

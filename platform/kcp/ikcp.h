@@ -36,7 +36,8 @@ typedef int32_t (*ikcp_output_fn)(const uint8_t* buf, int32_t len, ikcpcb* kcp, 
 #define IKCP_OVERHEAD 24
 
 /* Results of ikcp_input. */
-#define IKCP_INPUT_SHORT (-1)      /* null data, bad offset/size, short datagram or foreign conversation */
+#define IKCP_INPUT_SHORT (-1)      /* null data, bad offset/size, short datagram, foreign conversation,
+                                    * or an acknowledgement (una or ack) of data never sent */
 #define IKCP_INPUT_LENGTH (-2)     /* a segment's length runs beyond the datagram */
 #define IKCP_INPUT_COMMAND (-3)    /* unknown command */
 #define IKCP_INPUT_FRAGMENTS (-4)  /* more fragments than the receive window can ever hold */
@@ -49,7 +50,10 @@ IKCP_API void ikcp_setoutput(ikcpcb* kcp, ikcp_output_fn output);
 
 /* Feeds one received datagram: bytes [offset, offset + size) of data. The
  * whole datagram is checked first; on any error (negative result, see
- * IKCP_INPUT_*) the control object is left unchanged. Returns 0 on success. */
+ * IKCP_INPUT_*) the control object is left unchanged. Returns 0 on success.
+ * An acknowledgement that echoes no time at which we sent that segment is
+ * ignored, and only acknowledgements of segments in flight sample the round
+ * trip. */
 IKCP_API int32_t ikcp_input(ikcpcb* kcp, const uint8_t* data, int32_t offset, int32_t size);
 
 /* Queues one message of len bytes. -1: negative length or null buffer,
