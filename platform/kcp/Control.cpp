@@ -62,8 +62,9 @@ std::int32_t Control::Input(const std::uint8_t* data, std::size_t size) {
         return status;
     }
     const std::uint32_t prevUna = snd_una_;
-    bool haveAck = false;
-    std::uint32_t maxAck = 0;
+    // The latest of our transmissions that the peer is known to have got.
+    bool delivered = false;
+    std::uint32_t latest = 0;
     while (size >= Overhead) {
         const SegmentHeader h = DecodeHeader(data);
         data += Overhead;
@@ -71,9 +72,11 @@ std::int32_t Control::Input(const std::uint8_t* data, std::size_t size) {
         rmt_wnd_ = h.wnd;
         // The acknowledged segment first: its own una usually covers it, and
         // only a segment still in flight may sample the round trip.
-        if (h.cmd == CmdAck && ParseAck(h.sn, h.ts) && (!haveAck || Diff(h.sn, maxAck) > 0)) {
-            haveAck = true;
-            maxAck = h.sn;
+        if (h.cmd == CmdAck) {
+            if (const auto order = ParseAck(h.sn, h.ts); order && (!delivered || Diff(*order, latest) > 0)) {
+                delivered = true;
+                latest = *order;
+            }
         }
         ParseUna(h.una);
         ShrinkBuf();
@@ -100,8 +103,8 @@ std::int32_t Control::Input(const std::uint8_t* data, std::size_t size) {
         data += h.len;
         size -= h.len;
     }
-    if (haveAck) {
-        ParseFastAck(maxAck);
+    if (delivered) {
+        ParseFastAck(latest);
     }
     // Grow the congestion window when the peer acknowledged new data.
     if (Diff(snd_una_, prevUna) > 0 && cwnd_ < rmt_wnd_) {
@@ -122,6 +125,12 @@ std::int32_t Control::Input(const std::uint8_t* data, std::size_t size) {
             cwnd_ = rmt_wnd_;
             incr_ = static_cast<std::uint64_t>(rmt_wnd_) * mss;
         }
+    }
+    // Answer at once instead of on the next tick: acknowledgements, the
+    // window the peer asked for, data the slid window lets go, and resends of
+    // what later deliveries show lost.
+    if (inputflush_ && (!acklist_.empty() || probe_ != 0 || delivered || Diff(snd_una_, prevUna) > 0)) {
+        Flush();
     }
     return 0;
 }
@@ -245,26 +254,30 @@ void Control::ShrinkBuf() {
     snd_una_ = snd_buf_.empty() ? snd_nxt_ : snd_buf_.front().head.sn;
 }
 
-bool Control::ParseAck(std::uint32_t sn, std::uint32_t ts) {
+std::optional<std::uint32_t> Control::ParseAck(std::uint32_t sn, std::uint32_t ts) {
     if (Diff(sn, snd_una_) < 0 || Diff(sn, snd_nxt_) >= 0) {
-        return false;
+        return std::nullopt;
     }
     for (auto it = snd_buf_.begin(); it != snd_buf_.end(); ++it) {
         if (it->head.sn == sn) {
             // The echoed time must be one of our transmissions of this
             // segment: not before the first, not in the future.
             if (Diff(ts, it->sentts) < 0 || Diff(current_, ts) < 0) {
-                return false;
+                return std::nullopt;
             }
             UpdateAck(Diff(current_, ts));
+            // An echo of an earlier transmission tells nothing about when the
+            // one it answers went out.
+            const std::optional<std::uint32_t> order =
+                ts == it->head.ts ? std::optional<std::uint32_t>(it->order) : std::nullopt;
             snd_buf_.erase(it);
-            return true;
+            return order;
         }
         if (Diff(sn, it->head.sn) < 0) {
             break;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 void Control::ParseUna(std::uint32_t una) {
@@ -273,15 +286,11 @@ void Control::ParseUna(std::uint32_t una) {
     }
 }
 
-void Control::ParseFastAck(std::uint32_t sn) {
-    if (Diff(sn, snd_una_) < 0 || Diff(sn, snd_nxt_) >= 0) {
-        return;
-    }
+void Control::ParseFastAck(std::uint32_t order) {
+    // Every segment last sent before a transmission that got through is
+    // probably lost (or overtaken); the count says how sure that is.
     for (Segment& seg : snd_buf_) {
-        if (Diff(sn, seg.head.sn) < 0) {
-            break;
-        }
-        if (sn != seg.head.sn) {
+        if (Diff(order, seg.order) > 0) {
             ++seg.fastack;
         }
     }
@@ -313,6 +322,17 @@ void Control::MoveReceived() {
         rcv_buf_.pop_front();
         ++rcv_nxt_;
     }
+}
+
+bool Control::ShownLost(const Segment& s, std::uint32_t current, bool idle) const {
+    if (s.fastack == 0) {
+        return false;
+    }
+    // Something sent after it got through. Enough such deliveries settle it;
+    // so does having nothing new to send, as no more would come; otherwise it
+    // has had its round trip and a quarter more, for reordering.
+    const std::int64_t srtt = rx_srtt_;
+    return (fastresend_ > 0 && s.fastack >= fastresend_) || idle || Diff(current, s.head.ts) >= srtt + srtt / 4;
 }
 
 void Control::Emit(std::size_t need) {
@@ -356,13 +376,14 @@ void Control::Flush() {
     seg.sn = 0;
     seg.ts = 0;
 
-    // The peer's window is closed: probe it with a growing interval.
+    // The peer's window is closed: probe it with a growing interval. The
+    // first probe comes after one time-out, as the peer's word that it has
+    // room again travels only once and may be lost.
     if (rmt_wnd_ == 0) {
         if (probe_wait_ == 0) {
-            probe_wait_ = ProbeInit;
+            probe_wait_ = std::min(rx_rto_, ProbeInit);
             ts_probe_ = current + probe_wait_;
         } else if (Diff(current, ts_probe_) >= 0) {
-            probe_wait_ = std::max(probe_wait_, ProbeInit);
             probe_wait_ = std::min(probe_wait_ + probe_wait_ / 2, ProbeLimit);
             ts_probe_ = current + probe_wait_;
             probe_ |= AskSend;
@@ -385,6 +406,7 @@ void Control::Flush() {
     if (!nocwnd_) {
         cwnd = std::min(cwnd_, cwnd);
     }
+    const std::uint32_t nxtBefore = snd_nxt_;
     while (Diff(snd_nxt_, snd_una_ + cwnd) < 0 && !snd_queue_.empty()) {
         Segment s = std::move(snd_queue_.front());
         snd_queue_.pop_front();
@@ -402,7 +424,7 @@ void Control::Flush() {
         snd_buf_.push_back(std::move(s));
     }
 
-    const std::uint32_t resent = fastresend_ > 0 ? fastresend_ : 0xffffffffU;
+    const bool idle = snd_nxt_ == nxtBefore;
     const std::uint32_t rtomin = nodelay_ == 0 ? (rx_rto_ >> 3) : 0;
     bool change = false;
     bool lost = false;
@@ -417,24 +439,32 @@ void Control::Flush() {
         } else if (Diff(current, s.resendts) >= 0) {
             needsend = true;
             ++s.xmit;
-            if (nodelay_ == 0) {
+            // Back off only while nothing sent later got through either: the
+            // path may be down or choked. A later delivery shows it works.
+            if (s.fastack > 0) {
+                s.rto = rx_rto_;
+            } else if (nodelay_ == 0) {
                 s.rto += std::max(s.rto, rx_rto_);
             } else {
                 const std::uint32_t step = nodelay_ < 2 ? s.rto : rx_rto_;
                 s.rto += step / 2;
             }
+            s.fastack = 0;
             // Unbounded back-off would wrap the clock comparison.
             s.rto = std::min(s.rto, RtoMax);
             s.resendts = current + s.rto;
             lost = true;
-        } else if (s.fastack >= resent && s.xmit <= FastAckLimit) {
+        } else if (ShownLost(s, current, idle)) {
+            // The timer restarts from the estimate: the path works.
             needsend = true;
             ++s.xmit;
             s.fastack = 0;
+            s.rto = rx_rto_;
             s.resendts = current + s.rto;
             change = true;
         }
         if (needsend) {
+            s.order = send_order_++;
             s.head.ts = current;
             s.head.wnd = seg.wnd;
             s.head.una = rcv_nxt_;
@@ -452,7 +482,7 @@ void Control::Flush() {
     if (change) {
         const std::uint32_t inflight = snd_nxt_ - snd_una_;
         ssthresh_ = std::max(inflight / 2, ThreshMin);
-        cwnd_ = ssthresh_ + resent;
+        cwnd_ = ssthresh_ + std::max(fastresend_, 1U);
         incr_ = static_cast<std::uint64_t>(cwnd_) * mss_;
     }
     if (lost) {
@@ -515,6 +545,7 @@ std::int32_t Control::NoDelay(std::int32_t nodelay, std::int32_t interval, std::
     if (nodelay >= 0) {
         nodelay_ = static_cast<std::uint32_t>(nodelay);
         rx_minrto_ = nodelay != 0 ? RtoNoDelay : RtoMin;
+        inputflush_ = nodelay != 0;
     }
     if (interval >= 0) {
         interval_ = static_cast<std::uint32_t>(std::clamp(interval, 10, 5000));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,9 +28,8 @@ public:
     static constexpr std::uint32_t Interval = 100;
     static constexpr std::uint32_t ThreshInit = 2;
     static constexpr std::uint32_t ThreshMin = 2;
-    static constexpr std::uint32_t ProbeInit = 7000;
+    static constexpr std::uint32_t ProbeInit = 7000;  // longest first wait to probe a closed window
     static constexpr std::uint32_t ProbeLimit = 120000;
-    static constexpr std::uint32_t FastAckLimit = 5;
 
     Control(std::uint32_t conv, void* user);
 
@@ -42,6 +42,7 @@ public:
     void Update(std::uint32_t current);
     std::uint32_t Check(std::uint32_t current) const;
     void Flush();
+    void SetInputFlush(bool on) { inputflush_ = on; }
     std::int32_t NoDelay(std::int32_t nodelay, std::int32_t interval, std::int32_t resend, std::int32_t nc);
     std::int32_t SetMtu(std::int32_t mtu);
     void SetMinRto(std::int32_t minrto);
@@ -55,12 +56,16 @@ private:
     std::uint32_t WndUnused() const;
     void UpdateAck(std::int32_t rtt);
     void ShrinkBuf();
-    // Takes an acknowledgement of a segment in flight; false if it is none.
-    bool ParseAck(std::uint32_t sn, std::uint32_t ts);
+    // Takes an acknowledgement of a segment in flight. Returns the order of
+    // the transmission it answers if that is known (the segment's latest).
+    std::optional<std::uint32_t> ParseAck(std::uint32_t sn, std::uint32_t ts);
     void ParseUna(std::uint32_t una);
-    void ParseFastAck(std::uint32_t sn);
+    // Counts a delivery against every segment last sent before it.
+    void ParseFastAck(std::uint32_t order);
     void ParseData(Segment&& seg);
     void MoveReceived();
+    // Whether a segment in flight is to be resent before its time-out.
+    bool ShownLost(const Segment& s, std::uint32_t current, bool idle) const;
     void Emit(std::size_t need);
     void FlushBuffer();
 
@@ -93,6 +98,8 @@ private:
     std::uint32_t probe_wait_ = 0;
     std::uint32_t fastresend_ = 0;
     bool nocwnd_ = false;
+    bool inputflush_ = false;
+    std::uint32_t send_order_ = 0;  // numbers every transmission
 
     std::deque<Segment> snd_queue_;
     std::deque<Segment> snd_buf_;

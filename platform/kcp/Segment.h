@@ -31,6 +31,7 @@ struct Segment {
     std::uint32_t rto = 0;
     std::uint32_t fastack = 0;
     std::uint32_t xmit = 0;
+    std::uint32_t order = 0;  // of the latest transmission among all of this conversation's
     std::vector<std::uint8_t> data;
 };
 

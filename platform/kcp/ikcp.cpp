@@ -107,6 +107,14 @@ void ikcp_setminrto(ikcpcb* kcp, int32_t minrto) {
     }
 }
 
+int32_t ikcp_setinputflush(ikcpcb* kcp, int32_t on) {
+    if (kcp == nullptr) {
+        return -1;
+    }
+    Get(kcp)->SetInputFlush(on != 0);
+    return 0;
+}
+
 int32_t ikcp_wndsize(ikcpcb* kcp, int32_t sndwnd, int32_t rcvwnd) {
     return kcp == nullptr ? -1 : Get(kcp)->WndSize(sndwnd, rcvwnd);
 }

@@ -6,19 +6,14 @@
 #include <vector>
 
 #include "platform/kcp/ikcp.h"
+#include "tests/platform/kcp/KcpCapture.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Capture {
-    std::vector<Bytes> datagrams;
-};
-
-std::int32_t Collect(const std::uint8_t* buf, std::int32_t len, ikcpcb*, void* user) {
-    static_cast<Capture*>(user)->datagrams.emplace_back(buf, buf + len);
-    return 0;
-}
+using kcptest::Capture;
+using kcptest::Collect;
 
 struct Handle {
     Capture capture;
