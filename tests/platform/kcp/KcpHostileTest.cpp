@@ -3,6 +3,7 @@
 // conversation that must go on as if they had never come.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,146 @@ INSTANTIATE_TEST_SUITE_P(Acks, KcpForgedAckTest,
                                            ForgedAckCase{"AlreadyAcknowledged", false, -2, 0},
                                            ForgedAckCase{"InFlightButOlderThanItsSending", true, 0, 0}),
                          [](const ::testing::TestParamInfo<ForgedAckCase>& param) { return param.param.name; });
+
+// What a control object has told the world so far, for forging datagrams
+// against it: its next data sequence number and the clock.
+struct Target {
+    std::uint32_t nextSn;
+    std::uint32_t now;
+};
+
+constexpr std::int32_t AnyRefusal = -100;  // some negative result
+
+struct Hostile {
+    std::string name;
+    std::int32_t expected;
+    std::function<Bytes(Rng&, const Target&)> make;  // empty: none this time
+};
+
+Bytes RandomBytes(Rng& rng, std::size_t n) {
+    Bytes b(n);
+    for (auto& x : b) {
+        x = static_cast<std::uint8_t>(rng.Next());
+    }
+    return b;
+}
+
+std::vector<Hostile> Hostiles() {
+    return {
+        {"StaleUna", IKCP_INPUT_SHORT,
+         [](Rng& rng, const Target& t) {
+             Fields f;
+             f.cmd = rng.Percent(50) ? Ack : Wins;
+             f.una = t.nextSn + 1 + rng.Below(1u << 30);
+             return MakeSegment(f);
+         }},
+        {"AckOfDataNeverSent", IKCP_INPUT_SHORT,
+         [](Rng& rng, const Target& t) {
+             Fields f;
+             f.cmd = Ack;
+             f.ts = t.now;
+             f.sn = t.nextSn + rng.Below(1000);
+             return MakeSegment(f);
+         }},
+        // Acknowledges something sent, echoing a time before it was sent (a
+        // stale datagram of an earlier conversation) or in the future.
+        {"AckWithAnImpossibleTime", 0,
+         [](Rng& rng, const Target& t) {
+             if (t.nextSn == 0) {
+                 return Bytes{};
+             }
+             Fields f;
+             f.cmd = Ack;
+             f.ts = rng.Percent(50) ? t.now - 100'000 - rng.Below(1u << 20) : t.now + 1 + rng.Below(1000);
+             f.sn = t.nextSn - 1 - rng.Below(std::min(t.nextSn, 64u));
+             return MakeSegment(f);
+         }},
+        {"RandomBytes", AnyRefusal,
+         [](Rng& rng, const Target&) { return RandomBytes(rng, 1 + rng.Below(100)); }},
+        {"HugeLength", IKCP_INPUT_LENGTH,
+         [](Rng& rng, const Target&) {
+             Fields f;
+             f.cmd = Push;
+             Bytes b = MakeSegment(f);
+             const std::uint32_t len = 0x10000u + rng.Next();
+             for (std::size_t i = 0; i < 4; ++i) {
+                 b[20 + i] = static_cast<std::uint8_t>(len >> (8 * i));
+             }
+             return b;
+         }},
+        {"WrongConversation", IKCP_INPUT_SHORT,
+         [](Rng& rng, const Target&) {
+             Fields f;
+             f.cmd = Push;
+             f.conv = Conv + 1 + rng.Below(1000);
+             f.len = 4;
+             return MakeSegment(f);
+         }},
+        {"JunkAfterAValidSegment", IKCP_INPUT_SHORT,
+         [](Rng& rng, const Target&) {
+             Bytes b = MakeSegment(Fields{});
+             const Bytes junk = RandomBytes(rng, 1 + rng.Below(40));
+             b.insert(b.end(), junk.begin(), junk.end());
+             return b;
+         }},
+    };
+}
+
+struct ConversationCase {
+    std::string name;
+    KcpConfig config;
+};
+
+std::ostream& operator<<(std::ostream& os, const ConversationCase& c) { return os << c.name; }
+
+class KcpHostileConversationTest : public ::testing::TestWithParam<ConversationCase> {};
+
+// Both ends of a conversation over a lossy link get a stream of hostile
+// datagrams, every kind many times: each is refused (or ignored), the real
+// traffic is never refused, and every message arrives once, in order and
+// intact, both ways.
+TEST_P(KcpHostileConversationTest, EveryMessageStillArrives) {
+    const ConversationCase& c = GetParam();
+    const LinkConditions link{10, 5, 5, 20, 10};
+    KcpPair pair(c.config, link, 11, Conv);
+    const std::int32_t mss = c.config.mtu - IKCP_OVERHEAD;
+    Stream ab{pair.A(), pair.B(), mss, MakeMessages(0, mss, 21), 0, 0};
+    Stream ba{pair.B(), pair.A(), mss, MakeMessages(1000, mss, 22), 0, 0};
+    const std::vector<Hostile> hostiles = Hostiles();
+    std::vector<int> injected(hostiles.size());
+    Rng rng(31);
+    while (pair.Now() < 600'000 && (ab.received < ab.messages.size() || ba.received < ba.messages.size())) {
+        Pump(ab);
+        Pump(ba);
+        ASSERT_FALSE(HasFatalFailure());
+        pair.Tick();
+        const bool intoA = rng.Percent(50);
+        const Endpoint& end = intoA ? pair.EndA() : pair.EndB();
+        const std::size_t kind = rng.Below(static_cast<std::uint32_t>(hostiles.size()));
+        const Bytes d = hostiles[kind].make(rng, Target{end.nextSn, pair.Now()});
+        if (d.empty()) {
+            continue;
+        }
+        const std::int32_t rc = ikcp_input(intoA ? pair.A() : pair.B(), d.data(), 0, static_cast<std::int32_t>(d.size()));
+        if (hostiles[kind].expected == AnyRefusal) {
+            ASSERT_LT(rc, 0) << hostiles[kind].name << " at " << pair.Now();
+        } else {
+            ASSERT_EQ(rc, hostiles[kind].expected) << hostiles[kind].name << " at " << pair.Now();
+        }
+        ++injected[kind];
+    }
+    EXPECT_EQ(ab.received, ab.messages.size()) << "stalled at " << pair.Now() << " ms";
+    EXPECT_EQ(ba.received, ba.messages.size()) << "stalled at " << pair.Now() << " ms";
+    for (std::size_t k = 0; k < hostiles.size(); ++k) {
+        EXPECT_GE(injected[k], 20) << hostiles[k].name;
+    }
+}
+
+KcpConfig Default() { return KcpConfig{}; }
+
+INSTANTIATE_TEST_SUITE_P(Settings, KcpHostileConversationTest,
+                         ::testing::Values(ConversationCase{"Game", Game()}, ConversationCase{"Default", Default()}),
+                         [](const ::testing::TestParamInfo<ConversationCase>& param) { return param.param.name; });
 
 } // namespace
 } // namespace kcptest
