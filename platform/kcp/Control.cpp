@@ -61,6 +61,28 @@ std::int32_t Control::Input(const std::uint8_t* data, std::size_t size) {
     if (const std::int32_t status = Validate(data, size); status < 0) {
         return status;
     }
+    // Fed back from within our own output (the peer may be wired to us
+    // directly): the flush under way still walks the send buffer.
+    if (flushing_) {
+        deferred_.emplace_back(data, data + size);
+        return 0;
+    }
+    Take(data, size);
+    TakeDeferred();
+    return 0;
+}
+
+void Control::TakeDeferred() {
+    while (!flushing_ && !released_ && !deferred_.empty()) {
+        const std::vector<std::uint8_t> d = std::move(deferred_.front());
+        deferred_.pop_front();
+        if (Validate(d.data(), d.size()) == 0) {
+            Take(d.data(), d.size());
+        }
+    }
+}
+
+void Control::Take(const std::uint8_t* data, std::size_t size) {
     const std::uint32_t prevUna = snd_una_;
     // The latest of our transmissions that the peer is known to have got.
     bool delivered = false;
@@ -130,9 +152,8 @@ std::int32_t Control::Input(const std::uint8_t* data, std::size_t size) {
     // window the peer asked for, data the slid window lets go, and resends of
     // what later deliveries show lost.
     if (inputflush_ && (!acklist_.empty() || probe_ != 0 || delivered || Diff(snd_una_, prevUna) > 0)) {
-        Flush();
+        FlushOnce();
     }
-    return 0;
 }
 
 std::int32_t Control::Send(const std::uint8_t* buffer, std::int32_t len) {
@@ -346,16 +367,29 @@ void Control::Emit(std::size_t need) {
 }
 
 void Control::FlushBuffer() {
-    if (used_ > 0 && output_ != nullptr) {
+    if (used_ > 0 && output_ != nullptr && !released_) {
         output_(buffer_.data(), static_cast<std::int32_t>(used_), reinterpret_cast<ikcpcb*>(this), user_);
     }
     used_ = 0;
 }
 
 void Control::Flush() {
-    if (!updated_) {
+    FlushOnce();
+    TakeDeferred();
+}
+
+void Control::FlushOnce() {
+    if (!updated_ || flushing_) {
         return;
     }
+    // Cleared however the flush ends: output may be called from here on.
+    struct Flushing {
+        bool& flag;
+        explicit Flushing(bool& f) : flag(f) { flag = true; }
+        ~Flushing() { flag = false; }
+        Flushing(const Flushing&) = delete;
+        Flushing& operator=(const Flushing&) = delete;
+    } flushing(flushing_);
     const std::uint32_t current = current_;
     used_ = 0;
 
@@ -512,8 +546,9 @@ void Control::Update(std::uint32_t current) {
         if (Diff(current_, ts_flush_) >= 0) {
             ts_flush_ = current_ + interval_;
         }
-        Flush();
+        FlushOnce();
     }
+    TakeDeferred();
 }
 
 std::uint32_t Control::Check(std::uint32_t current) const {
@@ -560,7 +595,8 @@ std::int32_t Control::NoDelay(std::int32_t nodelay, std::int32_t interval, std::
 }
 
 std::int32_t Control::SetMtu(std::int32_t mtu) {
-    if (mtu < MtuMin || mtu > MtuMax) {
+    // The flush under way writes into the buffer this would reallocate.
+    if (mtu < MtuMin || mtu > MtuMax || flushing_) {
         return -1;
     }
     buffer_.resize(static_cast<std::size_t>(mtu));

@@ -43,6 +43,12 @@ public:
     std::uint32_t Check(std::uint32_t current) const;
     void Flush();
     void SetInputFlush(bool on) { inputflush_ = on; }
+    // Whether the output callback may be under way: calls from within it
+    // are deferred (input, release) or refused (MTU), and flushes skipped.
+    bool Flushing() const { return flushing_; }
+    // Stops all output; the caller deletes the object once no flush is under way.
+    void Release() { released_ = true; }
+    bool Released() const { return released_; }
     std::int32_t NoDelay(std::int32_t nodelay, std::int32_t interval, std::int32_t resend, std::int32_t nc);
     std::int32_t SetMtu(std::int32_t mtu);
     void SetMinRto(std::int32_t minrto);
@@ -51,6 +57,11 @@ public:
 private:
     // Checks a whole datagram without touching any state.
     std::int32_t Validate(const std::uint8_t* data, std::size_t size) const;
+    // Applies a checked datagram.
+    void Take(const std::uint8_t* data, std::size_t size);
+    // Datagrams that came in while a flush was under way.
+    void TakeDeferred();
+    void FlushOnce();
     // Length and segment count of the message at the head of rcv_queue_, or -1.
     std::int64_t MessageExtent(std::size_t& count) const;
     std::uint32_t WndUnused() const;
@@ -100,6 +111,9 @@ private:
     bool nocwnd_ = false;
     bool inputflush_ = false;
     std::uint32_t send_order_ = 0;  // numbers every transmission
+    bool flushing_ = false;
+    bool released_ = false;
+    std::deque<std::vector<std::uint8_t>> deferred_;
 
     std::deque<Segment> snd_queue_;
     std::deque<Segment> snd_buf_;

@@ -27,8 +27,11 @@ typedef struct IKCPCB ikcpcb;
 
 /* Receives one outgoing datagram; buf is valid only during the call, which
  * comes from within ikcp_update, ikcp_flush or (when input flushing is on, see
- * ikcp_setinputflush) ikcp_input. It must not call back into the same control
- * object. */
+ * ikcp_setinputflush) ikcp_input. Calls back into the same control object,
+ * directly or through a peer wired to it, are safe: ikcp_input keeps the
+ * datagram (checked at once) and takes it when the flush has ended,
+ * ikcp_release stops all output and frees the object then, ikcp_update and
+ * ikcp_flush do not flush again, and ikcp_setmtu refuses. */
 typedef int32_t (*ikcp_output_fn)(const uint8_t* buf, int32_t len, ikcpcb* kcp, void* user);
 
 #define IKCP_NOMEM (-100)
@@ -97,7 +100,8 @@ IKCP_API uint32_t ikcp_getconv(const void* ptr);
  * quarter. Time-outs back off only while nothing sent later gets through. */
 IKCP_API int32_t ikcp_nodelay(ikcpcb* kcp, int32_t nodelay, int32_t interval, int32_t resend, int32_t nc);
 
-/* Largest datagram, 50..1048576 bytes; -1 outside that range. */
+/* Largest datagram, 50..1048576 bytes; -1 outside that range, or when called
+ * from within the object's output callback. */
 IKCP_API int32_t ikcp_setmtu(ikcpcb* kcp, int32_t mtu);
 
 /* Lower bound of the retransmission time-out in ms (0..60000; negative keeps
