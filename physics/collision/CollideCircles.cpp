@@ -4,6 +4,7 @@
 #include "physics/collision/EdgeShape.h"
 #include "physics/collision/PolygonShape.h"
 #include "physics/common/MathUtils.h"
+#include "platform/fixedpoint/Int128.h"
 
 namespace physics {
 
@@ -12,6 +13,17 @@ using FeatureType = ContactFeature::FeatureType;
 
 FPVector2 Midpoint(const FPVector2& a, const FPVector2& b) {
     return {FP::Half * (a.X + b.X), FP::Half * (a.Y + b.Y)};
+}
+
+// ((u·a) + (v·b)) / den, each product rounded as the fixed-point product and
+// the quotient truncated as the fixed-point quotient, but kept in 128 bits:
+// in 64 bits the products wrap once an edge is about 1500 units long.
+FP Projection(FP u, FP a, FP v, FP b, FP den) {
+    using fixedpoint::detail::Int128;
+    if (den == FP::Zero) return FP::Zero;
+    const Int128 sum = ((static_cast<Int128>(u.RawValue) * a.RawValue) >> FP::FractionalBits) +
+                       ((static_cast<Int128>(v.RawValue) * b.RawValue) >> FP::FractionalBits);
+    return FP::FromRaw(static_cast<std::int64_t>((sum * FP::OneRaw) / den.RawValue));
 }
 } // namespace
 
@@ -152,7 +164,7 @@ void CollisionUtils::CollideEdgeAndCircle(Manifold& manifold, const EdgeShape& e
 
     // Region AB. A degenerate edge divides by zero and gets P = (0, 0).
     const FP den = FPVector2::Dot(e, e);
-    const FPVector2 P(((u * A.X) + (v * B.X)) / den, ((u * A.Y) + (v * B.Y)) / den);
+    const FPVector2 P(Projection(u, A.X, v, B.X, den), Projection(u, A.Y, v, B.Y, den));
     const FPVector2 d = Q - P;
     if (FPVector2::Dot(d, d) > radius * radius) return;
     if (offset < FP::Zero) n = -n;
