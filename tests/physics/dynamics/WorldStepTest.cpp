@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -211,4 +212,46 @@ TEST(WorldStep, TurningSleepOffWakesEveryBody) {
     EXPECT_TRUE(box->IsAwake());
     RunSteps(world, 180);
     EXPECT_TRUE(box->IsAwake());
+}
+
+TEST(WorldStep, PerStepClampsHoldAtAnySpeed) {
+    // A step moves a body at most 10 units and turns it at most a quarter
+    // turn, never backwards, however fast it goes. Near the clamp the ratio
+    // keeps the full distance; far beyond it the ratio is a few raw units
+    // and the body covers less.
+    struct Case {
+        double vx, vy, w;
+        double move, turn;  // expected, or -1: at most the clamp
+    };
+    const double quarter = std::acos(-1.0) / 2;
+    const Case cases[] = {{300, 0, 10, 5, 10.0 / 60},
+                          {1000, 0, 100, 10, quarter},
+                          {0, -3.0e6, 3.0e6, -1, -1},
+                          {2.0e6, 2.0e6, -1.0e6, -1, -1},
+                          {1.0e7, 0, 1.0e7, -1, -1},
+                          {-7.0e6, 7.0e6, -1.0e7, -1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vx << "," << c.vy << " w " << c.w);
+        World world(FPVector2::Zero);
+        BodyDef def;
+        def.BodyType = BodyType::DynamicBody;
+        def.LinearVelocity = FPVector2(FP::FromDecimal(c.vx), FP::FromDecimal(c.vy));
+        def.AngularVelocity = FP::FromDecimal(c.w);
+        Body* body = world.CreateBody(def);
+        Attach(body, Box(FP::Half, FP::Half), FP::One);
+        world.Step(kDt, 8, 3);
+        const double dx = body->GetPosition().X.AsDouble(), dy = body->GetPosition().Y.AsDouble();
+        const double speed = std::hypot(c.vx, c.vy);
+        const double move = std::hypot(dx, dy);
+        const double turn = body->GetAngle().AsDouble() * (c.w > 0 ? 1 : -1);
+        if (c.move >= 0) {
+            EXPECT_NEAR(move, c.move, 0.01);
+            EXPECT_NEAR(turn, c.turn, 0.01);
+        }
+        EXPECT_LE(move, 10.001);
+        EXPECT_GE(dx * c.vx + dy * c.vy, 0.0);
+        EXPECT_NEAR(dx * c.vy - dy * c.vx, 0, 1e-3 * speed);  // along v
+        EXPECT_LE(turn, quarter + 0.001);
+        EXPECT_GE(turn, 0.0);
+    }
 }
