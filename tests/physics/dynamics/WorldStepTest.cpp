@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "DynamicsTestSupport.h"
 #include "physics/common/Settings.h"
@@ -254,4 +255,33 @@ TEST(WorldStep, PerStepClampsHoldAtAnySpeed) {
         EXPECT_LE(turn, quarter + 0.001);
         EXPECT_GE(turn, 0.0);
     }
+}
+
+TEST(WorldStep, PileInAContainerOfLongEdgesStaysInside) {
+    // 1000 boxes and circles dropped into a closed square of four 40-unit
+    // static edges, without the continuous phase. Boxes pressed into the
+    // floor or a wall by the pile must not be pushed through it.
+    World world;
+    world.ContinuousPhysics = false;
+    Body* ground = MakeBody(world, BodyType::StaticBody);
+    Attach(ground, Edge(V(-20, 0), V(20, 0)));
+    Attach(ground, Edge(V(20, 0), V(20, 40)));
+    Attach(ground, Edge(V(20, 40), V(-20, 40)));
+    Attach(ground, Edge(V(-20, 40), V(-20, 0)));
+    const CircleShape circle = Circle(FP::FromDecimal(0.3));
+    const PolygonShape box = Box(FP::FromDecimal(0.3), FP::FromDecimal(0.3));
+    std::vector<Body*> bodies;
+    for (int i = 0; i < 1000; ++i) {
+        Body* body = MakeBody(world, BodyType::DynamicBody,
+                              FPVector2(FP(-19) + FP::FromDecimal(0.75) * (i % 50), FP(2) + FP::FromDecimal(0.75) * (i / 50)));
+        Attach(body, i % 2 == 1 ? static_cast<const Shape&>(circle) : static_cast<const Shape&>(box), FP::One);
+        bodies.push_back(body);
+    }
+    RunSteps(world, 300);
+    int outside = 0;
+    for (const Body* body : bodies) {
+        const FPVector2 p = body->GetPosition();
+        if (p.X < FP(-20) || p.X > FP(20) || p.Y < FP::Zero || p.Y > FP(40)) ++outside;
+    }
+    EXPECT_EQ(outside, 0);
 }
