@@ -294,7 +294,12 @@ TEST(Continuous, ImpactIslandTakesAtMostThirtyTwoContacts) {
     // reports is one impact island.
     StepWorld(world);
     EXPECT_EQ(listener.largestBatch, 32);
-    EXPECT_GT(listener.postSolves, 32);  // a second event took the rest
+    // That island stops the bullet flat on its 32 pieces, so no second event
+    // is needed for the 8 left out, and none of them is passed.
+    EXPECT_EQ(listener.postSolves, 32);
+    EXPECT_LT(FPMath::Abs(bullet->LinearVelocity.Y), FP::FromDecimal(0.01));
+    EXPECT_GT(bullet->GetPosition().Y, FP::One);
+    StepWorld(world);
     EXPECT_GT(bullet->GetPosition().Y, FP::One);
 }
 
