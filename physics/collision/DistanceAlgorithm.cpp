@@ -37,6 +37,11 @@ void SegmentWitnessPoints(const Simplex& simplex, FPVector2& pA, FPVector2& pB) 
     const SimplexVertex& v2 = simplex.Vertices.Value1;
     const Int128 ex = static_cast<Int128>(v2.W.X.RawValue) - v1.W.X.RawValue;
     const Int128 ey = static_cast<Int128>(v2.W.Y.RawValue) - v1.W.Y.RawValue;
+    constexpr Int128 reach = Int128{1} << 62;
+    if (ex <= -reach || ex >= reach || ey <= -reach || ey >= reach) {
+        simplex.GetWitnessPoints(pA, pB);
+        return;
+    }
     // The origin projects onto w1 + t (w2 - w1) with t = toward / length2.
     const Int128 toward = -(v1.W.X.RawValue * ex + v1.W.Y.RawValue * ey);
     const Int128 length2 = ex * ex + ey * ey;
@@ -44,9 +49,14 @@ void SegmentWitnessPoints(const Simplex& simplex, FPVector2& pA, FPVector2& pB) 
         simplex.GetWitnessPoints(pA, pB);
         return;
     }
-    const auto along = [&](FP from, FP to) {
+    // t in fixed point with as many fraction bits as fit (62 at most), found
+    // with one division for all four coordinates.
+    int bits = 62;
+    while (bits > 0 && (toward >> (125 - bits)) != 0) --bits;
+    const Int128 t = (toward << bits) / length2;
+    const auto along = [t, bits](FP from, FP to) {
         const Int128 d = static_cast<Int128>(to.RawValue) - from.RawValue;
-        return FP::FromRaw(static_cast<std::int64_t>(from.RawValue + (d * toward) / length2));
+        return FP::FromRaw(static_cast<std::int64_t>(from.RawValue + ((d * t) >> bits)));
     };
     pA = FPVector2(along(v1.Wa.X, v2.Wa.X), along(v1.Wa.Y, v2.Wa.Y));
     pB = FPVector2(along(v1.Wb.X, v2.Wb.X), along(v1.Wb.Y, v2.Wb.Y));

@@ -17,6 +17,11 @@ using fixedpoint::detail::Int128;
 // bits, none once the whole passes 65536 units: a long edge's weights read 0.
 FP Weight(Int128 part, Int128 whole) {
     if (whole == 0) return FP::Zero;
+    constexpr Int128 narrow = Int128{1} << 46;
+    if (part > -narrow && part < narrow && whole > -narrow * FP::OneRaw && whole < narrow * FP::OneRaw) {
+        // The same quotient in 64 bits, where it fits.
+        return FP::FromRaw(static_cast<std::int64_t>(part * FP::OneRaw) / static_cast<std::int64_t>(whole));
+    }
     return FP::FromRaw(static_cast<std::int64_t>((part * FP::OneRaw) / whole));
 }
 
