@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
     Scenes, SceneDeterminism,
     testing::Values(
         Golden{"pyramid", {scenes::SceneKind::Pyramid, 10},
-               {{1, 0x6197c4fc72190f53ull}, {10, 0xee40e6cb218b8a26ull}, {60, 0x1c5ec056f12dc6d4ull}, {300, 0xadc863501c732b6dull}}},
-        Golden{"pile", {scenes::SceneKind::Pile, 120}, {{1, 0x3d715454f4cc69afull}, {10, 0x414cff3c696d8c51ull}, {60, 0x01bb466a8f6aa33cull}, {300, 0x419cdd6fbd86ce19ull}}},
-        Golden{"bullets", {scenes::SceneKind::Bullets, 24}, {{1, 0xd24f3ed56a825fe7ull}, {10, 0x4fea0d50c957b5adull}, {60, 0x78ea81ae889b8c9eull}, {300, 0x3fd25d4884177a0eull}}},
-        Golden{"joints", {scenes::SceneKind::Joints, 12}, {{1, 0x9c40afca3451430dull}, {10, 0x6c37e712b76dbe86ull}, {60, 0xffdab590e9c835d5ull}, {300, 0x5edce07e9d097e0cull}}}),
+               {{1, 0xf75770f6150cc990ull}, {10, 0xde439973de7390c1ull}, {60, 0x8e6d8f7219eb9a15ull}, {300, 0x5c77d1d089b839faull}}},
+        Golden{"pile", {scenes::SceneKind::Pile, 120}, {{1, 0x3d715454f4cc69afull}, {10, 0x414cff3c696d8c51ull}, {60, 0x08d0544d37b4b168ull}, {300, 0x06d07ff3e225af4eull}}},
+        Golden{"bullets", {scenes::SceneKind::Bullets, 24}, {{1, 0x8fad88e394e52906ull}, {10, 0xee3427fee31a360full}, {60, 0xd8b1ad2df2844cfbull}, {300, 0x790e106769ffe725ull}}},
+        Golden{"joints", {scenes::SceneKind::Joints, 12}, {{1, 0x64a27989dcfaba5dull}, {10, 0xbde96387fb754cd0ull}, {60, 0x39fd41e23b0b41bdull}, {300, 0x18803139763eb24cull}}}),
     [](const testing::TestParamInfo<Golden>& param) { return std::string(param.param.name); });
