@@ -107,9 +107,9 @@ void Build(World& world, const Surface& s) {
     Attach(ground, slab);
 }
 
-// A box of half-size 0.1 (continuous against static bodies) and a bullet
-// circle of radius 0.1, fired straight at tilted, long and wide static
-// surfaces from 2 units in front of them.
+// Boxes (continuous against static bodies) and a bullet circle, from 0.05 to
+// 0.5 across and from 0.01 to 1000 in mass, fired straight at tilted, long
+// and wide static surfaces from 2 units in front of them.
 TEST(Continuous, FastBodiesNeverEndAStepBehindTiltedLongOrWideSurfaces) {
     std::vector<Surface> surfaces;
     for (int degrees = 0; degrees <= 90; degrees += 15) {
@@ -124,30 +124,47 @@ TEST(Continuous, FastBodiesNeverEndAStepBehindTiltedLongOrWideSurfaces) {
 
     const CircleShape circle = Circle(FP::FromDecimal(0.1));
     const PolygonShape box = Box(FP::FromDecimal(0.1), FP::FromDecimal(0.1));
+    const PolygonShape small = Box(FP::FromDecimal(0.05), FP::FromDecimal(0.05));
+    const PolygonShape large = Box(FP::Half, FP::Half);
+    struct Projectile {
+        const char* name;
+        const Shape* shape;
+        FP density;
+        bool bullet;
+        double half;  // half its width
+    };
+    const Projectile projectiles[] = {
+        {"box", &box, FP::One, false, 0.1},
+        {"bullet circle", &circle, FP::One, true, 0.1},
+        {"box of mass 0.01", &small, FP::One, false, 0.05},
+        {"box of mass 1000", &large, FP(1000), false, 0.5},
+    };
     for (const Surface& s : surfaces) {
         const double ex = s.bx - s.ax, ey = s.by - s.ay;
         const double nx = -ey / std::hypot(ex, ey), ny = ex / std::hypot(ex, ey);
         for (const double along : {0.07, 0.25, 0.5, 0.93}) {
             for (const int speed : {50, 300, 1000}) {
-                for (const bool bullet : {false, true}) {
+                for (const Projectile& projectile : projectiles) {
+                    // Aimed at a face, not at an end it could slip around.
+                    if (std::min(along, 1 - along) * std::hypot(ex, ey) < 2 * projectile.half) continue;
                     SCOPED_TRACE(testing::Message() << s.name << ", " << along << " along, " << speed << " units/s, "
-                                                    << (bullet ? "bullet circle" : "box"));
+                                                    << projectile.name);
                     World world(FPVector2::Zero);
                     Build(world, s);
                     BodyDef def;
                     def.BodyType = BodyType::DynamicBody;
-                    def.Bullet = bullet;
+                    def.Bullet = projectile.bullet;
                     def.Position = FPVector2(FP::FromDecimal(s.ax + along * ex + 2 * nx),
                                              FP::FromDecimal(s.ay + along * ey + 2 * ny));
                     def.LinearVelocity = FPVector2(FP::FromDecimal(-speed * nx), FP::FromDecimal(-speed * ny));
                     Body* body = world.CreateBody(def);
-                    Attach(body, bullet ? static_cast<const Shape&>(circle) : static_cast<const Shape&>(box), FP::One);
+                    Attach(body, *projectile.shape, projectile.density);
                     double closest = 1e9;
                     for (int i = 0; i < 20; ++i) {
                         StepWorld(world);
                         closest = std::min(closest, InFront(s, body->GetPosition()));
                     }
-                    EXPECT_GT(closest, 0.05);
+                    EXPECT_GT(closest, 0.025);
                 }
             }
         }

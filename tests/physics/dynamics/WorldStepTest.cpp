@@ -61,6 +61,35 @@ TEST(WorldStep, DroppedBoxComesToRestOnTheSkinAndFallsAsleep) {
     EXPECT_EQ(box->LinearVelocity, FPVector2::Zero);
 }
 
+TEST(WorldStep, BoxesOfAnyMassRestFlatOnTheirSkin) {
+    // From 0.01 to 1000 in mass: a heavy box's block entries are a few
+    // hundred raw units, and its contact must keep both points. A box of
+    // half-size 0.05 has a rotational inertia of one or a hundred raw units:
+    // it rests at the right height, but the lighter one may settle on a
+    // slight tilt (0.07 radians), as its turns are resolved no finer.
+    struct Case {
+        double half, density;  // mass 4 half² density
+        double tilt;           // the largest tilt from a face allowed
+    };
+    const Case cases[] = {{0.05, 1, 0.1}, {0.05, 100, 0.02}, {0.5, 0.04, 0.01},
+                          {0.5, 1000, 0.01}, {2, 62.5, 0.01},  {0.25, 4000, 0.01}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "half " << c.half << " density " << c.density);
+        World world;
+        Ground(world);
+        BodyDef def;
+        def.BodyType = BodyType::DynamicBody;
+        def.Position = FPVector2(FP::Zero, FP::FromDecimal(c.half + 1));
+        Body* box = world.CreateBody(def);
+        Attach(box, Box(FP::FromDecimal(c.half), FP::FromDecimal(c.half)), FP::FromDecimal(c.density));
+        RunSteps(world, 240);
+        const FP rest = FP::FromDecimal(c.half) + Settings::PolygonRadius;
+        EXPECT_LE(FPMath::Abs(box->GetPosition().Y - rest), Settings::LinearSlop * 3) << box->GetPosition().Y.ToString();
+        // Any face down is flat.
+        EXPECT_LT(std::abs(std::remainder(box->GetAngle().AsDouble(), std::acos(-1.0) / 2)), c.tilt);
+    }
+}
+
 TEST(WorldStep, PyramidOfTenRowsStaysStanding) {
     World world;
     Ground(world);
