@@ -89,6 +89,11 @@ struct MathUtils {
         return n < 0 ? 128 : static_cast<std::int32_t>(static_cast<std::uint32_t>(n) + 1u);
     }
 
+    // The midpoint of a segment: half (raw 32768) times each exact sum.
+    static constexpr FPVector2 Midpoint(const FPVector2& a, const FPVector2& b) {
+        return {FP::Half * (a.X + b.X), FP::Half * (a.Y + b.Y)};
+    }
+
     // Twice the signed area of the triangle (positive counter-clockwise).
     static constexpr FP Area(const FPVector2& a, const FPVector2& b, const FPVector2& c) {
         return (a.X * (b.Y - c.Y)) + (b.X * (c.Y - a.Y)) + (c.X * (a.Y - b.Y));

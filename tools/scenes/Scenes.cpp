@@ -178,19 +178,14 @@ std::unique_ptr<World> BuildPile(int count) {
 std::unique_ptr<World> BuildBullets(int count) {
     auto world = std::make_unique<World>();
     Body* ground = MakeBody(*world, BodyType::StaticBody, FPVector2::Zero);
-    // Floor and thin walls in short pieces: the distance computation loses
-    // precision on long edges in fixed point. A projectile crosses several
-    // times a wall's width in one step.
-    EdgeShape piece;
-    for (int x = -40; x < 40; x += 4) {
-        piece.SetTwoSided(FPVector2(FP(x), FP::Zero), FPVector2(FP(x + 4), FP::Zero));
-        Attach(ground, piece, FP::Zero, FP::FromDecimal(0.6));
-    }
-    for (int y = 0; y < 100; y += 4) {
-        for (const int x : {20, -20}) {
-            piece.SetTwoSided(FPVector2(FP(x), FP(y)), FPVector2(FP(x), FP(y + 4)));
-            Attach(ground, piece, FP::Zero, FP::FromDecimal(0.6));
-        }
+    // A floor and two thin walls, each a single edge. A projectile crosses
+    // several times a wall's width in one step.
+    EdgeShape edge;
+    edge.SetTwoSided(FPVector2(FP(-40), FP::Zero), FPVector2(FP(40), FP::Zero));
+    Attach(ground, edge, FP::Zero, FP::FromDecimal(0.6));
+    for (const int x : {20, -20}) {
+        edge.SetTwoSided(FPVector2(FP(x), FP::Zero), FPVector2(FP(x), FP(100)));
+        Attach(ground, edge, FP::Zero, FP::FromDecimal(0.6));
     }
 
     // A thin dynamic plank standing in the path of the low shots to the right.
