@@ -274,8 +274,9 @@ bool PrismaticJoint::SolvePositionConstraints(physics::SolverData& data) {
         const FP translation = FPVector2::Dot(axis, d);
         const FP slop = Settings::LinearSlop;
         if (FPMath::Abs(_upperTranslation - _lowerTranslation) < slop * FP::FromRaw(131072)) {
-            C2 = translation;
-            linearError = FPMath::Max(linearError, FPMath::Abs(translation));
+            // One equality, held at the lower limit (not at 0).
+            C2 = translation - _lowerTranslation;
+            linearError = FPMath::Max(linearError, FPMath::Abs(C2));
             active = true;
         } else if (translation <= _lowerTranslation) {
             C2 = FPMath::Min(translation - _lowerTranslation, FP::Zero);

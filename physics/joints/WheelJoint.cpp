@@ -217,7 +217,8 @@ void WheelJoint::SolveVelocityConstraints(physics::SolverData& data) {
         wB = wB + (impulse * _sBx) * iB;
     }
 
-    {
+    // A disabled motor applies nothing, whatever its maximum torque.
+    if (_enableMotor) {
         const FP Cdot = wB - wA - _motorSpeed;
         FP impulse = (-_motorMass) * Cdot;
         const FP old = _motorImpulse;
@@ -293,7 +294,8 @@ bool WheelJoint::SolvePositionConstraints(physics::SolverData& data) {
         const FP translation = FPVector2::Dot(ax, d);
         FP C = FP::Zero;
         if (FPMath::Abs(_upperTranslation - _lowerTranslation) < FP::FromRaw(131072) * Settings::LinearSlop) {
-            C = translation;
+            // One equality, held at the lower limit (not at 0).
+            C = translation - _lowerTranslation;
         } else if (translation <= _lowerTranslation) {
             C = FPMath::Min(translation - _lowerTranslation, FP::Zero);
         } else if (translation >= _upperTranslation) {
