@@ -6,6 +6,7 @@
 #include "physics/common/MathUtils.h"
 #include "physics/common/Rotation.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/JointSolverAccess.h"
 #include "physics/joints/PrismaticJoint.h"
 #include "physics/joints/RevoluteJoint.h"
 #include "platform/corelib/Exceptions.h"
@@ -17,16 +18,6 @@ using physics::MathUtils;
 using physics::Rotation;
 
 namespace {
-
-[[noreturn]] void ThrowNull() {
-    throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
-}
-
-template <typename T>
-T& Require(T* p) {
-    if (p == nullptr) ThrowNull();
-    return *p;
-}
 
 std::size_t Ix(int index) { return static_cast<std::size_t>(index); }
 
