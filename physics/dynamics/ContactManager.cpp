@@ -151,6 +151,9 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
 
     if (!bodyB->ShouldCollide(bodyA)) return;
     if (_contactFilter != nullptr && !_contactFilter->ShouldCollide(fixtureA, fixtureB)) return;
+    // Edges and chains never collide with each other: refused like a filtered
+    // pair, so that one such pair cannot cut the rest of the pair search short.
+    if (GetRegister(fixtureA->ShapeType(), fixtureB->ShapeType()).Factory == nullptr) return;
 
     Contact* c = CreateContact(fixtureA, indexA, fixtureB, indexB);
 
