@@ -33,6 +33,8 @@ private:
     Jacobian Build(FP aA, FP aB, FP aC, FP aD, FP& mass) const;
     static bool Linked(const physics::Body* moving, const Joint* joint, const physics::Body* ground);
     bool CoupledJointsLinked() const;
+    // Only while the coupled joints are linked.
+    bool AllFourInTheIsland() const;
     bool IndicesFit(const physics::SolverData& data) const;
 
     physics::Body* _bodyC = nullptr;
