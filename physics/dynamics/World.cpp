@@ -6,6 +6,7 @@
 #include "physics/dynamics/ContactManager.h"
 #include "physics/dynamics/Fixture.h"
 #include "physics/dynamics/IDestructionListener.h"
+#include "physics/joints/GearJoint.h"
 #include "physics/joints/GearJointDef.h"
 #include "physics/joints/Joint.h"
 #include "platform/corelib/Exceptions.h"
@@ -145,6 +146,7 @@ joints::Joint* World::CreateJoint(const joints::JointDef* def) {
 
     joints::Joint* joint = owned.release();
     _jointList.AddFirst(joint->Node);
+    if (joint->JointType() == joints::JointType::GearJoint) ++_gearJointCount;
 
     joint->EdgeA.Other = joint->BodyB;
     joint->EdgeA.Joint = joint;
@@ -183,6 +185,15 @@ void World::DestroyJointCore(joints::Joint* joint) {
     const bool collideConnected = joint->CollideConnected;
     std::unique_ptr<joints::Joint> owned(joint);
     _jointList.Remove(joint->Node);
+    if (joint->JointType() == joints::JointType::GearJoint) {
+        --_gearJointCount;
+    } else if (_gearJointCount > 0) {
+        for (auto* node = _jointList.First(); node != nullptr; node = node->Next()) {
+            if (node->Value()->JointType() == joints::JointType::GearJoint) {
+                static_cast<joints::GearJoint*>(node->Value())->ForgetCoupledJoint(joint);
+            }
+        }
+    }
 
     Body* bodyA = joint->BodyA;
     Body* bodyB = joint->BodyB;

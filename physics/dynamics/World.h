@@ -224,6 +224,8 @@ private:
     int _rayCastDepth = 0;
     int _drawDepth = 0;
     int _teardownDepth = 0;
+    // Gears hold pointers to their coupled joints; freeing a joint tells them.
+    int _gearJointCount = 0;
 
     bool _isLocked = false;
     IDestructionListener* _destructionListener = nullptr;

@@ -124,12 +124,17 @@ void GearJoint::Dump() {
     DumpLogger::Log(Format("  joints[{0}] = world.CreateJoint(&jd);", Index));
 }
 
+void GearJoint::ForgetCoupledJoint(const Joint* joint) {
+    if (_joint1 == joint) _joint1 = nullptr;
+    if (_joint2 == joint) _joint2 = nullptr;
+}
+
 bool GearJoint::Linked(const physics::Body* moving, const Joint* joint, const physics::Body* ground) {
     // A coupled joint joins its ground body to the gear's own body, so while
     // it lives its edge is in that body's list (which outlives the gear).
     // Only addresses are compared until the joint is found, so a freed joint
     // is never read.
-    if (moving == nullptr) return false;
+    if (moving == nullptr || joint == nullptr) return false;
     for (auto* node = moving->JointEdges.First(); node != nullptr; node = node->Next()) {
         if (node->Value()->Joint == joint) return joint->BodyA == ground;
     }

@@ -334,4 +334,24 @@ TEST(GearJointTest, AGoneCoupledJointStopsTheGearInsteadOfBeingRead) {
     EXPECT_EQ(lines[5], "  jd.joint2 = joints[-1];");
 }
 
+TEST(GearJointTest, AJointMadeAfterACoupledOneIsGoneIsNeverTakenForIt) {
+    // The new hinge joins the same two bodies and may well reuse the freed
+    // joint's memory; the gear must stay stopped all the same.
+    World world(FPVector2::Zero);
+    Body* ground = world.CreateBody(BodyDef{});
+    Body* wheel1 = Dynamic(world, {FP(0), FP(0)});
+    Body* wheel2 = Dynamic(world, {FP(3), FP(0)});
+    Joint* j1 = Hinge(world, ground, wheel1);
+    Joint* j2 = Hinge(world, ground, wheel2);
+    auto* gear = static_cast<GearJoint*>(Gear(world, j1, j2, FP::One));
+    world.DestroyJoint(j2);
+    EXPECT_EQ(gear->GetJoint1(), j1);
+    EXPECT_EQ(gear->GetJoint2(), nullptr);
+    Hinge(world, ground, wheel2);
+    wheel1->SetAngularVelocity(FP(1));
+    for (int i = 0; i < 10; ++i) world.Step(Dt, 8, 3);
+    EXPECT_EQ(wheel2->AngularVelocity, FP::Zero);
+    EXPECT_EQ(wheel1->AngularVelocity, FP(1));
+}
+
 } // namespace
