@@ -152,6 +152,11 @@ private:
     }
 
 public:
+    // The midpoint of a segment: half (raw 32768) times each exact sum.
+    static constexpr FPVector2 Midpoint(const FPVector2& a, const FPVector2& b) {
+        return {FP::Half * (a.X + b.X), FP::Half * (a.Y + b.Y)};
+    }
+
     // Twice the signed area of the triangle (positive counter-clockwise).
     static constexpr FP Area(const FPVector2& a, const FPVector2& b, const FPVector2& c) {
         return (a.X * (b.Y - c.Y)) + (b.X * (c.Y - a.Y)) + (c.X * (a.Y - b.Y));

@@ -8,6 +8,7 @@
 #include "physics/dynamics/Fixture.h"
 #include "physics/dynamics/PositionSolverManifold.h"
 #include "platform/corelib/ArrayPool.h"
+#include "platform/fixedpoint/Int128.h"
 
 namespace physics {
 
@@ -23,6 +24,23 @@ FPVector2 RelativeVelocity(const FPVector2& vA, FP wA, const FPVector2& vB, FP w
 }
 
 FP InverseOrZero(FP k) { return k > FP::Zero ? FP::One / k : FP::Zero; }
+
+// Whether the two points' block is well conditioned: k11² < 1000 · det, in
+// unrounded products. The rounded squares of a heavy body's entries (a few
+// hundred raw units) are 0, which failed the test, dropped the second point
+// and let a heavy box turn through the ground on one corner. Entries too
+// large for the wide products take the rounded ones.
+bool WellConditioned(FP k11, FP k12, FP k22) {
+    using fixedpoint::detail::Int128;
+    constexpr FP maxConditionNumber = FP::FromRaw(65536000);  // 1000
+    constexpr std::int64_t limit = std::int64_t{1} << 47;
+    const auto small = [](FP k) { return k.RawValue > -limit && k.RawValue < limit; };
+    if (!small(k11) || !small(k12) || !small(k22)) {
+        return k11 * k11 < ((k11 * k22) - (k12 * k12)) * maxConditionNumber;
+    }
+    const auto wide = [](FP a, FP b) { return static_cast<Int128>(a.RawValue) * b.RawValue; };
+    return wide(k11, k11) < (wide(k11, k22) - wide(k12, k12)) * 1000;
+}
 
 // The solver velocities of one constraint's two bodies, read once and written
 // back once per constraint.
@@ -243,8 +261,7 @@ void ContactSolver::InitializeVelocityConstraints() {
             const FP k11 = mA + mB + ((rn1A * iA) * rn1A) + ((rn1B * iB) * rn1B);
             const FP k22 = mA + mB + ((rn2A * iA) * rn2A) + ((rn2B * iB) * rn2B);
             const FP k12 = mA + mB + ((iA * rn1A) * rn2A) + ((iB * rn1B) * rn2B);
-            constexpr FP maxConditionNumber = FP::FromRaw(65536000);  // 1000
-            if (k11 * k11 < ((k11 * k22) - (k12 * k12)) * maxConditionNumber) {
+            if (WellConditioned(k11, k12, k22)) {
                 vc.K = FPMatrix2x2(k11, k12, k12, k22);
                 vc.NormalMass = vc.K.Inverse();
             } else {

@@ -39,6 +39,7 @@ struct PointImpulse {
 } // namespace
 
 void RevoluteJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVector2& anchor) {
+    RequireBodyArguments(bA, "bA", bB, "bB");
     BodyA = bA;
     BodyB = bB;
     LocalAnchorA = bA->GetLocalPoint(anchor);
@@ -58,9 +59,9 @@ RevoluteJoint::RevoluteJoint(const RevoluteJointDef& def)
       LocalAnchorA(def.LocalAnchorA),
       LocalAnchorB(def.LocalAnchorB) {}
 
-FP RevoluteJoint::GetJointAngle() const { return BodyB->Sweep.A - BodyA->Sweep.A - ReferenceAngle; }
+FP RevoluteJoint::GetJointAngle() const { return Require(BodyB).Sweep.A - Require(BodyA).Sweep.A - ReferenceAngle; }
 
-FP RevoluteJoint::GetJointSpeed() const { return BodyB->AngularVelocity - BodyA->AngularVelocity; }
+FP RevoluteJoint::GetJointSpeed() const { return Require(BodyB).AngularVelocity - Require(BodyA).AngularVelocity; }
 
 void RevoluteJoint::EnableLimit(bool flag) {
     if (flag == _enableLimit) return;
@@ -99,9 +100,9 @@ void RevoluteJoint::SetLimits(FP lower, FP upper) {
     }
 }
 
-FPVector2 RevoluteJoint::GetAnchorA() const { return BodyA->GetWorldPoint(LocalAnchorA); }
+FPVector2 RevoluteJoint::GetAnchorA() const { return Require(BodyA).GetWorldPoint(LocalAnchorA); }
 
-FPVector2 RevoluteJoint::GetAnchorB() const { return BodyB->GetWorldPoint(LocalAnchorB); }
+FPVector2 RevoluteJoint::GetAnchorB() const { return Require(BodyB).GetWorldPoint(LocalAnchorB); }
 
 FPVector2 RevoluteJoint::GetReactionForce(FP inv_dt) const {
     return {_impulse.X * inv_dt, _impulse.Y * inv_dt};
@@ -112,8 +113,8 @@ FP RevoluteJoint::GetReactionTorque(FP inv_dt) const {
 }
 
 void RevoluteJoint::InitVelocityConstraints(physics::SolverData& data) {
-    CopyBodySolverState(*BodyA, _indexA, _localCenterA, _invMassA, _invIa);
-    CopyBodySolverState(*BodyB, _indexB, _localCenterB, _invMassB, _invIb);
+    CopyBodySolverState(Require(BodyA), _indexA, _localCenterA, _invMassA, _invIa);
+    CopyBodySolverState(Require(BodyB), _indexB, _localCenterB, _invMassB, _invIb);
 
     const FP aA = At(data.Positions, _indexA).Angle;
     const FP aB = At(data.Positions, _indexB).Angle;
@@ -276,8 +277,8 @@ bool RevoluteJoint::SolvePositionConstraints(physics::SolverData& data) {
 
 void RevoluteJoint::Draw(physics::IDrawer* drawer) {
     if (drawer == nullptr) throw corelib::ArgumentNullException("drawer");
-    const physics::Transform xfA = BodyA->Transform;
-    const physics::Transform xfB = BodyB->Transform;
+    const physics::Transform xfA = Require(BodyA).Transform;
+    const physics::Transform xfB = Require(BodyB).Transform;
     const FPVector2 pA = MathUtils::Mul(xfA, LocalAnchorA);
     const FPVector2 pB = MathUtils::Mul(xfB, LocalAnchorB);
 
@@ -290,7 +291,7 @@ void RevoluteJoint::Draw(physics::IDrawer* drawer) {
     drawer->DrawPoint(pA, FP(5), c4);
     drawer->DrawPoint(pB, FP(5), c5);
 
-    const FP angle = BodyB->GetAngle() - BodyA->GetAngle() - ReferenceAngle;
+    const FP angle = Require(BodyB).GetAngle() - Require(BodyA).GetAngle() - ReferenceAngle;
     const FP L = FP::Half;
     const FPVector2 r(physics::FPMath::Cos(angle) * L, physics::FPMath::Sin(angle) * L);
     drawer->DrawSegment(pB, pB + r, c1);
@@ -313,8 +314,8 @@ void RevoluteJoint::Dump() {
     using corelib::Format;
     using physics::DumpLogger;
     DumpLogger::Log("  RevoluteJointDef jd;");
-    DumpLogger::Log(Format("  jd.bodyA = bodies[{0}];", BodyA->IslandIndex));
-    DumpLogger::Log(Format("  jd.bodyB = bodies[{0}];", BodyB->IslandIndex));
+    DumpLogger::Log(Format("  jd.bodyA = bodies[{0}];", Require(BodyA).IslandIndex));
+    DumpLogger::Log(Format("  jd.bodyB = bodies[{0}];", Require(BodyB).IslandIndex));
     DumpLogger::Log(Format("  jd.collideConnected = bool({0});", CollideConnected));
     DumpLogger::Log(Format("  jd.localAnchorA.Set({0}, {1});", LocalAnchorA.X, LocalAnchorA.Y));
     DumpLogger::Log(Format("  jd.localAnchorB.Set({0}, {1});", LocalAnchorB.X, LocalAnchorB.Y));
