@@ -85,6 +85,34 @@ void BM_DistanceRandomPolygonsWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_DistanceRandomPolygonsWarm);
 
+// Circles near edges of 10 to 1000 units: two-vertex simplexes, whose
+// witness points come from the segment parameter.
+void BM_DistanceCirclesToLongEdges(benchmark::State& state) {
+    std::mt19937 rng(4242);
+    std::vector<DistanceInput> pairs;
+    for (int i = 0; i < 256; ++i) {
+        const int half = 5 << (i % 7);  // 5 to 320
+        const std::vector<FPVector2> ends = {FPVector2(FP(-half), FP::Zero), FPVector2(FP(half), FP::Zero)};
+        const std::vector<FPVector2> centre = {FPVector2::Zero};
+        DistanceInput input;
+        input.ProxyA.Set(ends, 2, Settings::PolygonRadius);
+        input.ProxyB.Set(centre, 1, FP::FromRaw(16384));
+        input.TransformA = Transform(FPVector2::Zero, FP::Zero);
+        input.TransformB = Transform(FPVector2(Uniform(rng, -half, half), Uniform(rng, 1, 3)), FP::Zero);
+        input.UseRadii = true;
+        pairs.push_back(input);
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        SimplexCache cache{};
+        DistanceOutput output;
+        DistanceAlgorithm::Distance(output, cache, pairs[i], nullptr);
+        benchmark::DoNotOptimize(output);
+        i = (i + 1) % pairs.size();
+    }
+}
+BENCHMARK(BM_DistanceCirclesToLongEdges);
+
 void BM_TimeOfImpactFastBoxes(benchmark::State& state) {
     std::mt19937 rng(777);
     PolygonShape wall;

@@ -14,12 +14,22 @@ namespace launcher {
 
 namespace {
 content::ContentSystem& Content() { return content::ContentSystem::Current(); }
+
+// A completion that runs only while the component lives: it may be destroyed
+// (a scene unload) while its operation runs.
+template <class T>
+std::function<void(const content::OperationHandle<T>&)> WhileAlive(
+    AddressablePreload* preload, void (AddressablePreload::*step)(const content::OperationHandle<T>&)) {
+    return [self = engine::Ref<AddressablePreload>(preload), step](const content::OperationHandle<T>& handle) {
+        if (AddressablePreload* alive = self.Get()) (alive->*step)(handle);
+    };
+}
 } // namespace
 
 void AddressablePreload::StartPrelaoad(std::function<void(bool)> complete) {
     CompletionEvent = std::move(complete);
     initHandle = Content().InitializeAsync();
-    initHandle.OnCompleted([this](const content::OperationHandle<>& handle) { OnInitCompleted(handle); });
+    initHandle.OnCompleted(WhileAlive(this, &AddressablePreload::OnInitCompleted));
 }
 
 void AddressablePreload::Report(bool result) {
@@ -31,8 +41,7 @@ void AddressablePreload::OnInitCompleted(const content::OperationHandle<>& handl
         content::OperationHandle<> done = handle;
         done.Release();
         catalogUpdatesHandle = Content().CheckForCatalogUpdates(false);
-        catalogUpdatesHandle.OnCompleted(
-            [this](const content::OperationHandle<std::vector<std::string>>& check) { OnCheckCompleted(check); });
+        catalogUpdatesHandle.OnCompleted(WhileAlive(this, &AddressablePreload::OnCheckCompleted));
         return;
     }
     content::OperationHandle<> failed = handle;
@@ -61,8 +70,7 @@ void AddressablePreload::OnCheckCompleted(const content::OperationHandle<std::ve
     engine::Log::Info("download catalog start ");
     check.Release();
     updateHandle = Content().UpdateCatalogs(std::move(catalogs), false);
-    updateHandle.OnCompleted(
-        [this](const content::OperationHandle<std::vector<content::ResourceLocator>>& update) { OnUpdateCompleted(update); });
+    updateHandle.OnCompleted(WhileAlive(this, &AddressablePreload::OnUpdateCompleted));
 }
 
 void AddressablePreload::OnUpdateCompleted(const content::OperationHandle<std::vector<content::ResourceLocator>>& handle) {
@@ -81,9 +89,10 @@ void AddressablePreload::OnUpdateCompleted(const content::OperationHandle<std::v
 void AddressablePreload::GetDownloadSize() {
     std::vector<std::string> labels = {"Config", "Prefab", "Texture", "Font", "Material", "Scene", "Sound", "HotFix"};
     getDownloadSizeHandle = Content().GetDownloadSizeAsync(labels);
-    getDownloadSizeHandle.OnCompleted([this, labels](const content::OperationHandle<std::int64_t>& size) {
-        OnSizeCompleted(size, labels);
-    });
+    getDownloadSizeHandle.OnCompleted(
+        [self = engine::Ref<AddressablePreload>(this), labels](const content::OperationHandle<std::int64_t>& size) {
+            if (AddressablePreload* alive = self.Get()) alive->OnSizeCompleted(size, labels);
+        });
 }
 
 void AddressablePreload::OnSizeCompleted(const content::OperationHandle<std::int64_t>& handle,

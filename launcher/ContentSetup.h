@@ -1,9 +1,12 @@
 #pragma once
-// Where the launcher's content comes from: the deployment settings
-// content_remote_root and content_public_key, and where they are not set,
-// the default content this build packed (its content.settings file). The
-// cache lies in the application's data folder (the persistent one on mobile
-// platforms), under "Vireo/ContentCache".
+// Where the launcher's content comes from. The content root and the
+// catalogue's public key come only from the application's read-only
+// installation: the file InstalledSettingsFile(), which the build writes
+// beside its packed default content and installs with it. The data folder,
+// the environment and the command line cannot change them (DeploySettings
+// refuses both keys). A root that is not an address is a folder relative to
+// that file. The cache lies in the application's data folder (the persistent
+// one on mobile platforms), under "Vireo/ContentCache".
 #include <filesystem>
 
 #include "launcher/DeploySettings.h"
@@ -13,11 +16,15 @@ namespace launcher {
 
 class ContentSetup {
 public:
-    static content::ContentSettings Settings(const DeploySettings& deploy);
-    // Installs the process-wide content system with Settings(DeploySettings::Current()).
-    static void Install();
-    // The settings file the build wrote next to its default content.
-    static std::filesystem::path DefaultContentSettingsFile();
+    // share/vireo/content.settings beside the running program's bin/ folder.
+    static std::filesystem::path InstalledSettingsFile();
+    // The content settings of the installation file.
+    static content::ContentSettings Settings(const std::filesystem::path& installed);
+    // Installs the process-wide content system from the installation file,
+    // logging why the deployment settings' content keys, if any, are ignored
+    // and an error when the installation file is missing.
+    static void Install(const DeploySettings& deploy, const std::filesystem::path& installed);
+    static void Install() { Install(DeploySettings::Current(), InstalledSettingsFile()); }
 };
 
 } // namespace launcher

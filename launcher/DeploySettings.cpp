@@ -5,19 +5,12 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/corelib/Trim.h"
 #include "platform/engine/Application.h"
 
 namespace launcher {
 
 namespace {
-
-std::string Trim(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    return std::string(text.substr(begin, end - begin));
-}
 
 std::unique_ptr<DeploySettings>& Installed() {
     static std::unique_ptr<DeploySettings> installed;
@@ -28,8 +21,8 @@ const char* const kKnownKeys[] = {DeploySettings::TcpServerTest248, DeploySettin
                                   DeploySettings::TcpServerPublic98, DeploySettings::StoreClientId,
                                   DeploySettings::StoreClientToken,  DeploySettings::StoreHostApi,
                                   DeploySettings::PrivacyPolicyUrl,  DeploySettings::UserAgreementUrl,
-                                  DeploySettings::JavaPlayerClass,   DeploySettings::JavaCrashStartupClass,
-                                  DeploySettings::ContentRemoteRoot, DeploySettings::ContentPublicKey};
+                                  DeploySettings::JavaPlayerClass,   DeploySettings::JavaCrashStartupClass};
+const char* const kInstallationOnlyKeys[] = {DeploySettings::ContentRemoteRoot, DeploySettings::ContentPublicKey};
 
 } // namespace
 
@@ -42,17 +35,27 @@ std::string DeploySettings::EnvironmentName(std::string_view key) {
     return name;
 }
 
-DeploySettings DeploySettings::Load(const std::filesystem::path& file) {
+DeploySettings DeploySettings::ReadFile(const std::filesystem::path& file) {
     DeploySettings settings;
     std::ifstream in(file);
     std::string line;
     while (in && std::getline(in, line)) {
-        const std::string trimmed = Trim(line);
+        const std::string trimmed = corelib::Trim(line);
         if (trimmed.empty() || trimmed.front() == '#') continue;
         const std::size_t equals = trimmed.find('=');
         if (equals == std::string::npos) continue;
-        std::string key = Trim(std::string_view(trimmed).substr(0, equals));
-        if (!key.empty()) settings.values_[std::move(key)] = Trim(std::string_view(trimmed).substr(equals + 1));
+        std::string key = corelib::Trim(std::string_view(trimmed).substr(0, equals));
+        if (!key.empty()) settings.values_[std::move(key)] = corelib::Trim(std::string_view(trimmed).substr(equals + 1));
+    }
+    return settings;
+}
+
+DeploySettings DeploySettings::Load(const std::filesystem::path& file) {
+    DeploySettings settings = ReadFile(file);
+    for (const char* key : kInstallationOnlyKeys) {
+        if (settings.values_.erase(key)) settings.refused_.push_back(std::string(key) + " in " + file.string());
+        const std::string variable = EnvironmentName(key);
+        if (std::getenv(variable.c_str())) settings.refused_.push_back(std::string(key) + " in $" + variable);
     }
     for (const char* key : kKnownKeys) {
         if (const char* value = std::getenv(EnvironmentName(key).c_str())) settings.values_[key] = value;

@@ -8,7 +8,8 @@
 //       entry whose address is its path below the label folder. DIR receives
 //       catalog.json, catalog.sig and data/<sha256>; files of earlier packs
 //       that are no longer listed are removed. --settings writes the content
-//       root and public key as deployment settings.
+//       root (DIR relative to the settings file's folder, so the two can move
+//       together) and the public key.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "platform/content/Catalogue.h"
 #include "platform/content/Ed25519.h"
 #include "platform/content/Sha256.h"
+#include "platform/corelib/Trim.h"
 
 namespace fs = std::filesystem;
 
@@ -45,11 +47,6 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string Trim(std::string text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-    return text;
 }
 
 int Keygen(const fs::path& privateFile, const fs::path& publicFile) {
@@ -104,7 +101,7 @@ int Pack(const std::vector<std::string>& args) {
         }
     }
     if (keyFile.empty() || out.empty()) throw std::runtime_error("pack needs --key and --out");
-    const std::string privateKey = Trim(ReadFile(keyFile));
+    const std::string privateKey = corelib::Trim(ReadFile(keyFile));
 
     std::sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) { return a.Address < b.Address; });
     content::Catalogue catalogue(id);
@@ -133,9 +130,13 @@ int Pack(const std::vector<std::string>& args) {
     WriteFile(out / content::Catalogue::SignatureFileName, content::Ed25519::Sign(privateKey, json) + "\n");
     WriteFile(out / content::Catalogue::FileName, json);
     if (!settingsFile.empty()) {
-        WriteFile(settingsFile, "# Written by content_pack: the built content and its catalogue key.\n"
-                                "content_remote_root=file://" + fs::absolute(out).lexically_normal().generic_string() +
-                                    "\ncontent_public_key=" + content::Ed25519::PublicKeyOf(privateKey) + "\n");
+        const fs::path folder = fs::absolute(settingsFile).parent_path();
+        if (!folder.empty()) fs::create_directories(folder);
+        std::string root = fs::absolute(out).lexically_normal().lexically_relative(folder.lexically_normal()).generic_string();
+        if (root.empty()) root = "file://" + fs::absolute(out).lexically_normal().generic_string();
+        WriteFile(settingsFile, "# Written by content_pack: the built content (relative to this file) and its catalogue key.\n"
+                                "content_remote_root=" + root + "\ncontent_public_key=" +
+                                    content::Ed25519::PublicKeyOf(privateKey) + "\n");
     }
     std::cout << "content_pack: " << catalogue.Entries().size() << " entries in " << out.string() << "\n";
     return 0;

@@ -1,6 +1,7 @@
 // The launcher program: builds the first scene, starts the engine with a
 // terminal presenter and runs until the player quits (or, with
-// --exit-after-handover, a few frames after the game code took over).
+// --exit-after-handover, a few frames after the game code took over, or a
+// second after the start-up stopped short of it).
 //
 //   vireo_launcher [--accept-consent] [--exit-after-handover] [--data DIR]
 //                  [--settings FILE] [--max-frames N]
@@ -8,8 +9,11 @@
 // --accept-consent answers the consent dialog with its OK button and takes no
 // keyboard input (unattended runs); otherwise the player answers on stdin.
 // The deployment settings come from --settings, else $VIREO_DEPLOY_SETTINGS
-// or the data folder's deploy.settings; the content not set there is the
-// content the build packed.
+// or the data folder's deploy.settings. The content root and its key come
+// from the installation beside the program (launcher::ContentSetup).
+//
+// Exit status: 0 when the game code took over and no error went unhandled;
+// 1 otherwise, with a last line on stderr saying why; 2 for bad arguments.
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -40,17 +44,73 @@ struct Options {
     long MaxFrames = 60 * 120;
 };
 
-// Ends the run a few frames after the game code took over.
-class ExitAfterHandOver final : public engine::Component {
-protected:
-    void Update() override {
-        launcher::Main* main = launcher::Main::Instance();
-        if (main && main->assembly && ++frames_ > 3) engine::Application::Quit();
+// What the run came to, for the exit status and the last line.
+struct RunReport {
+    bool HandedOver = false;
+    bool Stopped = false;   // the start-up stopped short of the hand-over
+    bool Unhandled = false; // an error escaped to the engine
+    // The last problem logged (an error, an unhandled error or the content
+    // system's cause of a failed operation), and the cause logged right before
+    // it, which tells what the launcher's own line does not.
+    std::string LastProblem;
+    std::string CauseBefore;
+
+    void Observe(const std::string& condition, engine::LogType type) {
+        const bool contentCause = type == engine::LogType::Warning && condition.rfind("[Content] ", 0) == 0;
+        if (type != engine::LogType::Error && type != engine::LogType::Exception && !contentCause) return;
+        if (type == engine::LogType::Exception) Unhandled = true;
+        CauseBefore = !contentCause && lastWasCause_ ? LastProblem : std::string();
+        LastProblem = condition;
+        lastWasCause_ = contentCause;
     }
 
 private:
-    int frames_ = 0;
+    bool lastWasCause_ = false;
 };
+
+// Records whether the game code took over; for an unattended run also ends the
+// run a few frames after that, or once the start-up has stopped short of it:
+// a second without a content operation or a routine running.
+class HandOverWatch final : public engine::Component {
+public:
+    RunReport* Report = nullptr;
+    bool QuitWhenSettled = false;
+
+protected:
+    void Update() override {
+        launcher::Main* main = launcher::Main::Instance();
+        if (main && main->assembly) {
+            Report->HandedOver = true;
+            if (QuitWhenSettled && ++handOverFrames_ > 3) engine::Application::Quit();
+            return;
+        }
+        const content::ContentSystem* content = content::ContentSystem::TryCurrent();
+        const bool busy = (content && content->RunningOperations() > 0) || engine::Engine::Current().RunningRoutines() > 0;
+        idleFrames_ = busy ? 0 : idleFrames_ + 1;
+        if (QuitWhenSettled && idleFrames_ >= kIdleFrames) {
+            Report->Stopped = true;
+            engine::Application::Quit();
+        }
+    }
+
+private:
+    static constexpr int kIdleFrames = 60;
+    int handOverFrames_ = 0;
+    int idleFrames_ = 0;
+};
+
+// The last line of a failed run.
+std::string FailureLine(const RunReport& report) {
+    std::string line = "vireo_launcher: ";
+    if (report.HandedOver) {
+        line += "an error went unhandled once the game code was loaded";
+    } else {
+        line += report.Stopped ? "the start-up stopped before the hand-over" : "the run ended before the hand-over";
+    }
+    if (!report.LastProblem.empty()) line += ": " + report.LastProblem;
+    if (!report.CauseBefore.empty()) line += " (" + report.CauseBefore + ")";
+    return line;
+}
 
 bool Parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -111,6 +171,9 @@ int main(int argc, char** argv) {
     engine::EngineConfig config;
     config.DataPath = options.DataPath;
     engine::Engine engine(config);
+    RunReport report;
+    const engine::Log::HandlerId watch = engine::Log::AddHandler(
+        [&report](const std::string& condition, const std::string&, engine::LogType type) { report.Observe(condition, type); });
 
     if (!options.SettingsFile.empty()) {
         launcher::DeploySettings::Install(launcher::DeploySettings::Load(options.SettingsFile));
@@ -134,9 +197,15 @@ int main(int argc, char** argv) {
     engine.SetPresenter(std::make_unique<engine::TerminalPresenter>(std::cout, std::move(answers), ::isatty(STDOUT_FILENO) != 0));
 
     BuildFirstScene();
-    if (options.ExitAfterHandOver) engine::GameObject::Create("DemoExit")->AddComponent<ExitAfterHandOver>();
+    auto* watcher = engine::GameObject::Create("HandOverWatch")->AddComponent<HandOverWatch>();
+    watcher->Report = &report;
+    watcher->QuitWhenSettled = options.ExitAfterHandOver;
     engine.Run(options.MaxFrames);
     engine.Shutdown();
+    engine::Log::RemoveHandler(watch);
     content::ContentSystem::Uninstall();
-    return 0;
+    if (report.HandedOver && !report.Unhandled) return 0;
+    std::cout << std::flush;
+    std::cerr << FailureLine(report) << std::endl;
+    return 1;
 }

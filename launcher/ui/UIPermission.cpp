@@ -8,6 +8,7 @@
 #include "launcher/ui/TMPPointerClick.h"
 #include "launcher/ui/UILoading.h"
 #include "platform/corelib/Exceptions.h"
+#include "platform/corelib/Trim.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Preferences.h"
@@ -65,11 +66,7 @@ void UIPermission::ClickPrivacyLink(const engine::LinkInfo& linkInfo) {
 }
 
 std::string UIPermission::NormalizeUrl(const std::string& url) {
-    std::size_t begin = 0;
-    std::size_t end = url.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(url[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(url[end - 1]))) --end;
-    std::string text = url.substr(begin, end - begin);
+    std::string text = corelib::Trim(url);
     const std::size_t scheme = text.find("://");
     if (scheme != std::string::npos) {
         const std::size_t hostEnd = text.find_first_of("/?#", scheme + 3);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "physics/collision/CollisionUtils.h"
+
 #include "platform/corelib/ArrayPool.h"
 #include "platform/corelib/Exceptions.h"
 
@@ -71,13 +73,7 @@ void BroadPhase::TouchProxy(int proxyId) {
 }
 
 bool BroadPhase::TestOverlap(int proxyIdA, int proxyIdB) const {
-    const AABB& a = _tree.Proxy(proxyIdA).AABB;
-    const AABB& b = _tree.Proxy(proxyIdB).AABB;
-    const FPVector2 d1 = b.LowerBound - a.UpperBound;
-    const FPVector2 d2 = a.LowerBound - b.UpperBound;
-    if (d1.X > FP::Zero || d1.Y > FP::Zero) return false;
-    if (d2.X > FP::Zero || d2.Y > FP::Zero) return false;
-    return true;
+    return CollisionUtils::TestOverlap(_tree.Proxy(proxyIdA).AABB, _tree.Proxy(proxyIdB).AABB);
 }
 
 void BroadPhase::BufferMove(int proxyId) {

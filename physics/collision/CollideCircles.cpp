@@ -1,19 +1,9 @@
-// Circle against circle, polygon and edge.
+// Circle against circle.
 #include "physics/collision/CircleShape.h"
 #include "physics/collision/CollisionUtils.h"
-#include "physics/collision/EdgeShape.h"
-#include "physics/collision/PolygonShape.h"
 #include "physics/common/MathUtils.h"
 
 namespace physics {
-
-namespace {
-using FeatureType = ContactFeature::FeatureType;
-
-FPVector2 Midpoint(const FPVector2& a, const FPVector2& b) {
-    return {FP::Half * (a.X + b.X), FP::Half * (a.Y + b.Y)};
-}
-} // namespace
 
 void CollisionUtils::CollideCircles(Manifold& manifold, const CircleShape& circleA, const Transform& xfA,
                                     const CircleShape& circleB, const Transform& xfB) {
@@ -33,136 +23,6 @@ void CollisionUtils::CollideCircles(Manifold& manifold, const CircleShape& circl
     manifold.PointCount = 1;
     manifold.Points[0].LocalPoint = circleB.Position;
     manifold.Points[0].Id.SetKey(0);
-}
-
-void CollisionUtils::CollidePolygonAndCircle(Manifold& manifold, const PolygonShape& polygonA, const Transform& xfA,
-                                             const CircleShape& circleB, const Transform& xfB) {
-    manifold.PointCount = 0;
-
-    // The circle centre in the polygon's frame.
-    const FPVector2 c = MathUtils::Mul(xfB, circleB.Position);
-    const FPVector2 cLocal = MathUtils::MulT(xfA, c);
-
-    int normalIndex = 0;
-    FP separation = Settings::MinFloat;
-    const FP radius = polygonA.Radius + circleB.Radius;
-    const int vertexCount = polygonA.Count;
-    const auto& vertices = polygonA.Vertices;
-    const auto& normals = polygonA.Normals;
-
-    for (int i = 0; i < vertexCount; ++i) {
-        const FP s = FPVector2::Dot(normals[i], cLocal - vertices[i]);
-        if (s > radius) return;
-        if (s > separation) {
-            separation = s;
-            normalIndex = i;
-        }
-    }
-
-    const int vertIndex1 = normalIndex;
-    const int vertIndex2 = vertIndex1 + 1 < vertexCount ? vertIndex1 + 1 : 0;
-    const FPVector2 vert1 = vertices[vertIndex1];
-    const FPVector2 vert2 = vertices[vertIndex2];
-
-    // Centre inside the polygon.
-    if (separation < Settings::Epsilon) {
-        manifold.PointCount = 1;
-        manifold.Type = ManifoldType::FaceA;
-        manifold.LocalNormal = normals[normalIndex];
-        manifold.LocalPoint = Midpoint(vert1, vert2);
-        manifold.Points[0].LocalPoint = circleB.Position;
-        manifold.Points[0].Id.SetKey(0);
-        return;
-    }
-
-    const FP u1 = FPVector2::Dot(cLocal - vert1, vert2 - vert1);
-    const FP u2 = FPVector2::Dot(cLocal - vert2, vert1 - vert2);
-    if (u1 <= FP::Zero) {
-        if (FPVector2::DistanceSquared(cLocal, vert1) > radius * radius) return;
-        manifold.PointCount = 1;
-        manifold.Type = ManifoldType::FaceA;
-        manifold.LocalNormal = FPVector2::Normalize(cLocal - vert1);
-        manifold.LocalPoint = vert1;
-    } else if (u2 <= FP::Zero) {
-        if (FPVector2::DistanceSquared(cLocal, vert2) > radius * radius) return;
-        manifold.PointCount = 1;
-        manifold.Type = ManifoldType::FaceA;
-        manifold.LocalNormal = FPVector2::Normalize(cLocal - vert2);
-        manifold.LocalPoint = vert2;
-    } else {
-        const FPVector2 faceCenter = Midpoint(vert1, vert2);
-        const FP s = FPVector2::Dot(cLocal - faceCenter, normals[vertIndex1]);
-        if (s > radius) return;
-        manifold.PointCount = 1;
-        manifold.Type = ManifoldType::FaceA;
-        manifold.LocalNormal = normals[vertIndex1];
-        manifold.LocalPoint = faceCenter;
-    }
-    manifold.Points[0].LocalPoint = circleB.Position;
-    manifold.Points[0].Id.SetKey(0);
-}
-
-void CollisionUtils::CollideEdgeAndCircle(Manifold& manifold, const EdgeShape& edgeA, const Transform& xfA,
-                                          const CircleShape& circleB, const Transform& xfB) {
-    manifold.PointCount = 0;
-
-    const FPVector2 Q = MathUtils::MulT(xfA, MathUtils::Mul(xfB, circleB.Position));
-    const FPVector2 A = edgeA.Vertex1;
-    const FPVector2 B = edgeA.Vertex2;
-    const FPVector2 e = B - A;
-
-    // Right of A->B.
-    FPVector2 n(e.Y, -e.X);
-    const FP offset = FPVector2::Dot(n, Q - A);
-    if (edgeA.OneSided && offset < FP::Zero) return;  // behind a one-sided edge
-
-    const FP u = FPVector2::Dot(e, B - Q);
-    const FP v = FPVector2::Dot(e, Q - A);
-    const FP radius = edgeA.Radius + circleB.Radius;
-
-    // Region A.
-    if (v <= FP::Zero) {
-        const FPVector2 d = Q - A;
-        if (FPVector2::Dot(d, d) > radius * radius) return;
-        // In the face region of the previous edge, which owns this contact.
-        if (edgeA.OneSided && FPVector2::Dot(A - edgeA.Vertex0, A - Q) > FP::Zero) return;
-        manifold.PointCount = 1;
-        manifold.Type = ManifoldType::Circles;
-        manifold.LocalNormal = FPVector2::Zero;
-        manifold.LocalPoint = A;
-        manifold.Points[0].Id.SetKey(0);
-        manifold.Points[0].LocalPoint = circleB.Position;
-        return;
-    }
-
-    // Region B.
-    if (u <= FP::Zero) {
-        const FPVector2 d = Q - B;
-        if (FPVector2::Dot(d, d) > radius * radius) return;
-        // In the face region of the next edge.
-        if (edgeA.OneSided && FPVector2::Dot(edgeA.Vertex3 - B, Q - B) > FP::Zero) return;
-        manifold.PointCount = 1;
-        manifold.Type = ManifoldType::Circles;
-        manifold.LocalNormal = FPVector2::Zero;
-        manifold.LocalPoint = B;
-        manifold.Points[0].Id.ContactFeature = ContactFeature(1, 0, FeatureType::Vertex, FeatureType::Vertex);
-        manifold.Points[0].LocalPoint = circleB.Position;
-        return;
-    }
-
-    // Region AB. A degenerate edge divides by zero and gets P = (0, 0).
-    const FP den = FPVector2::Dot(e, e);
-    const FPVector2 P(((u * A.X) + (v * B.X)) / den, ((u * A.Y) + (v * B.Y)) / den);
-    const FPVector2 d = Q - P;
-    if (FPVector2::Dot(d, d) > radius * radius) return;
-    if (offset < FP::Zero) n = -n;
-    n = FPVector2::Normalize(n);
-    manifold.PointCount = 1;
-    manifold.Type = ManifoldType::FaceA;
-    manifold.LocalNormal = n;
-    manifold.LocalPoint = A;
-    manifold.Points[0].Id.ContactFeature = ContactFeature(0, 0, FeatureType::Face, FeatureType::Vertex);
-    manifold.Points[0].LocalPoint = circleB.Position;
 }
 
 } // namespace physics

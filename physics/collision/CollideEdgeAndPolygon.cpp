@@ -90,10 +90,15 @@ void CollisionUtils::CollideEdgeAndPolygon(Manifold& manifold, const EdgeShape& 
     const EPAxis polygonAxis = ComputePolygonSeparation(tempPolygonB, v1, v2);
     if (polygonAxis.Separation > radius) return;
 
-    // The polygon axis wins only when the edge axis lies far enough inside;
-    // its own separation plays no part here.
+    // The polygon axis wins when the edge axis lies far enough inside, and
+    // only if it separates at least as well as the edge axis. Its faces are
+    // measured against the edge's far ends, so on a long edge a slight tilt
+    // makes the wrong face look best (the top face of a box pressed into a
+    // 40-unit floor at a twentieth of a radian): taken as it is, that face
+    // pushes the box through.
     EPAxis primaryAxis;
-    if (k_absoluteTol + k_relativeTol * (edgeAxis.Separation - radius) < -radius) {
+    if (k_absoluteTol + k_relativeTol * (edgeAxis.Separation - radius) < -radius &&
+        polygonAxis.Separation >= edgeAxis.Separation) {
         primaryAxis = polygonAxis;
     } else {
         primaryAxis = edgeAxis;

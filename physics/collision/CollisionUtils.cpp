@@ -81,14 +81,4 @@ bool CollisionUtils::TestOverlap(const Shape& shapeA, int indexA, const Shape& s
     return output.Distance < Settings::Epsilon * FP(10);
 }
 
-bool CollisionUtils::TestOverlap(const AABB& a, const AABB& b) {
-    const FPVector2 d1 = b.LowerBound - a.UpperBound;
-    const FPVector2 d2 = a.LowerBound - b.UpperBound;
-    if (d1.X > FP::Zero) return false;
-    if (d1.Y > FP::Zero) return false;
-    if (d2.X > FP::Zero) return false;
-    if (d2.Y > FP::Zero) return false;
-    return true;
-}
-
 } // namespace physics

@@ -102,8 +102,17 @@ public:
     // Whether two shape children are closer than ten epsilons (radii included).
     static bool TestOverlap(const Shape& shapeA, int indexA, const Shape& shapeB, int indexB, const Transform& xfA,
                             const Transform& xfB, GJkProfile* gJkProfile);
-    // Boxes that only touch overlap.
-    static bool TestOverlap(const AABB& a, const AABB& b);
+    // Boxes that only touch overlap. The tree's traversals and the broad
+    // phase use this one test.
+    static constexpr bool TestOverlap(const AABB& a, const AABB& b) {
+        const FPVector2 d1 = b.LowerBound - a.UpperBound;
+        const FPVector2 d2 = a.LowerBound - b.UpperBound;
+        if (d1.X > FP::Zero) return false;
+        if (d1.Y > FP::Zero) return false;
+        if (d2.X > FP::Zero) return false;
+        if (d2.Y > FP::Zero) return false;
+        return true;
+    }
 };
 
 } // namespace physics

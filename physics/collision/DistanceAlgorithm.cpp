@@ -1,10 +1,67 @@
 #include "physics/collision/DistanceAlgorithm.h"
 
+#include <limits>
+
 #include "physics/collision/Simplex.h"
 #include "physics/common/MathUtils.h"
 #include "platform/corelib/Exceptions.h"
+#include "platform/fixedpoint/Int128.h"
 
 namespace physics {
+
+namespace {
+// The distance of two points as the exact root of the sum of the raw squared
+// differences. Rounding each square to fixed point on its own would read 0
+// for any gap under 256 raw units on both axes, which is below the
+// time-of-impact target on a diagonal approach.
+FP PointDistance(const FPVector2& a, const FPVector2& b) {
+    using fixedpoint::detail::Int128;
+    using fixedpoint::detail::UInt128;
+    const Int128 dx = static_cast<Int128>(a.X.RawValue) - b.X.RawValue;
+    const Int128 dy = static_cast<Int128>(a.Y.RawValue) - b.Y.RawValue;
+    const UInt128 ux = static_cast<UInt128>(dx < 0 ? -dx : dx);
+    const UInt128 uy = static_cast<UInt128>(dy < 0 ? -dy : dy);
+    // Unsigned, so that points at the ends of the raw range cannot overflow.
+    const UInt128 root = fixedpoint::detail::ISqrt((ux * ux) + (uy * uy));
+    const auto largest = static_cast<UInt128>(std::numeric_limits<std::int64_t>::max());
+    return FP::FromRaw(static_cast<std::int64_t>(root < largest ? root : largest));
+}
+
+// The closest points of a solved two-vertex simplex, from the exact segment
+// parameter rather than the 16-bit weights: a weight's raw unit moves the
+// points by a 65536th of the segment, about 1000 raw on a 1000-unit edge,
+// which alone would lengthen a short distance by hundreds of raw units.
+void SegmentWitnessPoints(const Simplex& simplex, FPVector2& pA, FPVector2& pB) {
+    using fixedpoint::detail::Int128;
+    const SimplexVertex& v1 = simplex.Vertices.Value0;
+    const SimplexVertex& v2 = simplex.Vertices.Value1;
+    const Int128 ex = static_cast<Int128>(v2.W.X.RawValue) - v1.W.X.RawValue;
+    const Int128 ey = static_cast<Int128>(v2.W.Y.RawValue) - v1.W.Y.RawValue;
+    constexpr Int128 reach = Int128{1} << 62;
+    if (ex <= -reach || ex >= reach || ey <= -reach || ey >= reach) {
+        simplex.GetWitnessPoints(pA, pB);
+        return;
+    }
+    // The origin projects onto w1 + t (w2 - w1) with t = toward / length2.
+    const Int128 toward = -(v1.W.X.RawValue * ex + v1.W.Y.RawValue * ey);
+    const Int128 length2 = ex * ex + ey * ey;
+    if (toward <= 0 || toward >= length2) {
+        simplex.GetWitnessPoints(pA, pB);
+        return;
+    }
+    // t in fixed point with as many fraction bits as fit (62 at most), found
+    // with one division for all four coordinates.
+    int bits = 62;
+    while (bits > 0 && (toward >> (125 - bits)) != 0) --bits;
+    const Int128 t = (toward << bits) / length2;
+    const auto along = [t, bits](FP from, FP to) {
+        const Int128 d = static_cast<Int128>(to.RawValue) - from.RawValue;
+        return FP::FromRaw(static_cast<std::int64_t>(from.RawValue + ((d * t) >> bits)));
+    };
+    pA = FPVector2(along(v1.Wa.X, v2.Wa.X), along(v1.Wa.Y, v2.Wa.Y));
+    pB = FPVector2(along(v1.Wb.X, v2.Wb.X), along(v1.Wb.Y, v2.Wb.Y));
+}
+} // namespace
 
 void DistanceAlgorithm::Distance(DistanceOutput& output, SimplexCache& cache, const DistanceInput& input,
                                  GJkProfile* gJkProfile) {
@@ -23,6 +80,8 @@ void DistanceAlgorithm::Distance(DistanceOutput& output, SimplexCache& cache, co
     int saveA[3] = {0, 0, 0};
     int saveB[3] = {0, 0, 0};
     int iter = 0;
+    // False when the loop ends on a vertex it has not solved for.
+    bool solved = true;
 
     for (;;) {
         const int saveCount = simplex.Count;
@@ -68,13 +127,20 @@ void DistanceAlgorithm::Distance(DistanceOutput& output, SimplexCache& cache, co
         if (duplicate) break;
 
         ++simplex.Count;
-        if (iter == MaxIterations) break;
+        if (iter == MaxIterations) {
+            solved = false;
+            break;
+        }
     }
 
     if (gJkProfile != nullptr && iter > gJkProfile->GjkMaxIters) gJkProfile->GjkMaxIters = iter;
 
-    simplex.GetWitnessPoints(output.PointA, output.PointB);
-    output.Distance = FPVector2::Distance(output.PointA, output.PointB);
+    if (solved && simplex.Count == 2) {
+        SegmentWitnessPoints(simplex, output.PointA, output.PointB);
+    } else {
+        simplex.GetWitnessPoints(output.PointA, output.PointB);
+    }
+    output.Distance = PointDistance(output.PointA, output.PointB);
     output.Iterations = iter;
 
     simplex.WriteCache(cache);
@@ -187,7 +253,11 @@ bool DistanceAlgorithm::ShapeCast(ShapeCastOutput& output, const ShapeCastInput&
 
     FPVector2 pA;
     FPVector2 pB;
-    simplex.GetWitnessPoints(pB, pA);
+    if (simplex.Count == 2) {
+        SegmentWitnessPoints(simplex, pB, pA);
+    } else {
+        simplex.GetWitnessPoints(pB, pA);
+    }
 
     if ((v.Y * v.Y) + (v.X * v.X) > FP::Zero) n = FPVector2::Normalize(-v);
 

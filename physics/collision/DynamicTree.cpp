@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "physics/collision/CollisionUtils.h"
 #include "physics/common/Settings.h"
 #include "platform/corelib/ArrayPool.h"
 #include "platform/corelib/Exceptions.h"
@@ -20,11 +21,6 @@ corelib::ArrayPool<TreeNode>& NodePool() { return corelib::ArrayPool<TreeNode>::
 
 std::size_t At(int index) { return static_cast<std::size_t>(index); }
 
-// Touching boxes overlap.
-constexpr bool Overlap(const AABB& box, const AABB& q) {
-    return !((q.LowerBound.X - box.UpperBound.X) > FP::Zero || (q.LowerBound.Y - box.UpperBound.Y) > FP::Zero ||
-             (box.LowerBound.X - q.UpperBound.X) > FP::Zero || (box.LowerBound.Y - q.UpperBound.Y) > FP::Zero);
-}
 
 constexpr AABB Union(const AABB& left, const AABB& right) {
     AABB result;
@@ -387,7 +383,7 @@ void DynamicTree::Query(ITreeQueryCallback& callback, const AABB& aabb) {
         const TreeNode& node = _treeNodes[At(nodeId)];
         // A free record can only be reached after a callback broke the rules.
         if (node.Height < 0) continue;
-        if (!Overlap(node.AABB, aabb)) continue;
+        if (!CollisionUtils::TestOverlap(node.AABB, aabb)) continue;
 
         if (node.IsLeaf()) {
             if (!callback.QueryCallback(nodeId)) return;
@@ -428,7 +424,7 @@ void DynamicTree::RayCast(ITreeRayCastCallback& inputCallback, const RayCastInpu
 
         const TreeNode& node = _treeNodes[At(nodeId)];
         if (node.Height < 0) continue;
-        if (!Overlap(node.AABB, segmentAABB)) continue;
+        if (!CollisionUtils::TestOverlap(node.AABB, segmentAABB)) continue;
 
         const FPVector2 c = node.AABB.GetCenter();
         const FPVector2 h = node.AABB.GetExtents();

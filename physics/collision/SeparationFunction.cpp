@@ -9,10 +9,6 @@ namespace {
 FPVector2 FaceNormal(const FPVector2& from, const FPVector2& to) {
     return FPVector2::Normalize(FPVector2((to.Y - from.Y) * FP::One, (from.X - to.X) * FP::One));
 }
-
-FPVector2 Midpoint(const FPVector2& a, const FPVector2& b) {
-    return {(a.X + b.X) * FP::Half, (a.Y + b.Y) * FP::Half};
-}
 } // namespace
 
 FP SeparationFunction::Initialize(const SimplexCache& cache, const DistanceProxy& proxyA, const Sweep& sweepA,
@@ -45,7 +41,7 @@ FP SeparationFunction::Initialize(const SimplexCache& cache, const DistanceProxy
         const FPVector2& localPointB2 = ProxyB.GetVertex(cache.IndexB[1]);
         Axis = FaceNormal(localPointB1, localPointB2);
         const FPVector2 normal = MathUtils::Mul(xfB.Rotation, Axis);
-        LocalPoint = Midpoint(localPointB1, localPointB2);
+        LocalPoint = MathUtils::Midpoint(localPointB1, localPointB2);
         const FPVector2 pointB = MathUtils::Mul(xfB, LocalPoint);
         const FPVector2 pointA = MathUtils::Mul(xfA, ProxyA.GetVertex(cache.IndexA[0]));
         s = FPVector2::Dot(pointA - pointB, normal);
@@ -56,7 +52,7 @@ FP SeparationFunction::Initialize(const SimplexCache& cache, const DistanceProxy
         const FPVector2& localPointA2 = ProxyA.GetVertex(cache.IndexA[1]);
         Axis = FaceNormal(localPointA1, localPointA2);
         const FPVector2 normal = MathUtils::Mul(xfA.Rotation, Axis);
-        LocalPoint = Midpoint(localPointA1, localPointA2);
+        LocalPoint = MathUtils::Midpoint(localPointA1, localPointA2);
         const FPVector2 pointA = MathUtils::Mul(xfA, LocalPoint);
         const FPVector2 pointB = MathUtils::Mul(xfB, ProxyB.GetVertex(cache.IndexB[0]));
         s = FPVector2::Dot(pointB - pointA, normal);

@@ -3,11 +3,34 @@
 #include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "platform/corelib/Exceptions.h"
+#include "platform/fixedpoint/Int128.h"
 
 namespace physics {
 
 namespace {
+using fixedpoint::detail::Int128;
+
 [[noreturn]] void ThrowBadCount() { throw corelib::ArgumentOutOfRangeException("Count"); }
+
+// part / whole as a weight, one quotient with a wide dividend (0 for a zero
+// whole). A reciprocal of the whole first keeps only about log2(65536 / whole)
+// bits, none once the whole passes 65536 units: a long edge's weights read 0.
+FP Weight(Int128 part, Int128 whole) {
+    if (whole == 0) return FP::Zero;
+    constexpr Int128 narrow = Int128{1} << 46;
+    if (part > -narrow && part < narrow && whole > -narrow * FP::OneRaw && whole < narrow * FP::OneRaw) {
+        // The same quotient in 64 bits, where it fits.
+        return FP::FromRaw(static_cast<std::int64_t>(part * FP::OneRaw) / static_cast<std::int64_t>(whole));
+    }
+    return FP::FromRaw(static_cast<std::int64_t>((part * FP::OneRaw) / whole));
+}
+
+// The fixed-point product a·b (rounded toward minus infinity), kept wide: the
+// triangle's products of two cross products leave 64 bits on simplexes of a
+// few hundred units.
+Int128 WideProduct(FP a, FP b) {
+    return (static_cast<Int128>(a.RawValue) * b.RawValue) >> FP::FractionalBits;
+}
 
 // V = V1 * a1 + V2 * a2 per component, each product rounded on its own.
 FPVector2 Weighted(const FPVector2& v1, FP a1, const FPVector2& v2, FP a2) {
@@ -139,9 +162,9 @@ void Simplex::Solve2() {
     }
 
     // Must be in e12 region.
-    const FP inv = FP::One / (d12_1 + d12_2);
-    v1.A = d12_1 * inv;
-    v2.A = d12_2 * inv;
+    const Int128 sum = static_cast<Int128>(d12_1.RawValue) + d12_2.RawValue;
+    v1.A = Weight(d12_1.RawValue, sum);
+    v2.A = Weight(d12_2.RawValue, sum);
     Count = 2;
 }
 
@@ -167,11 +190,12 @@ void Simplex::Solve3() {
     const FP d23_2 = -FPVector2::Dot(w2, e23);
 
     const FP cross123 = MathUtils::Cross(e12, e13);
-    const FP d123_1 = cross123 * MathUtils::Cross(w2, w3);
-    const FP d123_2 = cross123 * MathUtils::Cross(w3, w1);
-    const FP d123_3 = cross123 * MathUtils::Cross(w1, w2);
+    const Int128 d123_1 = WideProduct(cross123, MathUtils::Cross(w2, w3));
+    const Int128 d123_2 = WideProduct(cross123, MathUtils::Cross(w3, w1));
+    const Int128 d123_3 = WideProduct(cross123, MathUtils::Cross(w1, w2));
 
     const FP zero = FP::Zero;
+    const auto sum = [](FP a, FP b) { return static_cast<Int128>(a.RawValue) + b.RawValue; };
 
     // w1 region
     if (d12_2 <= zero && d13_2 <= zero) {
@@ -181,19 +205,17 @@ void Simplex::Solve3() {
     }
 
     // e12
-    if (d12_1 > zero && d12_2 > zero && d123_3 <= zero) {
-        const FP inv = FP::One / (d12_1 + d12_2);
-        v1.A = d12_1 * inv;
-        v2.A = d12_2 * inv;
+    if (d12_1 > zero && d12_2 > zero && d123_3 <= 0) {
+        v1.A = Weight(d12_1.RawValue, sum(d12_1, d12_2));
+        v2.A = Weight(d12_2.RawValue, sum(d12_1, d12_2));
         Count = 2;
         return;
     }
 
     // e13
-    if (d13_1 > zero && d13_2 > zero && d123_2 <= zero) {
-        const FP inv = FP::One / (d13_1 + d13_2);
-        v1.A = d13_1 * inv;
-        v3.A = d13_2 * inv;
+    if (d13_1 > zero && d13_2 > zero && d123_2 <= 0) {
+        v1.A = Weight(d13_1.RawValue, sum(d13_1, d13_2));
+        v3.A = Weight(d13_2.RawValue, sum(d13_1, d13_2));
         Count = 2;
         v2 = v3;
         return;
@@ -216,20 +238,19 @@ void Simplex::Solve3() {
     }
 
     // e23
-    if (d23_1 > zero && d23_2 > zero && d123_1 <= zero) {
-        const FP inv = FP::One / (d23_1 + d23_2);
-        v2.A = d23_1 * inv;
-        v3.A = d23_2 * inv;
+    if (d23_1 > zero && d23_2 > zero && d123_1 <= 0) {
+        v2.A = Weight(d23_1.RawValue, sum(d23_1, d23_2));
+        v3.A = Weight(d23_2.RawValue, sum(d23_1, d23_2));
         Count = 2;
         v1 = v3;
         return;
     }
 
     // Must be in triangle123.
-    const FP inv = FP::One / (d123_1 + d123_2 + d123_3);
-    v1.A = d123_1 * inv;
-    v2.A = d123_2 * inv;
-    v3.A = d123_3 * inv;
+    const Int128 d123 = d123_1 + d123_2 + d123_3;
+    v1.A = Weight(d123_1, d123);
+    v2.A = Weight(d123_2, d123);
+    v3.A = Weight(d123_3, d123);
     Count = 3;
 }
 

@@ -1,8 +1,10 @@
 #include "physics/common/FPMathUtil.h"
 
 #include <bit>
+#include <initializer_list>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/fixedpoint/Int128.h"
 
 namespace physics {
 
@@ -15,6 +17,48 @@ constexpr FP kDeg360 = FP::FromRaw(23592960);
 constexpr FP kHalf = FP::FromRaw(32768);
 
 FP Raw(std::int64_t raw) { return FP::FromRaw(raw); }
+
+// The solves and inverses divide by the determinant instead of multiplying
+// by its fixed-point reciprocal 2^32 / det, which keeps only about
+// log2(2^32 / det) bits and loses the impulse once the determinant passes
+// one, as it does for light bodies far from their anchors. The determinant
+// and the numerators are the unrounded products in 128 bits (rounded ones
+// keep only a few bits for the small entries of heavy bodies); each result is
+// rounded once, toward minus infinity as a product is. A zero determinant
+// gives zeros (Ratio's zero divisor), and entries too large for the wide
+// products take the rounded ones.
+using fixedpoint::detail::Int128;
+
+bool Within(std::initializer_list<FP> values, int bits) {
+    const std::int64_t limit = std::int64_t{1} << bits;
+    for (const FP v : values) {
+        if (v.RawValue <= -limit || v.RawValue >= limit) return false;
+    }
+    return true;
+}
+
+Int128 Wide(FP a, FP b) { return static_cast<Int128>(a.RawValue) * b.RawValue; }
+
+// a·b − c·d at the scale of an unrounded product (raw squared).
+Int128 Difference(FP a, FP b, FP c, FP d, bool exact) {
+    if (exact) return Wide(a, b) - Wide(c, d);
+    return static_cast<Int128>(((a * b) - (c * d)).RawValue) << FP::FractionalBits;
+}
+
+// Dot(u, Cross(v, w)) at the scale of a product of three raw values.
+Int128 Triple(const FPVector3& u, const FPVector3& v, const FPVector3& w, bool exact) {
+    if (!exact) return static_cast<Int128>(FPVector3::Dot(u, FPVector3::Cross(v, w)).RawValue) << 32;
+    return static_cast<Int128>(u.X.RawValue) * Difference(v.Y, w.Z, v.Z, w.Y, true) +
+           static_cast<Int128>(u.Y.RawValue) * Difference(v.Z, w.X, v.X, w.Z, true) +
+           static_cast<Int128>(u.Z.RawValue) * Difference(v.X, w.Y, v.Y, w.X, true);
+}
+
+// floor(n · 2^shift / d) as a raw value.
+FP Ratio(Int128 n, Int128 d, int shift) { return FP::FromRaw(fixedpoint::detail::FloorQuotient(n << shift, d)); }
+
+// Raw bits below which the wide products of a 2x2 and a 3x3 solve fit in 128 bits.
+constexpr int kWide2 = 47;
+constexpr int kWide3 = 36;
 
 FPVector2 CosSin(FP angle) {
     FP s, c;
@@ -75,51 +119,57 @@ void FPMathUtil::SetZero(FPMatrix2x2& mat) {
 }
 
 FPVector2 FPMathUtil::Solve(const FPMatrix2x2& mat, const FPVector2& b) {
-    FP det = (mat.M11 * mat.M00) - (mat.M10 * mat.M01);
-    if (det != FP::Zero) det = FP::One / det;
-    return {((b.X * mat.M11) - (b.Y * mat.M01)) * det, ((b.Y * mat.M00) - (b.X * mat.M10)) * det};
+    const bool exact = Within({mat.M00, mat.M10, mat.M01, mat.M11, b.X, b.Y}, kWide2);
+    const Int128 det = Difference(mat.M11, mat.M00, mat.M10, mat.M01, exact);
+    if (det == 0) return FPVector2::Zero;
+    return {Ratio(Difference(b.X, mat.M11, b.Y, mat.M01, exact), det, 16),
+            Ratio(Difference(b.Y, mat.M00, b.X, mat.M10, exact), det, 16)};
 }
 
 FPVector2 FPMathUtil::Solve22(const FPMatrix3x3& mat, const FPVector2& b) {
     const FP a11 = mat.M00, a12 = mat.M01, a21 = mat.M10, a22 = mat.M11;
-    FP det = (a22 * a11) - (a21 * a12);
-    if (det != FP::Zero) det = FP::One / det;
-    return {((b.X * a22) - (b.Y * a12)) * det, ((b.Y * a11) - (b.X * a21)) * det};
+    const bool exact = Within({a11, a12, a21, a22, b.X, b.Y}, kWide2);
+    const Int128 det = Difference(a22, a11, a21, a12, exact);
+    if (det == 0) return FPVector2::Zero;
+    return {Ratio(Difference(b.X, a22, b.Y, a12, exact), det, 16), Ratio(Difference(b.Y, a11, b.X, a21, exact), det, 16)};
 }
 
 FPVector3 FPMathUtil::Solve33(const FPMatrix3x3& mat, const FPVector3& b) {
     const FPVector3 ex = Col(mat, 0), ey = Col(mat, 1), ez = Col(mat, 2);
-    FP det = FPVector3::Dot(ex, FPVector3::Cross(ey, ez));
-    if (det != FP::Zero) det = FP::One / det;
-    return {FPVector3::Dot(b, FPVector3::Cross(ey, ez)) * det, FPVector3::Dot(ex, FPVector3::Cross(b, ez)) * det,
-            FPVector3::Dot(ex, FPVector3::Cross(ey, b)) * det};
+    const bool exact = Within({ex.X, ex.Y, ex.Z, ey.X, ey.Y, ey.Z, ez.X, ez.Y, ez.Z, b.X, b.Y, b.Z}, kWide3);
+    const Int128 det = Triple(ex, ey, ez, exact);
+    if (det == 0) return FPVector3::Zero;
+    return {Ratio(Triple(b, ey, ez, exact), det, 16), Ratio(Triple(ex, b, ez, exact), det, 16),
+            Ratio(Triple(ex, ey, b, exact), det, 16)};
 }
 
 void FPMathUtil::GetInverse22(const FPMatrix3x3& src, FPMatrix3x3& mat) {
     const FP a = src.M00, b = src.M01, c = src.M10, d = src.M11;
-    FP det = (d * a) - (c * b);
-    if (det != FP::Zero) det = FP::One / det;
+    const Int128 det = Difference(d, a, c, b, Within({a, b, c, d}, kWide2));
     mat = FPMatrix3x3();
-    mat.M00 = det * d;
-    mat.M10 = (-det) * c;
-    mat.M01 = (-det) * b;
-    mat.M11 = det * a;
+    if (det == 0) return;
+    // (-1/det)·c: the reciprocal is negated before the product, so c is here.
+    mat.M00 = Ratio(d.RawValue, det, 32);
+    mat.M10 = Ratio(-c.RawValue, det, 32);
+    mat.M01 = Ratio(-b.RawValue, det, 32);
+    mat.M11 = Ratio(a.RawValue, det, 32);
 }
 
 void FPMathUtil::GetSymInverse33(const FPMatrix3x3& src, FPMatrix3x3& m) {
-    FP det = FPVector3::Dot(Col(src, 0), FPVector3::Cross(Col(src, 1), Col(src, 2)));
-    if (det != FP::Zero) det = FP::One / det;
+    const FPVector3 ex = Col(src, 0), ey = Col(src, 1), ez = Col(src, 2);
+    const bool exact = Within({ex.X, ex.Y, ex.Z, ey.X, ey.Y, ey.Z, ez.X, ez.Y, ez.Z}, kWide3);
+    const Int128 det = Triple(ex, ey, ez, exact);
     const FP a11 = src.M00, a12 = src.M01, a13 = src.M02;
     const FP a22 = src.M11, a23 = src.M12, a33 = src.M22;
-    m.M00 = ((a33 * a22) - (a23 * a23)) * det;
-    m.M10 = ((a23 * a13) - (a33 * a12)) * det;
-    m.M20 = ((a23 * a12) - (a22 * a13)) * det;
+    m.M00 = Ratio(Difference(a33, a22, a23, a23, exact), det, 32);
+    m.M10 = Ratio(Difference(a23, a13, a33, a12, exact), det, 32);
+    m.M20 = Ratio(Difference(a23, a12, a22, a13, exact), det, 32);
     m.M01 = m.M10;
-    m.M11 = ((a33 * a11) - (a13 * a13)) * det;
-    m.M21 = ((a13 * a12) - (a23 * a11)) * det;
+    m.M11 = Ratio(Difference(a33, a11, a13, a13, exact), det, 32);
+    m.M21 = Ratio(Difference(a13, a12, a23, a11, exact), det, 32);
     m.M02 = m.M20;
     m.M12 = m.M21;
-    m.M22 = ((a22 * a11) - (a12 * a12)) * det;
+    m.M22 = Ratio(Difference(a22, a11, a12, a12, exact), det, 32);
 }
 
 FPVector2 FPMathUtil::Abs(const FPVector2& value) { return {FPMath::Abs(value.X), FPMath::Abs(value.Y)}; }

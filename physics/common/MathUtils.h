@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "physics/common/Transform.h"
+#include "platform/fixedpoint/Int128.h"
 
 namespace physics {
 
@@ -60,6 +61,42 @@ struct MathUtils {
         return {MulT(a.Rotation, b.Position - a.Position), MulT(a.Rotation, b.Rotation)};
     }
 
+    // The product rounded to the nearest raw unit, halves away from zero (the
+    // 64-bit product wraps as the library's does). The library's product
+    // rounds toward minus infinity, so products that should cancel, such as
+    // the torques of two equal impulses at opposite arms, leave one raw unit
+    // negative, and the solvers turn that into a steady drift. This one is
+    // odd in either operand: MulRound(-a, b) == -MulRound(a, b).
+    static constexpr FP MulRound(FP a, FP b) {
+        const std::uint64_t product = static_cast<std::uint64_t>(a.RawValue) * static_cast<std::uint64_t>(b.RawValue);
+        const std::uint64_t half = static_cast<std::int64_t>(product) >= 0 ? 32768u : 32767u;
+        return FP::FromRaw(static_cast<std::int64_t>(product + half) >> FP::FractionalBits);
+    }
+    static constexpr FPVector2 MulRound(const FPVector2& v, FP s) { return {MulRound(v.X, s), MulRound(v.Y, s)}; }
+    static constexpr FP CrossRound(const FPVector2& a, const FPVector2& b) {
+        return MulRound(a.X, b.Y) - MulRound(a.Y, b.X);
+    }
+
+    // A vector with 32 more fraction bits than FPVector2 (raw units of 2^-48),
+    // for an impulse that a large inverse mass or inertia would magnify after
+    // rounding it to a raw unit.
+    struct FineVector2 {
+        fixedpoint::detail::Int128 X = 0, Y = 0;
+    };
+    // n/d rounded to the nearest 2^-48 (halves away from zero); d = 0 gives 0.
+    static constexpr FineVector2 FineQuotient(const FPVector2& n, FP d) {
+        return {FineQuotient(n.X, d), FineQuotient(n.Y, d)};
+    }
+    // s·v and s·Cross(r, v), each rounded once to the nearest raw unit (halves
+    // away from zero). Products beyond 128 bits wrap.
+    static constexpr FPVector2 MulRound(const FineVector2& v, FP s) {
+        return {ShiftRound(Wide(v.X) * Wide(s.RawValue), 48), ShiftRound(Wide(v.Y) * Wide(s.RawValue), 48)};
+    }
+    static constexpr FP CrossMulRound(const FPVector2& r, const FineVector2& v, FP s) {
+        const fixedpoint::detail::UInt128 cross = Wide(r.X.RawValue) * Wide(v.Y) - Wide(r.Y.RawValue) * Wide(v.X);
+        return ShiftRound(cross * Wide(s.RawValue), 64);
+    }
+
     static constexpr FP Clamp(FP a, FP low, FP high) { return a < low ? low : (a > high ? high : a); }
 
     template <typename T>
@@ -87,6 +124,37 @@ struct MathUtils {
         n |= n >> 8;
         n |= n >> 16;
         return n < 0 ? 128 : static_cast<std::int32_t>(static_cast<std::uint32_t>(n) + 1u);
+    }
+
+private:
+    // Two's complement: products wrap instead of overflowing.
+    static constexpr fixedpoint::detail::UInt128 Wide(fixedpoint::detail::Int128 v) {
+        return static_cast<fixedpoint::detail::UInt128>(v);
+    }
+    static constexpr fixedpoint::detail::UInt128 Magnitude(fixedpoint::detail::UInt128 v) {
+        return static_cast<fixedpoint::detail::Int128>(v) < 0 ? fixedpoint::detail::UInt128{0} - v : v;
+    }
+    // The two's-complement value v over 2^shift, to the nearest raw unit.
+    static constexpr FP ShiftRound(fixedpoint::detail::UInt128 v, unsigned shift) {
+        using fixedpoint::detail::UInt128;
+        const UInt128 magnitude = (Magnitude(v) + (UInt128{1} << (shift - 1))) >> shift;
+        const bool negative = static_cast<fixedpoint::detail::Int128>(v) < 0;
+        return FP::FromRaw(static_cast<std::int64_t>(negative ? UInt128{0} - magnitude : magnitude));
+    }
+    static constexpr fixedpoint::detail::Int128 FineQuotient(FP n, FP d) {
+        using fixedpoint::detail::Int128;
+        using fixedpoint::detail::UInt128;
+        if (d.RawValue == 0) return 0;
+        const UInt128 numerator = Magnitude(Wide(n.RawValue) << 48);  // |n|·2^48 <= 2^111
+        const UInt128 divisor = Magnitude(Wide(d.RawValue));
+        const auto quotient = static_cast<Int128>((numerator + divisor / 2) / divisor);
+        return (n.RawValue < 0) != (d.RawValue < 0) ? -quotient : quotient;
+    }
+
+public:
+    // The midpoint of a segment: half (raw 32768) times each exact sum.
+    static constexpr FPVector2 Midpoint(const FPVector2& a, const FPVector2& b) {
+        return {FP::Half * (a.X + b.X), FP::Half * (a.Y + b.Y)};
     }
 
     // Twice the signed area of the triangle (positive counter-clockwise).

@@ -76,8 +76,9 @@ void Body::DestroyContacts() {
 
 void Body::SetBodyType(physics::BodyType value) {
     physics::World& world = RequireWorld();
-    if (world.IsLocked() || value == _type) return;
+    if (world.IsLocked() || value == _type || _beingDestroyed) return;
     world.ThrowIfTraversing();
+    TeardownScope scope(world, *this);
 
     _type = value;
     ResetMassData();
@@ -143,8 +144,8 @@ void Body::SetIsEnabled(bool flag) {
     physics::World& world = RequireWorld();
     if (flag == IsEnabled()) return;
     // Refused during a step: disabling destroys contacts while the step walks
-    // the contact list.
-    if (world.IsLocked()) return;
+    // the contact list. A body being destroyed must not get proxies back.
+    if (world.IsLocked() || _beingDestroyed) return;
     world.ThrowIfTraversing();
 
     BroadPhase& broadPhase = *world.ContactManager()->BroadPhase();
@@ -153,6 +154,7 @@ void Body::SetIsEnabled(bool flag) {
         for (const auto& fixture : _fixtures) fixture->CreateProxies(broadPhase, Transform);
         world.HasNewContacts = true;
     } else {
+        TeardownScope scope(world, *this);
         UnsetFlag(BodyFlags::IsEnabled);
         for (const auto& fixture : _fixtures) fixture->DestroyProxies(broadPhase);
         DestroyContacts();
@@ -193,7 +195,7 @@ void Body::SetLinearVelocity(const FPVector2& value) {
 
 Fixture* Body::CreateFixture(const FixtureDef& def) {
     physics::World& world = RequireWorld();
-    if (world.IsLocked()) return nullptr;
+    if (world.IsLocked() || _beingDestroyed) return nullptr;
     world.ThrowIfTraversing();
 
     std::unique_ptr<Fixture> owned = Fixture::Create(this, def);
@@ -217,33 +219,41 @@ Fixture* Body::CreateFixture(const Shape* shape, FP density) {
 void Body::DestroyFixture(Fixture* fixture) {
     if (fixture == nullptr) return;
     physics::World& world = RequireWorld();
-    if (world.IsLocked()) return;
+    if (world.IsLocked() || _beingDestroyed) return;
     world.ThrowIfTraversing();
-    const auto it = std::find_if(_fixtures.begin(), _fixtures.end(),
-                                 [fixture](const std::unique_ptr<Fixture>& f) { return f.get() == fixture; });
-    if (it == _fixtures.end()) {
+    const auto owns = [fixture](const std::unique_ptr<Fixture>& f) { return f.get() == fixture; };
+    if (std::find_if(_fixtures.begin(), _fixtures.end(), owns) == _fixtures.end()) {
         throw corelib::ArgumentException("The fixture does not belong to this body.", "fixture");
     }
+    // Asked again from one of its own end-contact callbacks.
+    if (fixture->_beingDestroyed) return;
 
     // Front first among the fixture's contacts; the search restarts after each
     // destruction, so callbacks that destroy contacts cannot stale the walk.
     physics::ContactManager& manager = *world.ContactManager();
-    for (;;) {
-        Contact* found = nullptr;
-        for (auto* node = ContactEdges.First(); node != nullptr; node = node->Next()) {
-            Contact* c = node->Value()->Contact;
-            if (c->FixtureA == fixture || c->FixtureB == fixture) {
-                found = c;
-                break;
+    {
+        TeardownScope scope(world, *this);
+        struct Marked {
+            Fixture& fixture;
+            explicit Marked(Fixture& f) : fixture(f) { fixture._beingDestroyed = true; }
+            ~Marked() { fixture._beingDestroyed = false; }
+        } marked(*fixture);
+        for (;;) {
+            Contact* found = nullptr;
+            for (auto* node = ContactEdges.First(); node != nullptr; node = node->Next()) {
+                Contact* c = node->Value()->Contact;
+                if (c->FixtureA == fixture || c->FixtureB == fixture) {
+                    found = c;
+                    break;
+                }
             }
+            if (found == nullptr) break;
+            manager.Destroy(found);
         }
-        if (found == nullptr) break;
-        manager.Destroy(found);
     }
 
-    // An end-contact callback may have destroyed the fixture already.
-    const auto owned = std::find_if(_fixtures.begin(), _fixtures.end(),
-                                    [fixture](const std::unique_ptr<Fixture>& f) { return f.get() == fixture; });
+    // Callbacks may have added or removed other fixtures, never this one.
+    const auto owned = std::find_if(_fixtures.begin(), _fixtures.end(), owns);
     if (owned == _fixtures.end()) return;
 
     if (IsEnabled()) fixture->DestroyProxies(*manager.BroadPhase());
@@ -256,7 +266,7 @@ void Body::DestroyFixture(Fixture* fixture) {
 
 void Body::SetTransform(const FPVector2& position, FP angle) {
     physics::World& world = RequireWorld();
-    if (world.IsLocked()) return;
+    if (world.IsLocked() || _beingDestroyed) return;
     world.ThrowIfTraversing();
 
     Transform.Rotation.Set(angle);
@@ -323,7 +333,7 @@ void Body::GetMassData(MassData& massData) const {
 }
 
 void Body::SetMassData(const MassData& massData) {
-    if (RequireWorld().IsLocked() || _type != physics::BodyType::DynamicBody) return;
+    if (RequireWorld().IsLocked() || _beingDestroyed || _type != physics::BodyType::DynamicBody) return;
 
     InvMass = FP::Zero;
     _inertia = FP::Zero;

@@ -17,6 +17,7 @@ namespace physics {
 
 class Fixture;
 class Shape;
+class TeardownScope;
 class World;
 
 // A rigid body. Made only by World::CreateBody, which owns it; the body owns
@@ -84,6 +85,9 @@ public:
     void SetIsFixedRotation(bool flag);
 
     physics::World* World() const { return _world; }
+    // Engine-internal: the world is destroying the body; from callbacks of
+    // that, the body refuses the changes that a locked world refuses.
+    bool IsBeingDestroyed() const { return _beingDestroyed; }
 
     // Clears the world link and the lists (freeing the fixtures). Only for a
     // body its world has already unlinked: a listed body raises an
@@ -139,6 +143,7 @@ public:
 
 private:
     friend class World;
+    friend class TeardownScope;
     Body(const BodyDef& def, physics::World* world);
 
     physics::World& RequireWorld() const;
@@ -153,6 +158,9 @@ private:
     FP _linearDamping;
     FP _mass;
     physics::World* _world = nullptr;
+    // Destroying calls at work on the body (see World).
+    int _teardownDepth = 0;
+    bool _beingDestroyed = false;
 };
 
 } // namespace physics

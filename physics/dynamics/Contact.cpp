@@ -49,6 +49,7 @@ void Contact::Reset() {
     TangentSpeed = FP::Zero;
     Toi = FP::Zero;
     ToiCount = 0;
+    _destroyedDuringEnd = nullptr;
 }
 
 void Contact::Update(IContactListener* listener) {

@@ -94,6 +94,13 @@ protected:
     Contact();
 
 private:
+    friend class ContactManager;
+
+    // Set while the contact's EndContact runs from ContactManager::Destroy: a
+    // callback that destroys the contact again finishes the destruction there
+    // and marks the flag, so the outer call neither reports nor touches it again.
+    bool* _destroyedDuringEnd = nullptr;
+
     // Square root of the product.
     static FP MixFriction(FP friction1, FP friction2);
     // The larger.

@@ -164,6 +164,9 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
 
     if (!bodyB->ShouldCollide(bodyA)) return;
     if (_contactFilter != nullptr && !_contactFilter->ShouldCollide(fixtureA, fixtureB)) return;
+    // Edges and chains never collide with each other: refused like a filtered
+    // pair, so that one such pair cannot cut the rest of the pair search short.
+    if (GetRegister(fixtureA->ShapeType(), fixtureB->ShapeType()).Factory == nullptr) return;
 
     // Room first, so that nothing can fail once the contact is made.
     if (_contacts.size() == _contacts.capacity()) _contacts.reserve(std::max<std::size_t>(64, 2 * _contacts.size()));
@@ -255,9 +258,24 @@ void ContactManager::Destroy(Contact* c) {
     if (c->Node.List() != &_contactList) {
         throw corelib::ArgumentException("The contact is not in this contact manager.", "c");
     }
-    if (c->IsTouching() && _contactListener != nullptr) _contactListener->EndContact(c);
-    // The callback may have destroyed it already.
-    if (c->Node.List() != &_contactList) return;
+    if (c->_destroyedDuringEnd != nullptr) {
+        // Destroyed again from its own EndContact (say, with the other body):
+        // finish here, once; the outer call sees the flag and stops.
+        *c->_destroyedDuringEnd = true;
+    } else if (c->IsTouching() && _contactListener != nullptr) {
+        bool destroyed = false;
+        struct Ending {
+            Contact* contact;
+            bool& destroyed;
+            ~Ending() {
+                if (!destroyed) contact->_destroyedDuringEnd = nullptr;
+            }
+        } ending{c, destroyed};
+        c->_destroyedDuringEnd = &destroyed;
+        _contactListener->EndContact(c);
+        // Back in its pool, maybe reused: not to be read.
+        if (destroyed) return;
+    }
 
     Fixture* fixtureA = c->FixtureA;
     Fixture* fixtureB = c->FixtureB;

@@ -11,6 +11,7 @@
 #include "physics/dynamics/Fixture.h"
 #include "physics/dynamics/PositionSolverManifold.h"
 #include "platform/corelib/ArrayPool.h"
+#include "platform/fixedpoint/Int128.h"
 
 namespace physics {
 
@@ -35,6 +36,23 @@ void ClearRecords(std::span<T> records, int count) {
     std::memset(static_cast<void*>(records.data()), 0, sizeof(T) * static_cast<std::size_t>(count));
 }
 
+// Whether the two points' block is well conditioned: k11² < 1000 · det, in
+// unrounded products. The rounded squares of a heavy body's entries (a few
+// hundred raw units) are 0, which failed the test, dropped the second point
+// and let a heavy box turn through the ground on one corner. Entries too
+// large for the wide products take the rounded ones.
+bool WellConditioned(FP k11, FP k12, FP k22) {
+    using fixedpoint::detail::Int128;
+    constexpr FP maxConditionNumber = FP::FromRaw(65536000);  // 1000
+    constexpr std::int64_t limit = std::int64_t{1} << 47;
+    const auto small = [](FP k) { return k.RawValue > -limit && k.RawValue < limit; };
+    if (!small(k11) || !small(k12) || !small(k22)) {
+        return k11 * k11 < ((k11 * k22) - (k12 * k12)) * maxConditionNumber;
+    }
+    const auto wide = [](FP a, FP b) { return static_cast<Int128>(a.RawValue) * b.RawValue; };
+    return wide(k11, k11) < (wide(k11, k22) - wide(k12, k12)) * 1000;
+}
+
 // The solver velocities of one constraint's two bodies, read once and written
 // back once per constraint.
 struct PairVelocities {
@@ -52,12 +70,15 @@ struct PairVelocities {
         velocities[At(vc.IndexA)] = Velocity{vA, wA};
         velocities[At(vc.IndexB)] = Velocity{vB, wB};
     }
-    // Impulse P at arms ra, rb: pushes A back and B forward.
+    // Impulse P at arms ra, rb: pushes A back and B forward. Applied with
+    // rounded products (see MathUtils::MulRound): a light body multiplies
+    // every raw unit of bias in P or in its torque by its inverse mass or
+    // inertia, and the friction and normal rows do not remove it again.
     void Apply(const ContactVelocityConstraint& vc, const FPVector2& P, const FPVector2& ra, const FPVector2& rb) {
-        vA = vA - (P * vc.InvMassA);
-        wA = wA - (MathUtils::Cross(ra, P) * vc.InvIa);
-        vB = vB + (P * vc.InvMassB);
-        wB = wB + (MathUtils::Cross(rb, P) * vc.InvIb);
+        vA = vA - MathUtils::MulRound(P, vc.InvMassA);
+        wA = wA - MathUtils::MulRound(MathUtils::CrossRound(ra, P), vc.InvIa);
+        vB = vB + MathUtils::MulRound(P, vc.InvMassB);
+        wB = wB + MathUtils::MulRound(MathUtils::CrossRound(rb, P), vc.InvIb);
     }
     FPVector2 Relative(const FPVector2& ra, const FPVector2& rb) const {
         return RelativeVelocity(vA, wA, vB, wB, ra, rb);
@@ -98,13 +119,14 @@ void SolveBlock(ContactVelocityConstraint& vc, PairVelocities& v) {
     if (!accepted) return;
 
     const FPVector2 d = x - a;
-    const FPVector2 P1(d.X * n.X, d.X * n.Y);
-    const FPVector2 P2(d.Y * n.X, d.Y * n.Y);
-    // The two points' torques are summed before the product.
-    v.vA = v.vA - ((P1 + P2) * vc.InvMassA);
-    v.wA = v.wA - ((MathUtils::Cross(cp1.Ra, P1) + MathUtils::Cross(cp2.Ra, P2)) * vc.InvIa);
-    v.vB = v.vB + ((P1 + P2) * vc.InvMassB);
-    v.wB = v.wB + ((MathUtils::Cross(cp1.Rb, P1) + MathUtils::Cross(cp2.Rb, P2)) * vc.InvIb);
+    const FPVector2 P1 = MathUtils::MulRound(n, d.X);
+    const FPVector2 P2 = MathUtils::MulRound(n, d.Y);
+    // The two points' torques are summed before the product; rounded as in
+    // PairVelocities::Apply, so that equal pushes at opposite arms cancel.
+    v.vA = v.vA - MathUtils::MulRound(P1 + P2, vc.InvMassA);
+    v.wA = v.wA - MathUtils::MulRound(MathUtils::CrossRound(cp1.Ra, P1) + MathUtils::CrossRound(cp2.Ra, P2), vc.InvIa);
+    v.vB = v.vB + MathUtils::MulRound(P1 + P2, vc.InvMassB);
+    v.wB = v.wB + MathUtils::MulRound(MathUtils::CrossRound(cp1.Rb, P1) + MathUtils::CrossRound(cp2.Rb, P2), vc.InvIb);
     cp1.NormalImpulse = x.X;
     cp2.NormalImpulse = x.Y;
 }
@@ -253,8 +275,7 @@ void ContactSolver::InitializeVelocityConstraints() {
             const FP k11 = mA + mB + ((rn1A * iA) * rn1A) + ((rn1B * iB) * rn1B);
             const FP k22 = mA + mB + ((rn2A * iA) * rn2A) + ((rn2B * iB) * rn2B);
             const FP k12 = mA + mB + ((iA * rn1A) * rn2A) + ((iB * rn1B) * rn2B);
-            constexpr FP maxConditionNumber = FP::FromRaw(65536000);  // 1000
-            if (k11 * k11 < ((k11 * k22) - (k12 * k12)) * maxConditionNumber) {
+            if (WellConditioned(k11, k12, k22)) {
                 vc.K = FPMatrix2x2(k11, k12, k12, k22);
                 vc.NormalMass = vc.K.Inverse();
             } else {
@@ -272,8 +293,7 @@ void ContactSolver::WarmStart() {
         const FPVector2 t(n.Y, -n.X);
         for (int j = 0; j < vc.PointCount; ++j) {
             const VelocityConstraintPoint& vcp = vc.Points[j];
-            const FPVector2 P((vcp.TangentImpulse * t.X) + (vcp.NormalImpulse * n.X),
-                              (vcp.TangentImpulse * t.Y) + (vcp.NormalImpulse * n.Y));
+            const FPVector2 P = MathUtils::MulRound(t, vcp.TangentImpulse) + MathUtils::MulRound(n, vcp.NormalImpulse);
             v.Apply(vc, P, vcp.Ra, vcp.Rb);
         }
         v.Store(_velocities, vc);
@@ -293,11 +313,13 @@ void ContactSolver::SolveVelocityConstraints() {
             VelocityConstraintPoint& vcp = vc.Points[j];
             const FPVector2 dv = v.Relative(vcp.Ra, vcp.Rb);
             FP lambda = vcp.TangentMass * (vc.TangentSpeed - (dv.X * t.X) - (dv.Y * t.Y));
-            const FP maxFriction = friction * vcp.NormalImpulse;
+            // Rounded: a light body's normal impulse is a few hundred raw units,
+            // and a bound always rounded down made its friction weaker than Coulomb's.
+            const FP maxFriction = MathUtils::MulRound(friction, vcp.NormalImpulse);
             const FP newImpulse = MathUtils::Clamp(vcp.TangentImpulse + lambda, -maxFriction, maxFriction);
             lambda = newImpulse - vcp.TangentImpulse;
             vcp.TangentImpulse = newImpulse;
-            v.Apply(vc, FPVector2(lambda * t.X, lambda * t.Y), vcp.Ra, vcp.Rb);
+            v.Apply(vc, MathUtils::MulRound(t, lambda), vcp.Ra, vcp.Rb);
         }
 
         if (vc.PointCount == 1) {
@@ -307,7 +329,7 @@ void ContactSolver::SolveVelocityConstraints() {
             const FP newImpulse = FPMath::Max(vcp.NormalImpulse + lambda, FP::Zero);
             lambda = newImpulse - vcp.NormalImpulse;
             vcp.NormalImpulse = newImpulse;
-            v.Apply(vc, FPVector2(lambda * n.X, lambda * n.Y), vcp.Ra, vcp.Rb);
+            v.Apply(vc, MathUtils::MulRound(n, lambda), vcp.Ra, vcp.Rb);
         } else {
             SolveBlock(vc, v);
         }
@@ -373,12 +395,13 @@ bool ContactSolver::SolvePositions(bool toi, int toiIndexA, int toiIndexB) {
             const FP rnB = MathUtils::Cross(rB, normal);
             const FP K = mA + mB + ((rnA * iA) * rnA) + ((rnB * iB) * rnB);
             const FP impulse = K > FP::Zero ? (-C) / K : FP::Zero;
-            const FPVector2 P(impulse * normal.X, impulse * normal.Y);
+            // Rounded like the velocity impulses, for the same reason.
+            const FPVector2 P = MathUtils::MulRound(normal, impulse);
 
-            cA = cA - (P * mA);
-            aA = aA - (MathUtils::Cross(rA, P) * iA);
-            cB = cB + (P * mB);
-            aB = aB + (MathUtils::Cross(rB, P) * iB);
+            cA = cA - MathUtils::MulRound(P, mA);
+            aA = aA - MathUtils::MulRound(MathUtils::CrossRound(rA, P), iA);
+            cB = cB + MathUtils::MulRound(P, mB);
+            aB = aB + MathUtils::MulRound(MathUtils::CrossRound(rB, P), iB);
         }
         _positions[At(pc.IndexA)] = Position{cA, aA};
         _positions[At(pc.IndexB)] = Position{cB, aB};

@@ -77,6 +77,8 @@ public:
     void Refilter();
 
 private:
+    friend class Body;
+
     physics::Body* _body = nullptr;
     FP _density;
     physics::Filter _filter;
@@ -85,6 +87,8 @@ private:
     int _proxyLength = 0;
     int _proxyCount = 0;
     std::unique_ptr<physics::Shape> _shape;
+    // Body::DestroyFixture is at work on it.
+    bool _beingDestroyed = false;
 };
 
 } // namespace physics

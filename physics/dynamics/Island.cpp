@@ -1,5 +1,8 @@
 #include "physics/dynamics/Island.h"
 
+#include <limits>
+
+#include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "physics/common/SolverData.h"
 #include "physics/dynamics/Body.h"
@@ -8,6 +11,7 @@
 #include "physics/dynamics/IContactListener.h"
 #include "physics/joints/Joint.h"
 #include "platform/corelib/ArrayPool.h"
+#include "platform/fixedpoint/Int128.h"
 
 namespace physics {
 
@@ -18,6 +22,19 @@ std::size_t At(int index) { return static_cast<std::size_t>(index); }
 // Squared once per process.
 const FP linTolSqr = Settings::LinearSleepTolerance * Settings::LinearSleepTolerance;
 const FP angTolSqr = Settings::AngularSleepTolerance * Settings::AngularSleepTolerance;
+
+using fixedpoint::detail::Int128;
+using fixedpoint::detail::UInt128;
+
+// x·x, the fixed-point product without its 64-bit wrap.
+Int128 WideSquare(FP x) { return (static_cast<Int128>(x.RawValue) * x.RawValue) >> FP::FractionalBits; }
+
+// The fixed-point square root of a non-negative wide raw value.
+FP WideSqrt(Int128 x) {
+    const UInt128 root = fixedpoint::detail::ISqrt(static_cast<UInt128>(x) << FP::FractionalBits);
+    const auto largest = static_cast<UInt128>(std::numeric_limits<std::int64_t>::max());
+    return FP::FromRaw(static_cast<std::int64_t>(root < largest ? root : largest));
+}
 
 template <typename T>
 void ReturnToPool(std::span<T>& array) {
@@ -76,22 +93,29 @@ void Island::IntegratePosition(int i, FP h) {
     FPVector2 v = Velocities[At(i)].V;
     FP w = Velocities[At(i)].W;
 
+    // The squares are formed wide: in 64 bits they wrap from about 2.8e6
+    // units (or radians) per second and would let the body through unclamped.
+    // Every result that fits is the fixed-point one.
     const FPVector2 translation(v.X * h, v.Y * h);
-    const FP translationSquared = FPVector2::Dot(translation, translation);
-    if (translationSquared > Settings::MaxTranslationSquared) {
-        const FP ratio = Settings::MaxTranslation / FPMath::Sqrt(translationSquared);
+    const Int128 translationSquared = WideSquare(translation.X) + WideSquare(translation.Y);
+    if (translationSquared > Settings::MaxTranslationSquared.RawValue) {
+        const FP ratio = Settings::MaxTranslation / WideSqrt(translationSquared);
         v.X = ratio * v.X;
         v.Y = ratio * v.Y;
     }
     const FP rotation = w * h;
-    if (rotation * rotation > Settings::MaxRotationSquared) {
+    if (WideSquare(rotation) > Settings::MaxRotationSquared.RawValue) {
         const FP ratio = Settings::MaxRotation / FPMath::Abs(rotation);
         w = ratio * w;
     }
 
-    c.X = c.X + (v.X * h);
-    c.Y = c.Y + (v.Y * h);
-    a = (w * h) + a;
+    // Rounded to the nearest raw unit: with the library's product a resting
+    // body's residual velocity of a raw unit or two moved it one raw unit
+    // per step when negative and not at all when positive, a steady creep
+    // toward minus x and clockwise.
+    c.X = c.X + MathUtils::MulRound(v.X, h);
+    c.Y = c.Y + MathUtils::MulRound(v.Y, h);
+    a = MathUtils::MulRound(w, h) + a;
     Positions[At(i)] = Position{c, a};
     Velocities[At(i)] = Velocity{v, w};
 }

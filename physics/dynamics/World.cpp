@@ -8,6 +8,8 @@
 #include "physics/dynamics/ContactManager.h"
 #include "physics/dynamics/Fixture.h"
 #include "physics/dynamics/IDestructionListener.h"
+#include "physics/joints/GearJoint.h"
+#include "physics/joints/GearJointDef.h"
 #include "physics/joints/Joint.h"
 #include "platform/corelib/Exceptions.h"
 
@@ -73,30 +75,42 @@ bool World::DestroyBody(Body* body) {
         throw corelib::ArgumentException("The body does not belong to this world.", "body");
     }
     if (_isLocked) return false;
+    // A running call (this one, from a callback, or a fixture, type or
+    // enable change) is still walking the body.
+    if (body->_teardownDepth > 0) return false;
     ThrowIfTraversing();
 
-    // Each list is walked front first, re-reading the front, so a listener
-    // that destroys things cannot leave the walk on a freed element.
-    while (body->JointEdges.First() != nullptr) {
-        joints::Joint* joint = body->JointEdges.First()->Value()->Joint;
-        if (_destructionListener != nullptr) _destructionListener->SayGoodbye(joint);
-        if (joint->Node.List() == &_jointList) {
-            DestroyJoint(joint);
-        } else if (body->JointEdges.First() != nullptr && body->JointEdges.First()->Value()->Joint == joint) {
-            // An edge of a joint this world does not hold: drop it so the walk ends.
-            body->JointEdges.Remove(*body->JointEdges.First());
+    {
+        TeardownScope scope(*this, *body, true);
+
+        // Front first, re-reading the front: a listener may destroy other
+        // bodies, and with them joints and contacts of this one. Nothing can be
+        // added to this body meanwhile.
+        while (body->JointEdges.First() != nullptr) {
+            joints::Joint* joint = body->JointEdges.First()->Value()->Joint;
+            // A nested DestroyBody of the other body may reach a joint that an
+            // outer one has reported already.
+            if (!joint->_saidGoodbye) {
+                joint->_saidGoodbye = true;
+                if (_destructionListener != nullptr) _destructionListener->SayGoodbye(joint);
+                // Gone with the other body: only the address is compared, and no
+                // joint can be added to this body meanwhile.
+                auto* front = body->JointEdges.First();
+                if (front == nullptr || front->Value()->Joint != joint) continue;
+            }
+            DestroyJointCore(joint);
         }
-    }
 
-    while (body->ContactEdges.First() != nullptr) {
-        _contactManager->Destroy(body->ContactEdges.First()->Value()->Contact);
-    }
+        while (body->ContactEdges.First() != nullptr) {
+            _contactManager->Destroy(body->ContactEdges.First()->Value()->Contact);
+        }
 
-    BroadPhase& broadPhase = *_contactManager->BroadPhase();
-    for (std::size_t i = 0; i < body->FixtureList().size(); ++i) {
-        Fixture* fixture = body->FixtureList()[i].get();
-        if (_destructionListener != nullptr) _destructionListener->SayGoodbye(fixture);
-        fixture->DestroyProxies(broadPhase);
+        BroadPhase& broadPhase = *_contactManager->BroadPhase();
+        for (std::size_t i = 0; i < body->FixtureList().size(); ++i) {
+            Fixture* fixture = body->FixtureList()[i].get();
+            if (_destructionListener != nullptr) _destructionListener->SayGoodbye(fixture);
+            fixture->DestroyProxies(broadPhase);
+        }
     }
 
     std::unique_ptr<Body> owned(body);
@@ -112,7 +126,16 @@ bool World::DestroyBody(Body* body) {
 joints::Joint* World::CreateJoint(const joints::JointDef* def) {
     RequireAlive();
     if (_isLocked) return nullptr;
-    if (def != nullptr) {
+    const auto* gearDef = dynamic_cast<const joints::GearJointDef*>(def);
+    if (gearDef != nullptr) {
+        // The gear's bodies are its coupled joints'; a missing joint is the
+        // gear's own null-reference error.
+        for (const joints::Joint* coupled : {gearDef->Joint1, gearDef->Joint2}) {
+            if (coupled != nullptr && coupled->Node.List() != &_jointList) {
+                throw corelib::ArgumentException("The gear's coupled joints must belong to this world.", "def");
+            }
+        }
+    } else if (def != nullptr) {
         if (def->BodyA == nullptr) throw corelib::ArgumentNullException("BodyA");
         if (def->BodyB == nullptr) throw corelib::ArgumentNullException("BodyB");
         if (def->BodyA->World() != this || def->BodyB->World() != this) {
@@ -121,8 +144,18 @@ joints::Joint* World::CreateJoint(const joints::JointDef* def) {
     }
 
     std::unique_ptr<joints::Joint> owned = joints::Joint::Create(def);
+    // A joint on a body being destroyed would be freed with it; so would a
+    // gear whose coupled joints go with it.
+    if (owned->BodyA->IsBeingDestroyed() || owned->BodyB->IsBeingDestroyed()) return nullptr;
+    if (gearDef != nullptr) {
+        for (const joints::Joint* coupled : {gearDef->Joint1, gearDef->Joint2}) {
+            if (coupled->BodyA->IsBeingDestroyed() || coupled->BodyB->IsBeingDestroyed()) return nullptr;
+        }
+    }
+
     joints::Joint* joint = owned.release();
     _jointList.AddFirst(joint->Node);
+    if (joint->JointType() == joints::JointType::GearJoint) ++_gearJointCount;
 
     joint->EdgeA.Other = joint->BodyB;
     joint->EdgeA.Joint = joint;
@@ -132,9 +165,10 @@ joints::Joint* World::CreateJoint(const joints::JointDef* def) {
     joint->EdgeB.Joint = joint;
     joint->BodyB->JointEdges.AddFirst(joint->EdgeB.Node);
 
-    if (!def->CollideConnected) {
-        for (auto* node = def->BodyB->ContactEdges.First(); node != nullptr; node = node->Next()) {
-            if (node->Value()->Other == def->BodyA) node->Value()->Contact->FlagForFiltering();
+    // The joint's own bodies: a gear's are not the definition's.
+    if (!joint->CollideConnected) {
+        for (auto* node = joint->BodyB->ContactEdges.First(); node != nullptr; node = node->Next()) {
+            if (node->Value()->Other == joint->BodyA) node->Value()->Contact->FlagForFiltering();
         }
     }
     return joint;
@@ -151,10 +185,24 @@ void World::DestroyJoint(joints::Joint* joint) {
     if (joint->Node.List() != &_jointList) {
         throw corelib::ArgumentException("The joint does not belong to this world.", "joint");
     }
+    // The running DestroyBody reports and destroys it.
+    if (joint->BodyA->IsBeingDestroyed() || joint->BodyB->IsBeingDestroyed()) return;
+    DestroyJointCore(joint);
+}
 
+void World::DestroyJointCore(joints::Joint* joint) {
     const bool collideConnected = joint->CollideConnected;
     std::unique_ptr<joints::Joint> owned(joint);
     _jointList.Remove(joint->Node);
+    if (joint->JointType() == joints::JointType::GearJoint) {
+        --_gearJointCount;
+    } else if (_gearJointCount > 0) {
+        for (auto* node = _jointList.First(); node != nullptr; node = node->Next()) {
+            if (node->Value()->JointType() == joints::JointType::GearJoint) {
+                static_cast<joints::GearJoint*>(node->Value())->ForgetCoupledJoint(joint);
+            }
+        }
+    }
 
     Body* bodyA = joint->BodyA;
     Body* bodyB = joint->BodyB;
@@ -171,8 +219,27 @@ void World::DestroyJoint(joints::Joint* joint) {
     }
 }
 
+TeardownScope::TeardownScope(World& world, Body& body, bool destroying)
+    : _world(world), _body(body), _destroying(destroying) {
+    ++_world._teardownDepth;
+    ++_body._teardownDepth;
+    if (_destroying) _body._beingDestroyed = true;
+}
+
+TeardownScope::~TeardownScope() {
+    --_world._teardownDepth;
+    --_body._teardownDepth;
+    if (_destroying) _body._beingDestroyed = false;
+}
+
 void World::Dispose() {
-    if (_disposed.load() == 0) ThrowIfTraversing();
+    if (_disposed.load() == 0) {
+        ThrowIfTraversing();
+        if (_isLocked || IsTearingDown()) {
+            throw corelib::InvalidOperationException(
+                "The world cannot be disposed from inside its own step or while it destroys something.");
+        }
+    }
     DisposeCore();
 }
 

@@ -38,6 +38,28 @@ class IDestructionListener;
 // The root object: owns every body and joint created through it and, through
 // its contact manager, every contact and the broad phase. The lists own their
 // elements: an element is freed when it leaves its list.
+//
+// Callbacks and what they may destroy. The destroying calls (DestroyBody,
+// DestroyFixture, DestroyJoint, Body::SetBodyType, Body::SetIsEnabled(false))
+// run their callbacks (EndContact, SayGoodbye) synchronously, and a step runs
+// the contact callbacks while the world is locked. Any callback may call any
+// operation; one that would take down what a running call is already taking
+// down, or the world itself, is refused the way the lock refuses changes
+// (false, null or nothing), so the callbacks still come in the order each call
+// gives them:
+// - a body that a running call destroys, disables, retypes or removes a
+//   fixture from cannot be destroyed (DestroyBody returns false);
+// - while a body is being destroyed, DestroyJoint and DestroyFixture do
+//   nothing for its joints and fixtures (the running call reports and destroys
+//   them), no fixture or joint is made on it (null), and its type, enabled
+//   state, transform and mass data do not change;
+// - a fixture being destroyed is not destroyed again;
+// - Step and Dispose raise the invalid-operation error inside a step or a
+//   destroying call.
+// Everything else runs at once: a callback may destroy another body, joint or
+// fixture, including the other body of a contact that is ending. Each joint
+// and fixture is reported to SayGoodbye at most once, and each touching
+// contact to EndContact exactly once, whoever destroys it.
 class World {
 public:
     World();
@@ -88,16 +110,18 @@ public:
 
     // Null while locked.
     Body* CreateBody(const BodyDef& def);
-    // False while locked; otherwise takes down the body's joints, contacts
-    // and proxies and frees it.
+    // False while locked or while a running call works on the body; otherwise
+    // takes down the body's joints, contacts and proxies and frees it.
     bool DestroyBody(Body* body);
-    // Null while locked.
+    // Null while locked or when a body of the joint is being destroyed. A gear
+    // takes its bodies from its coupled joints, which must be this world's.
     joints::Joint* CreateJoint(const joints::JointDef* def);
-    // Nothing while locked; otherwise unlinks, wakes both bodies and frees the joint.
+    // Nothing while locked or while one of its bodies is being destroyed;
+    // otherwise unlinks, wakes both bodies and frees the joint.
     void DestroyJoint(joints::Joint* joint);
 
     // Advances the world by timeStep. Refused with an invalid-operation error
-    // when called from a callback of this world's own step.
+    // when called from a callback of this world's own step or of a destroying call.
     void Step(FP timeStep, int velocityIterations, int positionIterations);
     // Zeroes every body's force and torque, newest first.
     void ClearForces();
@@ -124,14 +148,18 @@ public:
     // while a query, ray cast, pair search or debug draw of this world walks it.
     void ThrowIfTraversing() const;
     bool IsTraversing() const { return _queryDepth + _rayCastDepth + _drawDepth > 0; }
+    // Engine-internal: a destroying call is running (see the class comment).
+    bool IsTearingDown() const { return _teardownDepth > 0; }
 
     // Once only: contacts back to their pools without callbacks, then joints,
     // bodies with their fixtures and shapes, and the broad phase. Refused with
-    // an invalid-operation error from inside a query, ray cast or draw.
+    // an invalid-operation error from inside a query, ray cast, draw, step or
+    // destroying call.
     void Dispose();
 
 private:
     friend class WorldLock;
+    friend class TeardownScope;
 
     // The tree-side adapter of QueryAABB.
     class TreeQueryCallback final : public ITreeQueryCallback {
@@ -173,6 +201,8 @@ private:
     void DrawShape(const Fixture& fixture, const physics::Transform& xf, const Color& color);
 
     void RequireAlive() const;
+    // Unlinks and frees a joint; no lock or ownership test.
+    void DestroyJointCore(joints::Joint* joint);
     // The island phase of a step.
     void Solve(const TimeStep& step);
     // The continuous phase of a step.
@@ -193,6 +223,9 @@ private:
     int _queryDepth = 0;
     int _rayCastDepth = 0;
     int _drawDepth = 0;
+    int _teardownDepth = 0;
+    // Gears hold pointers to their coupled joints; freeing a joint tells them.
+    int _gearJointCount = 0;
 
     bool _isLocked = false;
     IDestructionListener* _destructionListener = nullptr;
@@ -216,6 +249,23 @@ public:
 
 private:
     int& _depth;
+};
+
+// Marks a destroying call at work on a body (destroying: the body itself is
+// going) for the lifetime of the scope, so that callbacks cannot free or
+// rebuild what the call walks; undone also when a callback raises. The scope
+// must end before the body is freed.
+class TeardownScope {
+public:
+    TeardownScope(World& world, Body& body, bool destroying = false);
+    TeardownScope(const TeardownScope&) = delete;
+    TeardownScope& operator=(const TeardownScope&) = delete;
+    ~TeardownScope();
+
+private:
+    World& _world;
+    Body& _body;
+    bool _destroying;
 };
 
 // Locks a world for the lifetime of the scope, as a step does.

@@ -56,6 +56,10 @@ void World::ClearForces() {
 void World::Step(FP timeStep, int velocityIterations, int positionIterations) {
     RequireAlive();
     if (_isLocked) throw corelib::InvalidOperationException("The world cannot be stepped from inside its own step.");
+    // The running call walks a body that a step would pair and solve again.
+    if (IsTearingDown()) {
+        throw corelib::InvalidOperationException("The world cannot be stepped while it destroys something.");
+    }
     ThrowIfTraversing();
     _stepTimer.Restart();
 

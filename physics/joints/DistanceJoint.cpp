@@ -17,6 +17,7 @@ using physics::Settings;
 
 void DistanceJointDef::Initialize(physics::Body* b1, physics::Body* b2, const FPVector2& anchor1,
                                   const FPVector2& anchor2) {
+    RequireBodyArguments(b1, "b1", b2, "b2");
     BodyA = b1;
     BodyB = b2;
     LocalAnchorA = b1->GetLocalPoint(anchor1);
@@ -56,14 +57,14 @@ FP DistanceJoint::SetMaxLength(FP maxLength) {
 }
 
 FP DistanceJoint::GetCurrentLength() const {
-    const FPVector2 pA = BodyA->GetWorldPoint(_localAnchorA);
-    const FPVector2 pB = BodyB->GetWorldPoint(_localAnchorB);
+    const FPVector2 pA = Require(BodyA).GetWorldPoint(_localAnchorA);
+    const FPVector2 pB = Require(BodyB).GetWorldPoint(_localAnchorB);
     return (pB - pA).Length();
 }
 
-FPVector2 DistanceJoint::GetAnchorA() const { return BodyA->GetWorldPoint(_localAnchorA); }
+FPVector2 DistanceJoint::GetAnchorA() const { return Require(BodyA).GetWorldPoint(_localAnchorA); }
 
-FPVector2 DistanceJoint::GetAnchorB() const { return BodyB->GetWorldPoint(_localAnchorB); }
+FPVector2 DistanceJoint::GetAnchorB() const { return Require(BodyB).GetWorldPoint(_localAnchorB); }
 
 FPVector2 DistanceJoint::GetReactionForce(FP inv_dt) const {
     const FP s = (_impulse + _lowerImpulse - _upperImpulse) * inv_dt;
@@ -83,8 +84,8 @@ void DistanceJoint::ApplyImpulse(const FPVector2& P, FPVector2& vA, FP& wA, FPVe
 }
 
 void DistanceJoint::InitVelocityConstraints(physics::SolverData& data) {
-    CopyBodySolverState(*BodyA, _indexA, _localCenterA, _invMassA, _invIa);
-    CopyBodySolverState(*BodyB, _indexB, _localCenterB, _invMassB, _invIb);
+    CopyBodySolverState(Require(BodyA), _indexA, _localCenterA, _invMassA, _invIa);
+    CopyBodySolverState(Require(BodyB), _indexB, _localCenterB, _invMassB, _invIb);
 
     FPVector2 cA, cB;
     FP aA, aB;
@@ -229,8 +230,8 @@ bool DistanceJoint::SolvePositionConstraints(physics::SolverData& data) {
 
 void DistanceJoint::Draw(physics::IDrawer* drawer) {
     if (drawer == nullptr) throw corelib::ArgumentNullException("drawer");
-    const FPVector2 pA = MathUtils::Mul(BodyA->Transform, _localAnchorA);
-    const FPVector2 pB = MathUtils::Mul(BodyB->Transform, _localAnchorB);
+    const FPVector2 pA = MathUtils::Mul(Require(BodyA).Transform, _localAnchorA);
+    const FPVector2 pB = MathUtils::Mul(Require(BodyB).Transform, _localAnchorB);
     const FPVector2 axis = FPVector2::Normalize(pB - pA);
 
     const physics::Color c1 = physics::Color::FromArgb(0.7f, 0.7f, 0.7f);

@@ -6,6 +6,7 @@
 #include "physics/common/MathUtils.h"
 #include "physics/common/Rotation.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/JointSolverAccess.h"
 #include "physics/joints/PrismaticJoint.h"
 #include "physics/joints/RevoluteJoint.h"
 #include "platform/corelib/Exceptions.h"
@@ -17,16 +18,6 @@ using physics::MathUtils;
 using physics::Rotation;
 
 namespace {
-
-[[noreturn]] void ThrowNull() {
-    throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
-}
-
-template <typename T>
-T& Require(T* p) {
-    if (p == nullptr) ThrowNull();
-    return *p;
-}
 
 std::size_t Ix(int index) { return static_cast<std::size_t>(index); }
 
@@ -133,12 +124,17 @@ void GearJoint::Dump() {
     DumpLogger::Log(Format("  joints[{0}] = world.CreateJoint(&jd);", Index));
 }
 
+void GearJoint::ForgetCoupledJoint(const Joint* joint) {
+    if (_joint1 == joint) _joint1 = nullptr;
+    if (_joint2 == joint) _joint2 = nullptr;
+}
+
 bool GearJoint::Linked(const physics::Body* moving, const Joint* joint, const physics::Body* ground) {
     // A coupled joint joins its ground body to the gear's own body, so while
     // it lives its edge is in that body's list (which outlives the gear).
     // Only addresses are compared until the joint is found, so a freed joint
     // is never read.
-    if (moving == nullptr) return false;
+    if (moving == nullptr || joint == nullptr) return false;
     for (auto* node = moving->JointEdges.First(); node != nullptr; node = node->Next()) {
         if (node->Value()->Joint == joint) return joint->BodyA == ground;
     }
@@ -147,6 +143,16 @@ bool GearJoint::Linked(const physics::Body* moving, const Joint* joint, const ph
 
 bool GearJoint::CoupledJointsLinked() const {
     return Linked(BodyA, _joint1, _bodyC) && Linked(BodyB, _joint2, _bodyD);
+}
+
+bool GearJoint::AllFourInTheIsland() const {
+    // The island search reaches bodies C and D through the coupled joints only
+    // from a moving body that is not static, and only when they are enabled;
+    // otherwise their island indices are stale and name other bodies.
+    const auto moving = [](const physics::Body* b) {
+        return b->IsEnabled() && b->BodyType() != physics::BodyType::StaticBody;
+    };
+    return moving(BodyA) && moving(BodyB) && _bodyC->IsEnabled() && _bodyD->IsEnabled();
 }
 
 bool GearJoint::IndicesFit(const physics::SolverData& data) const {
@@ -218,9 +224,10 @@ void Push(FPVector2& x, FP& a, FP m, FP i, FP I, const FPVector2& Jv, FP Jw, boo
 void GearJoint::InitVelocityConstraints(physics::SolverData& data) {
     physics::Body& bA = Require(BodyA);
     physics::Body& bB = Require(BodyB);
-    _active = CoupledJointsLinked();
+    _active = CoupledJointsLinked() && AllFourInTheIsland();
     if (!_active) {
-        // A coupled joint is gone and its bodies may be too: act on nothing.
+        // A coupled joint is gone (its bodies may be too), or a body is out of
+        // the island: act on nothing.
         _impulse = FP::Zero;
         _mass = FP::Zero;
         return;

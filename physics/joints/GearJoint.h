@@ -18,6 +18,9 @@ public:
     FP GetRatio() const { return _ratio; }
     // Plain store: the constant stays, nothing wakes.
     void SetRatio(FP ratio) { _ratio = ratio; }
+    // The world calls this before it frees any joint, so that a later joint
+    // at the same address is never taken for a coupled one.
+    void ForgetCoupledJoint(const Joint* joint);
 
     FPVector2 GetAnchorA() const override;
     FPVector2 GetAnchorB() const override;
@@ -33,6 +36,8 @@ private:
     Jacobian Build(FP aA, FP aB, FP aC, FP aD, FP& mass) const;
     static bool Linked(const physics::Body* moving, const Joint* joint, const physics::Body* ground);
     bool CoupledJointsLinked() const;
+    // Only while the coupled joints are linked.
+    bool AllFourInTheIsland() const;
     bool IndicesFit(const physics::SolverData& data) const;
 
     physics::Body* _bodyC = nullptr;

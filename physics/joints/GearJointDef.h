@@ -9,8 +9,8 @@ using physics::FP;
 class Joint;
 
 // Couples two revolute or prismatic joints so that coordinate1 + Ratio ×
-// coordinate2 stays constant. BodyA and BodyB are still read by the world
-// when it creates the joint; the gear takes its bodies from the two joints.
+// coordinate2 stays constant. BodyA and BodyB need not be set: the gear takes
+// its bodies from the two joints, which must be of the world that makes it.
 class GearJointDef : public JointDef {
 public:
     GearJointDef() { JointType = joints::JointType::GearJoint; }

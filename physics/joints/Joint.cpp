@@ -6,6 +6,7 @@
 #include "physics/joints/DistanceJoint.h"
 #include "physics/joints/FrictionJoint.h"
 #include "physics/joints/GearJoint.h"
+#include "physics/joints/JointSolverAccess.h"
 #include "physics/joints/MotorJoint.h"
 #include "physics/joints/MouseJoint.h"
 #include "physics/joints/PrismaticJoint.h"
@@ -26,16 +27,11 @@ Joint::Joint(const JointDef& def)
       _jointType(def.JointType) {}
 
 void Joint::WakeBodies() {
-    BodyA->SetIsAwake(true);
-    BodyB->SetIsAwake(true);
+    Require(BodyA).SetIsAwake(true);
+    Require(BodyB).SetIsAwake(true);
 }
 
-bool Joint::IsEnabled() const {
-    if (BodyA == nullptr || BodyB == nullptr) {
-        throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
-    }
-    return BodyA->IsEnabled() && BodyB->IsEnabled();
-}
+bool Joint::IsEnabled() const { return Require(BodyA).IsEnabled() && Require(BodyB).IsEnabled(); }
 
 std::unique_ptr<Joint> Joint::Create(const JointDef* jointDef) {
     // The definition classes are tested in this fixed order, and a class
@@ -60,11 +56,8 @@ void Joint::ShiftOrigin(const FPVector2& /*newOrigin*/) {}
 
 void Joint::Draw(physics::IDrawer* drawer) {
     if (drawer == nullptr) throw corelib::ArgumentNullException("drawer");
-    if (BodyA == nullptr || BodyB == nullptr) {
-        throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
-    }
-    const FPVector2 x1 = BodyA->Transform.Position;
-    const FPVector2 x2 = BodyB->Transform.Position;
+    const FPVector2 x1 = Require(BodyA).Transform.Position;
+    const FPVector2 x2 = Require(BodyB).Transform.Position;
     const FPVector2 p1 = GetAnchorA();
     const FPVector2 p2 = GetAnchorB();
     const physics::Color color = physics::Color::FromArgb(0.5f, 0.8f, 0.8f);

@@ -11,6 +11,7 @@
 
 namespace physics {
 class Body;
+class World;
 }
 
 namespace joints {
@@ -65,7 +66,12 @@ protected:
     void WakeBodies();
 
 private:
+    friend class physics::World;
+
     joints::JointType _jointType = joints::JointType::UnknownJoint;
+    // Reported to the destruction listener already: a joint goes with either
+    // of its bodies, and both may be destroyed inside one another.
+    bool _saidGoodbye = false;
 };
 
 } // namespace joints

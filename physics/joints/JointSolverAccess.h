@@ -7,8 +7,9 @@
 #include "physics/dynamics/Body.h"
 #include "platform/corelib/Exceptions.h"
 
-// Internal to the joint solvers: reads and writes of the island's arrays and
-// the per-step copy of a body's solver state. Plain copies, no arithmetic.
+// Internal to the joint kinds: the checks for missing bodies, reads and writes
+// of the island's arrays and the per-step copy of a body's solver state. Plain
+// copies, no arithmetic.
 namespace joints {
 
 template <typename T>
@@ -16,10 +17,19 @@ T& At(std::span<T> items, int index) {
     return items[static_cast<std::size_t>(index)];
 }
 
-// A joint whose body was never set fails like any null dereference would.
-inline physics::Body& Require(physics::Body* body) {
-    if (body == nullptr) throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
-    return *body;
+// A joint whose body (or a gear whose coupled joint) was never set fails like
+// any null dereference would.
+template <typename T>
+T& Require(T* item) {
+    if (item == nullptr) throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
+    return *item;
+}
+
+// The body arguments of the definitions' Initialize functions.
+inline void RequireBodyArguments(const physics::Body* bA, const char* nameA, const physics::Body* bB,
+                                 const char* nameB) {
+    if (bA == nullptr) throw corelib::ArgumentNullException(nameA);
+    if (bB == nullptr) throw corelib::ArgumentNullException(nameB);
 }
 
 inline void CopyBodySolverState(const physics::Body& body, int& index, physics::FPVector2& localCenter,

@@ -2,7 +2,7 @@
 
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
-#include "platform/corelib/Exceptions.h"
+#include "physics/joints/JointSolverAccess.h"
 
 namespace joints {
 
@@ -27,22 +27,17 @@ void Stiffness(FP& stiffness, FP& damping, FP frequencyHertz, FP dampingRatio, F
     damping = ((Two * m) * dampingRatio) * omega;
 }
 
-void RequireBodies(const physics::Body* bodyA, const physics::Body* bodyB) {
-    if (bodyA == nullptr) throw corelib::ArgumentNullException("bodyA");
-    if (bodyB == nullptr) throw corelib::ArgumentNullException("bodyB");
-}
-
 } // namespace
 
 void JointUtils::LinearStiffness(FP& stiffness, FP& damping, FP frequencyHertz, FP dampingRatio,
                                  const physics::Body* bodyA, const physics::Body* bodyB) {
-    RequireBodies(bodyA, bodyB);
+    RequireBodyArguments(bodyA, "bodyA", bodyB, "bodyB");
     Stiffness(stiffness, damping, frequencyHertz, dampingRatio, bodyA->Mass(), bodyB->Mass());
 }
 
 void JointUtils::AngularStiffness(FP& stiffness, FP& damping, FP frequencyHertz, FP dampingRatio,
                                   const physics::Body* bodyA, const physics::Body* bodyB) {
-    RequireBodies(bodyA, bodyB);
+    RequireBodyArguments(bodyA, "bodyA", bodyB, "bodyB");
     Stiffness(stiffness, damping, frequencyHertz, dampingRatio, bodyA->Inertia(), bodyB->Inertia());
 }
 

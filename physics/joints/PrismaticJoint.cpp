@@ -18,6 +18,7 @@ using physics::Settings;
 
 void PrismaticJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVector2& anchor,
                                    const FPVector2& axis) {
+    RequireBodyArguments(bA, "bA", bB, "bB");
     BodyA = bA;
     BodyB = bB;
     LocalAnchorA = bA->GetLocalPoint(anchor);
@@ -41,15 +42,15 @@ PrismaticJoint::PrismaticJoint(const PrismaticJointDef& def)
       _enableMotor(def.EnableMotor) {}
 
 FP PrismaticJoint::GetJointTranslation() const {
-    const FPVector2 pA = BodyA->GetWorldPoint(LocalAnchorA);
-    const FPVector2 pB = BodyB->GetWorldPoint(LocalAnchorB);
-    const FPVector2 axis = BodyA->GetWorldVector(LocalXAxisA);
+    const FPVector2 pA = Require(BodyA).GetWorldPoint(LocalAnchorA);
+    const FPVector2 pB = Require(BodyB).GetWorldPoint(LocalAnchorB);
+    const FPVector2 axis = Require(BodyA).GetWorldVector(LocalXAxisA);
     return FPVector2::Dot(pB - pA, axis);
 }
 
 FP PrismaticJoint::GetJointSpeed() const {
-    const physics::Body& bA = *BodyA;
-    const physics::Body& bB = *BodyB;
+    const physics::Body& bA = Require(BodyA);
+    const physics::Body& bB = Require(BodyB);
     const FPVector2 rA = MathUtils::Mul(bA.Transform.Rotation, LocalAnchorA - bA.Sweep.LocalCenter);
     const FPVector2 rB = MathUtils::Mul(bB.Transform.Rotation, LocalAnchorB - bB.Sweep.LocalCenter);
     const FPVector2 p1 = bA.Sweep.C + rA;
@@ -99,9 +100,9 @@ void PrismaticJoint::SetMaxMotorForce(FP force) {
     _maxMotorForce = force;
 }
 
-FPVector2 PrismaticJoint::GetAnchorA() const { return BodyA->GetWorldPoint(LocalAnchorA); }
+FPVector2 PrismaticJoint::GetAnchorA() const { return Require(BodyA).GetWorldPoint(LocalAnchorA); }
 
-FPVector2 PrismaticJoint::GetAnchorB() const { return BodyB->GetWorldPoint(LocalAnchorB); }
+FPVector2 PrismaticJoint::GetAnchorB() const { return Require(BodyB).GetWorldPoint(LocalAnchorB); }
 
 FPVector2 PrismaticJoint::GetReactionForce(FP inv_dt) const {
     const FP s = _motorImpulse + _lowerImpulse - _upperImpulse;
@@ -129,8 +130,8 @@ FP PrismaticJoint::AxialSpeed(const FPVector2& vA, FP wA, const FPVector2& vB, F
 }
 
 void PrismaticJoint::InitVelocityConstraints(physics::SolverData& data) {
-    CopyBodySolverState(*BodyA, _indexA, _localCenterA, _invMassA, _invIA);
-    CopyBodySolverState(*BodyB, _indexB, _localCenterB, _invMassB, _invIB);
+    CopyBodySolverState(Require(BodyA), _indexA, _localCenterA, _invMassA, _invIA);
+    CopyBodySolverState(Require(BodyB), _indexB, _localCenterB, _invMassB, _invIB);
     const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
 
     FPVector2 cA, cB;
@@ -274,8 +275,9 @@ bool PrismaticJoint::SolvePositionConstraints(physics::SolverData& data) {
         const FP translation = FPVector2::Dot(axis, d);
         const FP slop = Settings::LinearSlop;
         if (FPMath::Abs(_upperTranslation - _lowerTranslation) < slop * FP::FromRaw(131072)) {
-            C2 = translation;
-            linearError = FPMath::Max(linearError, FPMath::Abs(translation));
+            // One equality, held at the lower limit (not at 0).
+            C2 = translation - _lowerTranslation;
+            linearError = FPMath::Max(linearError, FPMath::Abs(C2));
             active = true;
         } else if (translation <= _lowerTranslation) {
             C2 = FPMath::Min(translation - _lowerTranslation, FP::Zero);
@@ -324,8 +326,8 @@ bool PrismaticJoint::SolvePositionConstraints(physics::SolverData& data) {
 
 void PrismaticJoint::Draw(physics::IDrawer* drawer) {
     if (drawer == nullptr) throw corelib::ArgumentNullException("drawer");
-    DrawAxisJoint(*drawer, {BodyA->Transform, BodyB->Transform, LocalAnchorA, LocalAnchorB, LocalXAxisA, LocalYAxisA, _enableLimit,
-                            _lowerTranslation, _upperTranslation});
+    DrawAxisJoint(*drawer, {Require(BodyA).Transform, Require(BodyB).Transform, LocalAnchorA, LocalAnchorB, LocalXAxisA, LocalYAxisA,
+                            _enableLimit, _lowerTranslation, _upperTranslation});
 }
 
 } // namespace joints

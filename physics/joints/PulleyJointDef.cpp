@@ -1,14 +1,13 @@
 #include "physics/joints/PulleyJointDef.h"
 
 #include "physics/dynamics/Body.h"
-#include "platform/corelib/Exceptions.h"
+#include "physics/joints/JointSolverAccess.h"
 
 namespace joints {
 
 void PulleyJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVector2& groundA,
                                 const FPVector2& groundB, const FPVector2& anchorA, const FPVector2& anchorB, FP r) {
-    if (bA == nullptr) throw corelib::ArgumentNullException("bA");
-    if (bB == nullptr) throw corelib::ArgumentNullException("bB");
+    RequireBodyArguments(bA, "bA", bB, "bB");
     BodyA = bA;
     BodyB = bB;
     GroundAnchorA = groundA;

@@ -2,7 +2,6 @@
 
 #include "physics/common/Color.h"
 #include "physics/common/DumpLogger.h"
-#include "physics/common/FPMathUtil.h"
 #include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
@@ -16,7 +15,31 @@ using physics::MathUtils;
 using physics::Rotation;
 using physics::Settings;
 
+namespace {
+
+// The point constraint's impulse K⁻¹b = adj(K)·b / det(K), kept with 32 more
+// fraction bits and scaled by each body's inverse mass and inertia before it
+// is rounded: a body of small inertia turns every raw unit of impulse into
+// iB·|r| raw units of angular velocity (a thousand for an inertia of 0.001 at
+// an arm of 1), and a pendulum so quantised gains and loses energy at random.
+struct PointImpulse {
+    MathUtils::FineVector2 fine;
+
+    PointImpulse(const physics::FPMatrix2x2& K, const FPVector2& b)
+        : fine(MathUtils::FineQuotient(FPVector2((b.X * K.M11) - (b.Y * K.M01), (b.Y * K.M00) - (b.X * K.M10)),
+                                       (K.M11 * K.M00) - (K.M10 * K.M01))) {}
+
+    FPVector2 Rounded() const { return Linear(FP::One); }
+    // The change of a body's velocity (or position) and of its angular
+    // velocity (or angle), each rounded once.
+    FPVector2 Linear(FP invMass) const { return MathUtils::MulRound(fine, invMass); }
+    FP Angular(const FPVector2& r, FP invI) const { return MathUtils::CrossMulRound(r, fine, invI); }
+};
+
+} // namespace
+
 void RevoluteJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVector2& anchor) {
+    RequireBodyArguments(bA, "bA", bB, "bB");
     BodyA = bA;
     BodyB = bB;
     LocalAnchorA = bA->GetLocalPoint(anchor);
@@ -36,9 +59,9 @@ RevoluteJoint::RevoluteJoint(const RevoluteJointDef& def)
       LocalAnchorA(def.LocalAnchorA),
       LocalAnchorB(def.LocalAnchorB) {}
 
-FP RevoluteJoint::GetJointAngle() const { return BodyB->Sweep.A - BodyA->Sweep.A - ReferenceAngle; }
+FP RevoluteJoint::GetJointAngle() const { return Require(BodyB).Sweep.A - Require(BodyA).Sweep.A - ReferenceAngle; }
 
-FP RevoluteJoint::GetJointSpeed() const { return BodyB->AngularVelocity - BodyA->AngularVelocity; }
+FP RevoluteJoint::GetJointSpeed() const { return Require(BodyB).AngularVelocity - Require(BodyA).AngularVelocity; }
 
 void RevoluteJoint::EnableLimit(bool flag) {
     if (flag == _enableLimit) return;
@@ -77,9 +100,9 @@ void RevoluteJoint::SetLimits(FP lower, FP upper) {
     }
 }
 
-FPVector2 RevoluteJoint::GetAnchorA() const { return BodyA->GetWorldPoint(LocalAnchorA); }
+FPVector2 RevoluteJoint::GetAnchorA() const { return Require(BodyA).GetWorldPoint(LocalAnchorA); }
 
-FPVector2 RevoluteJoint::GetAnchorB() const { return BodyB->GetWorldPoint(LocalAnchorB); }
+FPVector2 RevoluteJoint::GetAnchorB() const { return Require(BodyB).GetWorldPoint(LocalAnchorB); }
 
 FPVector2 RevoluteJoint::GetReactionForce(FP inv_dt) const {
     return {_impulse.X * inv_dt, _impulse.Y * inv_dt};
@@ -90,8 +113,8 @@ FP RevoluteJoint::GetReactionTorque(FP inv_dt) const {
 }
 
 void RevoluteJoint::InitVelocityConstraints(physics::SolverData& data) {
-    CopyBodySolverState(*BodyA, _indexA, _localCenterA, _invMassA, _invIa);
-    CopyBodySolverState(*BodyB, _indexB, _localCenterB, _invMassB, _invIb);
+    CopyBodySolverState(Require(BodyA), _indexA, _localCenterA, _invMassA, _invIa);
+    CopyBodySolverState(Require(BodyB), _indexB, _localCenterB, _invMassB, _invIb);
 
     const FP aA = At(data.Positions, _indexA).Angle;
     const FP aB = At(data.Positions, _indexB).Angle;
@@ -191,12 +214,12 @@ void RevoluteJoint::SolveVelocityConstraints(physics::SolverData& data) {
     }
 
     const FPVector2 negCdot = vA + MathUtils::Cross(wA, _rA) - vB - MathUtils::Cross(wB, _rB);
-    const FPVector2 impulse = physics::FPMathUtil::Solve(_K, negCdot);
-    _impulse = _impulse + impulse;
-    vA = vA - FPVector2(mA * impulse.X, mA * impulse.Y);
-    wA = wA - MathUtils::Cross(_rA, impulse) * iA;
-    vB = vB + FPVector2(mB * impulse.X, mB * impulse.Y);
-    wB = wB + MathUtils::Cross(_rB, impulse) * iB;
+    const PointImpulse impulse(_K, negCdot);
+    _impulse = _impulse + impulse.Rounded();
+    vA = vA - impulse.Linear(mA);
+    wA = wA - impulse.Angular(_rA, iA);
+    vB = vB + impulse.Linear(mB);
+    wB = wB + impulse.Angular(_rB, iB);
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
@@ -240,11 +263,12 @@ bool RevoluteJoint::SolvePositionConstraints(physics::SolverData& data) {
     K.M01 = K.M10;
     K.M11 = mA + mB + (iA * rA.X) * rA.X + (iB * rB.X) * rB.X;
 
-    const FPVector2 impulse = -physics::FPMathUtil::Solve(K, C);
-    cA = cA - FPVector2(mA * impulse.X, mA * impulse.Y);
-    aA = aA - MathUtils::Cross(rA, impulse) * iA;
-    cB = cB + FPVector2(mB * impulse.X, mB * impulse.Y);
-    aB = aB + MathUtils::Cross(rB, impulse) * iB;
+    // The correction is the negated solution: A moves along it, B against.
+    const PointImpulse solution(K, C);
+    cA = cA + solution.Linear(mA);
+    aA = aA + solution.Angular(rA, iA);
+    cB = cB - solution.Linear(mB);
+    aB = aB - solution.Angular(rB, iB);
 
     StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 
@@ -253,8 +277,8 @@ bool RevoluteJoint::SolvePositionConstraints(physics::SolverData& data) {
 
 void RevoluteJoint::Draw(physics::IDrawer* drawer) {
     if (drawer == nullptr) throw corelib::ArgumentNullException("drawer");
-    const physics::Transform xfA = BodyA->Transform;
-    const physics::Transform xfB = BodyB->Transform;
+    const physics::Transform xfA = Require(BodyA).Transform;
+    const physics::Transform xfB = Require(BodyB).Transform;
     const FPVector2 pA = MathUtils::Mul(xfA, LocalAnchorA);
     const FPVector2 pB = MathUtils::Mul(xfB, LocalAnchorB);
 
@@ -267,7 +291,7 @@ void RevoluteJoint::Draw(physics::IDrawer* drawer) {
     drawer->DrawPoint(pA, FP(5), c4);
     drawer->DrawPoint(pB, FP(5), c5);
 
-    const FP angle = BodyB->GetAngle() - BodyA->GetAngle() - ReferenceAngle;
+    const FP angle = Require(BodyB).GetAngle() - Require(BodyA).GetAngle() - ReferenceAngle;
     const FP L = FP::Half;
     const FPVector2 r(physics::FPMath::Cos(angle) * L, physics::FPMath::Sin(angle) * L);
     drawer->DrawSegment(pB, pB + r, c1);
@@ -290,8 +314,8 @@ void RevoluteJoint::Dump() {
     using corelib::Format;
     using physics::DumpLogger;
     DumpLogger::Log("  RevoluteJointDef jd;");
-    DumpLogger::Log(Format("  jd.bodyA = bodies[{0}];", BodyA->IslandIndex));
-    DumpLogger::Log(Format("  jd.bodyB = bodies[{0}];", BodyB->IslandIndex));
+    DumpLogger::Log(Format("  jd.bodyA = bodies[{0}];", Require(BodyA).IslandIndex));
+    DumpLogger::Log(Format("  jd.bodyB = bodies[{0}];", Require(BodyB).IslandIndex));
     DumpLogger::Log(Format("  jd.collideConnected = bool({0});", CollideConnected));
     DumpLogger::Log(Format("  jd.localAnchorA.Set({0}, {1});", LocalAnchorA.X, LocalAnchorA.Y));
     DumpLogger::Log(Format("  jd.localAnchorB.Set({0}, {1});", LocalAnchorB.X, LocalAnchorB.Y));

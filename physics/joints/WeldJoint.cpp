@@ -30,6 +30,18 @@ FPMatrix3x3 ConstraintMatrix(FP mA, FP mB, FP iA, FP iB, const FPVector2& rA, co
     return k;
 }
 
+// Applies the point impulse p and the angular impulse z: A takes them
+// negated, B as they are. Rounded to the nearest raw unit (see
+// MathUtils::MulRound): rounded down, a chain of light welded bodies, whose
+// inverse masses and inertias are large, bent steadily upward.
+void Push(const FPVector2& p, FP z, FP mA, FP iA, const FPVector2& rA, FPVector2& vA, FP& wA, FP mB, FP iB,
+          const FPVector2& rB, FPVector2& vB, FP& wB) {
+    vA -= MathUtils::MulRound(p, mA);
+    wA -= MathUtils::MulRound(MathUtils::CrossRound(rA, p) + z, iA);
+    vB += MathUtils::MulRound(p, mB);
+    wB += MathUtils::MulRound(MathUtils::CrossRound(rB, p) + z, iB);
+}
+
 } // namespace
 
 WeldJoint::WeldJoint(const WeldJointDef& def)
@@ -94,10 +106,7 @@ void WeldJoint::InitVelocityConstraints(physics::SolverData& data) {
         const FP r = data.Step.DtRatio;
         _impulse = FPVector3(r * _impulse.X, r * _impulse.Y, r * _impulse.Z);
         const FPVector2 p(_impulse.X, _impulse.Y);
-        vA -= p * mA;
-        wA -= (MathUtils::Cross(_rA, p) + _impulse.Z) * iA;
-        vB += p * mB;
-        wB += (MathUtils::Cross(_rB, p) + _impulse.Z) * iB;
+        Push(p, _impulse.Z, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
     } else {
         _impulse = FPVector3::Zero;
     }
@@ -124,20 +133,19 @@ void WeldJoint::SolveVelocityConstraints(physics::SolverData& data) {
         _impulse.X -= t.X;
         _impulse.Y -= t.Y;
         const FPVector2 p(-t.X, -t.Y);
-        vA -= p * mA;
-        wA -= MathUtils::Cross(_rA, p) * iA;
-        vB += p * mB;
-        wB += MathUtils::Cross(_rB, p) * iB;
+        Push(p, FP::Zero, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
     } else {
         const FPVector2 cdot1 = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA);
         const FPVector3 cdot(cdot1.X, cdot1.Y, wB - wA);
-        const FPVector3 t = MathUtils::Mul(_mass, cdot);
+        // The impulse from the effective mass, rounded like its application.
+        const auto row = [&cdot](FP m0, FP m1, FP m2) {
+            return MathUtils::MulRound(cdot.X, m0) + MathUtils::MulRound(cdot.Y, m1) + MathUtils::MulRound(cdot.Z, m2);
+        };
+        const FPVector3 t(row(_mass.M00, _mass.M01, _mass.M02), row(_mass.M10, _mass.M11, _mass.M12),
+                          row(_mass.M20, _mass.M21, _mass.M22));
         _impulse -= t;
         const FPVector2 p(-t.X, -t.Y);
-        vA -= p * mA;
-        wA -= (MathUtils::Cross(_rA, p) - t.Z) * iA;
-        vB += p * mB;
-        wB += (MathUtils::Cross(_rB, p) - t.Z) * iB;
+        Push(p, -t.Z, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
     }
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
@@ -162,10 +170,7 @@ bool WeldJoint::SolvePositionConstraints(physics::SolverData& data) {
         angularError = FP::Zero;
         const FPVector2 s = FPMathUtil::Solve22(k, c1);
         const FPVector2 p(-s.X, -s.Y);
-        cA -= p * mA;
-        aA -= MathUtils::Cross(rA, p) * iA;
-        cB += p * mB;
-        aB += MathUtils::Cross(rB, p) * iB;
+        Push(p, FP::Zero, mA, iA, rA, cA, aA, mB, iB, rB, cB, aB);
     } else {
         const FP c2 = aB - aA - _referenceAngle;
         angularError = physics::FPMath::Abs(c2);
@@ -178,10 +183,7 @@ bool WeldJoint::SolvePositionConstraints(physics::SolverData& data) {
             impulse = FPVector3(-s.X, -s.Y, FP::Zero);
         }
         const FPVector2 p(impulse.X, impulse.Y);
-        cA -= p * mA;
-        aA -= (MathUtils::Cross(rA, p) + impulse.Z) * iA;
-        cB += p * mB;
-        aB += (MathUtils::Cross(rB, p) + impulse.Z) * iB;
+        Push(p, impulse.Z, mA, iA, rA, cA, aA, mB, iB, rB, cB, aB);
     }
 
     StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);

@@ -1,13 +1,12 @@
 #include "physics/joints/WeldJointDef.h"
 
 #include "physics/dynamics/Body.h"
-#include "platform/corelib/Exceptions.h"
+#include "physics/joints/JointSolverAccess.h"
 
 namespace joints {
 
 void WeldJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVector2& anchor) {
-    if (bA == nullptr) throw corelib::ArgumentNullException("bA");
-    if (bB == nullptr) throw corelib::ArgumentNullException("bB");
+    RequireBodyArguments(bA, "bA", bB, "bB");
     BodyA = bA;
     BodyB = bB;
     LocalAnchorA = bA->GetLocalPoint(anchor);

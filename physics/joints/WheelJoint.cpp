@@ -16,6 +16,7 @@ using physics::Rotation;
 using physics::Settings;
 
 void WheelJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVector2& anchor, const FPVector2& axis) {
+    RequireBodyArguments(bA, "bA", bB, "bB");
     BodyA = bA;
     BodyB = bB;
     LocalAnchorA = bA->GetLocalPoint(anchor);
@@ -39,15 +40,15 @@ WheelJoint::WheelJoint(const WheelJointDef& def)
       _damping(def.Damping) {}
 
 FP WheelJoint::GetJointTranslation() const {
-    const FPVector2 pA = BodyA->GetWorldPoint(_localAnchorA);
-    const FPVector2 pB = BodyB->GetWorldPoint(_localAnchorB);
-    const FPVector2 axis = BodyA->GetWorldVector(_localXAxisA);
+    const FPVector2 pA = Require(BodyA).GetWorldPoint(_localAnchorA);
+    const FPVector2 pB = Require(BodyB).GetWorldPoint(_localAnchorB);
+    const FPVector2 axis = Require(BodyA).GetWorldVector(_localXAxisA);
     return FPVector2::Dot(pB - pA, axis);
 }
 
 FP WheelJoint::GetJointLinearSpeed() const {
-    const physics::Body& bA = *BodyA;
-    const physics::Body& bB = *BodyB;
+    const physics::Body& bA = Require(BodyA);
+    const physics::Body& bB = Require(BodyB);
     const Rotation& qA = bA.Transform.Rotation;
     const Rotation& qB = bB.Transform.Rotation;
     const FPVector2 rA = MathUtils::Mul(qA, _localAnchorA - bA.Sweep.LocalCenter);
@@ -62,9 +63,9 @@ FP WheelJoint::GetJointLinearSpeed() const {
            FPVector2::Dot(axis, vB + MathUtils::Cross(wB, rB) - vA - MathUtils::Cross(wA, rA));
 }
 
-FP WheelJoint::GetJointAngle() const { return BodyB->Sweep.A - BodyA->Sweep.A; }
+FP WheelJoint::GetJointAngle() const { return Require(BodyB).Sweep.A - Require(BodyA).Sweep.A; }
 
-FP WheelJoint::GetJointAngularSpeed() const { return BodyB->AngularVelocity - BodyA->AngularVelocity; }
+FP WheelJoint::GetJointAngularSpeed() const { return Require(BodyB).AngularVelocity - Require(BodyA).AngularVelocity; }
 
 void WheelJoint::EnableLimit(bool flag) {
     if (flag == _enableLimit) return;
@@ -101,9 +102,9 @@ void WheelJoint::SetMaxMotorTorque(FP torque) {
     _maxMotorTorque = torque;
 }
 
-FPVector2 WheelJoint::GetAnchorA() const { return BodyA->GetWorldPoint(_localAnchorA); }
+FPVector2 WheelJoint::GetAnchorA() const { return Require(BodyA).GetWorldPoint(_localAnchorA); }
 
-FPVector2 WheelJoint::GetAnchorB() const { return BodyB->GetWorldPoint(_localAnchorB); }
+FPVector2 WheelJoint::GetAnchorB() const { return Require(BodyB).GetWorldPoint(_localAnchorB); }
 
 FPVector2 WheelJoint::GetReactionForce(FP inv_dt) const {
     const FP a = _springImpulse + _lowerImpulse - _upperImpulse;
@@ -115,8 +116,8 @@ FP WheelJoint::GetReactionTorque(FP inv_dt) const { return _motorImpulse * inv_d
 void WheelJoint::Dump() { throw corelib::NotImplementedException("The method or operation is not implemented."); }
 
 void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
-    CopyBodySolverState(*BodyA, _indexA, _localCenterA, _invMassA, _invIA);
-    CopyBodySolverState(*BodyB, _indexB, _localCenterB, _invMassB, _invIB);
+    CopyBodySolverState(Require(BodyA), _indexA, _localCenterA, _invMassA, _invIA);
+    CopyBodySolverState(Require(BodyB), _indexB, _localCenterB, _invMassB, _invIB);
     const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
     const FP h = data.Step.Dt;
 
@@ -217,7 +218,8 @@ void WheelJoint::SolveVelocityConstraints(physics::SolverData& data) {
         wB = wB + (impulse * _sBx) * iB;
     }
 
-    {
+    // A disabled motor applies nothing, whatever its maximum torque.
+    if (_enableMotor) {
         const FP Cdot = wB - wA - _motorSpeed;
         FP impulse = (-_motorMass) * Cdot;
         const FP old = _motorImpulse;
@@ -293,7 +295,8 @@ bool WheelJoint::SolvePositionConstraints(physics::SolverData& data) {
         const FP translation = FPVector2::Dot(ax, d);
         FP C = FP::Zero;
         if (FPMath::Abs(_upperTranslation - _lowerTranslation) < FP::FromRaw(131072) * Settings::LinearSlop) {
-            C = translation;
+            // One equality, held at the lower limit (not at 0).
+            C = translation - _lowerTranslation;
         } else if (translation <= _lowerTranslation) {
             C = FPMath::Min(translation - _lowerTranslation, FP::Zero);
         } else if (translation >= _upperTranslation) {
@@ -340,8 +343,8 @@ bool WheelJoint::SolvePositionConstraints(physics::SolverData& data) {
 
 void WheelJoint::Draw(physics::IDrawer* drawer) {
     if (drawer == nullptr) throw corelib::ArgumentNullException("drawer");
-    DrawAxisJoint(*drawer, {BodyA->Transform, BodyB->Transform, _localAnchorA, _localAnchorB, _localXAxisA, _localYAxisA, _enableLimit,
-                            _lowerTranslation, _upperTranslation});
+    DrawAxisJoint(*drawer, {Require(BodyA).Transform, Require(BodyB).Transform, _localAnchorA, _localAnchorB, _localXAxisA, _localYAxisA,
+                            _enableLimit, _lowerTranslation, _upperTranslation});
 }
 
 } // namespace joints

@@ -1,6 +1,7 @@
 #include "platform/content/Catalogue.h"
 
 #include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -49,6 +50,10 @@ void Catalogue::Add(CatalogueEntry entry) {
         throw corelib::ArgumentException(corelib::Format("The catalogue entry has {0}.", problem), "entry");
     }
     if (Find(entry.Address)) throw corelib::ArgumentException("The catalogue already lists this address.", "entry");
+    if (entry.Size > std::numeric_limits<std::int64_t>::max() - totalSize_) {
+        throw corelib::ArgumentException("The catalogue's sizes add up to more than a 64-bit byte count holds.", "entry");
+    }
+    totalSize_ += entry.Size;
     entries_.push_back(std::move(entry));
 }
 
@@ -88,7 +93,13 @@ Catalogue Catalogue::Parse(std::string_view json) {
             CatalogueEntry entry;
             entry.Address = item.at("address").get<std::string>();
             entry.Labels = item.at("labels").get<std::vector<std::string>>();
-            entry.Size = item.at("size").get<std::int64_t>();
+            // A fraction or a count beyond 64 bits would be cut to another value.
+            const auto& size = item.at("size");
+            constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+            if (!size.is_number_integer() || (size.is_number_unsigned() && size.get<std::uint64_t>() > kLargest)) {
+                throw corelib::Exception("The catalogue has a size that is not a whole 64-bit byte count.");
+            }
+            entry.Size = size.get<std::int64_t>();
             entry.Sha256 = item.at("sha256").get<std::string>();
             try {
                 catalogue.Add(std::move(entry));

@@ -32,7 +32,9 @@ public:
     explicit Catalogue(std::string id) : id_(std::move(id)) {}
 
     // Raises corelib::Exception naming what is wrong: malformed JSON, a
-    // missing or mistyped field, an unsafe or repeated address, a bad digest.
+    // missing or mistyped field, an unsafe or repeated address, a bad digest,
+    // a size that is not a whole non-negative 64-bit byte count, or sizes
+    // whose total does not fit one (so every sum of sizes is safe).
     static Catalogue Parse(std::string_view json);
     std::string Serialize() const;
 
@@ -51,6 +53,7 @@ public:
 private:
     std::string id_;
     std::vector<CatalogueEntry> entries_;
+    std::int64_t totalSize_ = 0;
 };
 
 } // namespace content

@@ -70,7 +70,7 @@ bool ContentCache::Download(const RemoteFetcher& fetcher, const CatalogueEntry& 
         }
         Sha256 hash;
         std::int64_t received = 0;
-        ok = fetcher.Fetch(std::string(Catalogue::DataFolder) + "/" + entry.Sha256, entry.Size,
+        ok = fetcher.Fetch(std::string(Catalogue::DataFolder) + "/" + entry.Sha256, entry.Size, entry.Size,
                            [&](const char* data, std::size_t size) {
                                out.write(data, static_cast<std::streamsize>(size));
                                if (!out) return false;

@@ -38,9 +38,10 @@ public:
 
 protected:
     friend class ContentSystem;
-    // Main thread: moves the worker's outcome into place, then completes.
+    // Main thread: moves the worker's outcome into place (status, exception,
+    // result); Complete() then runs the callbacks.
     virtual void Apply() {}
-    void Finish() {
+    void Settle() {
         std::string error;
         {
             std::lock_guard lock(mutex_);
@@ -49,7 +50,6 @@ protected:
         Apply();
         exception_ = std::move(error);
         status_ = exception_.empty() ? AsyncOperationStatus::Succeeded : AsyncOperationStatus::Failed;
-        Complete();
     }
 
     // Worker side.

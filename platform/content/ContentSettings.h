@@ -15,8 +15,17 @@ struct ContentSettings {
     // The local cache; only verified files enter it.
     std::filesystem::path CacheFolder;
     long ConnectTimeoutSeconds = 10;
-    // A transfer that moves no byte for this long fails.
-    long StallTimeoutSeconds = 30;
+    // A transfer slower than LowSpeedBytesPerSecond for LowSpeedWindowSeconds
+    // on end fails (0 in either: no minimum rate).
+    long LowSpeedBytesPerSecond = 1024;
+    long LowSpeedWindowSeconds = 30;
+    // Every transfer fails once it has taken longer than DeadlineBaseSeconds
+    // plus its declared size at DeadlineBytesPerSecond (a content file's size
+    // in the catalogue, else the length the server announces, at most the
+    // largest size allowed). 0 or less in the base: no deadline; in the rate:
+    // the base alone.
+    long DeadlineBaseSeconds = 60;
+    long DeadlineBytesPerSecond = 8192;
     std::int64_t MaxCatalogueBytes = std::int64_t{16} << 20;
 };
 

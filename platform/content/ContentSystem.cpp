@@ -1,11 +1,12 @@
 #include "platform/content/ContentSystem.h"
 
-#include <cctype>
 #include <utility>
 
 #include "platform/content/Ed25519.h"
 #include "platform/content/Hex.h"
 #include "platform/content/Sha256.h"
+#include "platform/corelib/Format.h"
+#include "platform/corelib/Trim.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 
@@ -23,14 +24,6 @@ std::unique_ptr<ContentSystem>& Installed() {
     return installed;
 }
 
-std::string Trim(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
-}
-
 constexpr const char* kNotInitialised = "The content system is not initialised.";
 
 struct SignedCatalogue {
@@ -46,7 +39,7 @@ bool FetchCatalogue(const RemoteFetcher& fetcher, const ContentSettings& setting
                     SignedCatalogue& out, std::string& error) {
     if (!fetcher.FetchText(Catalogue::FileName, settings.MaxCatalogueBytes, out.Json, cancel, error)) return false;
     if (!fetcher.FetchText(Catalogue::SignatureFileName, 1024, out.Signature, cancel, error)) return false;
-    out.Signature = Trim(out.Signature);
+    out.Signature = corelib::Trim(out.Signature);
     if (!Ed25519::Verify(settings.PublicKey, out.Json, out.Signature)) {
         error = "The remote catalogue failed its signature check.";
         return false;
@@ -92,9 +85,9 @@ std::shared_ptr<Op> ContentSystem::Begin(bool download) {
     return operation;
 }
 
-void ContentSystem::Run(const std::shared_ptr<ContentOperation>& operation, bool autoRelease, std::function<void()> work,
-                        std::function<void()> onMainThread) {
-    active_.push_back({operation, std::move(onMainThread), autoRelease});
+void ContentSystem::Run(const std::shared_ptr<ContentOperation>& operation, bool autoRelease, std::string what,
+                        std::function<void()> work, std::function<void()> onMainThread) {
+    active_.push_back({operation, std::move(what), std::move(onMainThread), autoRelease});
     EnsurePump();
     threads_.emplace_back(operation, std::thread([operation, work = std::move(work)] {
         try {
@@ -141,7 +134,13 @@ bool ContentSystem::Pump() {
     // Callbacks may start operations; they join active_ and run from the next pass.
     for (Active& finished : done) {
         if (finished.onMainThread) finished.onMainThread();
-        finished.operation->Finish();
+        finished.operation->Settle();
+        // Before the callbacks, which may log what they make of it or start the next operation.
+        if (finished.operation->Status() == AsyncOperationStatus::Failed) {
+            engine::Log::Warning(
+                corelib::Format("[Content] {0} failed: {1}", finished.what, finished.operation->OperationException()));
+        }
+        finished.operation->Complete();
         if (finished.autoRelease) finished.operation->Release();
     }
     return !active_.empty();
@@ -167,8 +166,12 @@ OperationHandle<> ContentSystem::InitializeAsync() {
         std::string Warning;
     };
     auto loaded = std::make_shared<Loaded>();
-    Run(operation, false,
+    Run(operation, false, "the initialisation",
         [settings = settings_, cache = cache_, operation, loaded] {
+            if (settings.RemoteRoot.empty()) {
+                operation->Fail("No content root is configured.");
+                return;
+            }
             if (!RemoteFetcher::IsSupportedRoot(settings.RemoteRoot)) {
                 operation->Fail("The content root is neither file://, http:// nor https://.");
                 return;
@@ -186,7 +189,7 @@ OperationHandle<> ContentSystem::InitializeAsync() {
             std::string json;
             std::string signature;
             if (cache.LoadCatalogue(json, signature)) {
-                if (Ed25519::Verify(settings.PublicKey, json, Trim(signature))) {
+                if (Ed25519::Verify(settings.PublicKey, json, corelib::Trim(signature))) {
                     try {
                         loaded->Cached = Catalogue::Parse(json);
                         loaded->Digest = Sha256::Hex(json);
@@ -212,7 +215,7 @@ OperationHandle<> ContentSystem::InitializeAsync() {
 OperationHandle<std::vector<std::string>> ContentSystem::CheckForCatalogUpdates(bool autoReleaseHandle) {
     auto operation = Begin<ResultOperation<std::vector<std::string>>>(false);
     const bool initialised = catalogue_.has_value();
-    Run(operation, autoReleaseHandle,
+    Run(operation, autoReleaseHandle, "the catalogue check",
         [settings = settings_, fetcher = fetcher_, digest = catalogueDigest_, initialised, operation] {
             if (!initialised) return operation->Fail(kNotInitialised);
             SignedCatalogue remote;
@@ -230,7 +233,7 @@ OperationHandle<std::vector<ResourceLocator>> ContentSystem::UpdateCatalogs(std:
     auto operation = Begin<ResultOperation<std::vector<ResourceLocator>>>(false);
     const bool initialised = catalogue_.has_value();
     auto fetched = std::make_shared<std::optional<SignedCatalogue>>();
-    Run(operation, autoReleaseHandle,
+    Run(operation, autoReleaseHandle, "the catalogue update",
         [settings = settings_, fetcher = fetcher_, cache = cache_, catalogs = std::move(catalogs), initialised, operation,
          fetched] {
             if (!initialised) return operation->Fail(kNotInitialised);
@@ -260,8 +263,9 @@ OperationHandle<std::int64_t> ContentSystem::GetDownloadSizeAsync(std::vector<st
     const bool initialised = catalogue_.has_value();
     std::vector<CatalogueEntry> entries;
     if (initialised) entries = catalogue_->EntriesWithLabels(labels);
-    Run(operation, false, [cache = cache_, entries = std::move(entries), initialised, operation] {
+    Run(operation, false, "the download-size query", [cache = cache_, entries = std::move(entries), initialised, operation] {
         if (!initialised) return operation->Fail(kNotInitialised);
+        // A catalogue's sizes add up within 64 bits (Catalogue::Add), so no partial sum overflows.
         std::int64_t size = 0;
         for (const auto& entry : entries) {
             if (!cache.Has(entry)) size += entry.Size;
@@ -274,22 +278,24 @@ OperationHandle<std::int64_t> ContentSystem::GetDownloadSizeAsync(std::vector<st
 OperationHandle<> ContentSystem::DownloadDependenciesAsync(std::string label, bool autoReleaseHandle) {
     auto operation = Begin<ContentOperation>(true);
     const bool initialised = catalogue_.has_value();
-    std::vector<CatalogueEntry> entries;
-    if (initialised) entries = catalogue_->EntriesWithLabels({label});
-    Run(operation, autoReleaseHandle,
-        [cache = cache_, fetcher = fetcher_, entries = std::move(entries), initialised, operation] {
+    // What is missing is found here (a file-size look-up each), so that the
+    // total is known from the first poll on.
+    std::vector<CatalogueEntry> missing;
+    if (initialised) {
+        std::int64_t total = 0;
+        for (auto& entry : catalogue_->EntriesWithLabels({label})) {
+            if (cache_.Has(entry)) continue;
+            total += entry.Size;
+            missing.push_back(std::move(entry));
+        }
+        operation->totalBytes_ = total;
+    }
+    Run(operation, autoReleaseHandle, corelib::Format("the download of label {0}", label),
+        [cache = cache_, fetcher = fetcher_, missing = std::move(missing), initialised, operation] {
             if (!initialised) return operation->Fail(kNotInitialised);
-            std::vector<const CatalogueEntry*> missing;
-            std::int64_t total = 0;
-            for (const auto& entry : entries) {
-                if (cache.Has(entry)) continue;
-                missing.push_back(&entry);
-                total += entry.Size;
-            }
-            operation->totalBytes_ = total;
-            for (const CatalogueEntry* entry : missing) {
+            for (const CatalogueEntry& entry : missing) {
                 std::string error;
-                const bool ok = cache.Download(fetcher, *entry, operation->cancel_,
+                const bool ok = cache.Download(fetcher, entry, operation->cancel_,
                                                [&operation](std::int64_t bytes) { operation->downloadedBytes_ += bytes; },
                                                error);
                 if (!ok) return operation->Fail(error);
@@ -306,16 +312,24 @@ OperationHandle<std::vector<std::uint8_t>> ContentSystem::LoadAssetAsync(std::st
     if (initialised && safe) {
         if (const CatalogueEntry* found = catalogue_->Find(address)) entry = *found;
     }
-    Run(operation, false, [cache = cache_, fetcher = fetcher_, entry, initialised, safe, operation] {
+    Run(operation, false, corelib::Format("the load of {0}", safe ? address : std::string("an unsafe address")),
+        [cache = cache_, fetcher = fetcher_, entry, initialised, safe, operation] {
         if (!initialised) return operation->Fail(kNotInitialised);
         if (!safe) return operation->Fail("The address is refused: it is not a safe relative address.");
         if (!entry) return operation->Fail("No content is listed at the address.");
         std::string error;
-        if (!cache.Has(*entry) && !cache.Download(fetcher, *entry, operation->cancel_, {}, error)) {
-            return operation->Fail(error);
+        bool fetched = false;
+        if (!cache.Has(*entry)) {
+            if (!cache.Download(fetcher, *entry, operation->cancel_, {}, error)) return operation->Fail(error);
+            fetched = true;
         }
         std::vector<std::uint8_t> bytes;
-        if (!cache.Read(*entry, bytes, error)) return operation->Fail(error);
+        if (!cache.Read(*entry, bytes, error)) {
+            // A file damaged on disk (its size unchanged) is removed by Read: fetch it once more.
+            if (fetched) return operation->Fail(error);
+            if (!cache.Download(fetcher, *entry, operation->cancel_, {}, error)) return operation->Fail(error);
+            if (!cache.Read(*entry, bytes, error)) return operation->Fail(error);
+        }
         operation->SetPending(std::move(bytes));
     });
     return OperationHandle<std::vector<std::uint8_t>>(operation);

@@ -8,7 +8,9 @@
 // The catalogue is signed (Ed25519, key in the settings) and every content
 // file is checked against its catalogue size and SHA-256 before it enters the
 // cache; content that fails a check is never cached or loaded, and the
-// operation fails. Destroying the system cancels and joins its workers.
+// operation fails. The cause of each failed operation is written once to the
+// engine log as a warning beginning with "[Content] " (causes never hold the
+// content root or the key). Destroying the system cancels and joins its workers.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,7 +53,8 @@ public:
     OperationHandle<std::int64_t> GetDownloadSizeAsync(std::vector<std::string> labels);
     // Downloads the label's content that is not in the cache.
     OperationHandle<> DownloadDependenciesAsync(std::string label, bool autoReleaseHandle = false);
-    // The bytes of the asset at the address, downloaded first when not cached.
+    // The bytes of the asset at the address, downloaded first when not cached,
+    // and once more when the cached file no longer matches its digest.
     OperationHandle<std::vector<std::uint8_t>> LoadAssetAsync(std::string address);
 
     template <class T>
@@ -68,6 +71,7 @@ public:
 private:
     struct Active {
         std::shared_ptr<ContentOperation> operation;
+        std::string what; // names the operation in the warning of its failure
         std::function<void()> onMainThread; // runs before the completion callbacks
         bool autoRelease = false;
     };
@@ -75,8 +79,8 @@ private:
 
     template <class Op>
     std::shared_ptr<Op> Begin(bool download);
-    void Run(const std::shared_ptr<ContentOperation>& operation, bool autoRelease, std::function<void()> work,
-             std::function<void()> onMainThread = {});
+    void Run(const std::shared_ptr<ContentOperation>& operation, bool autoRelease, std::string what,
+             std::function<void()> work, std::function<void()> onMainThread = {});
     void EnsurePump();
     // Main thread, once a frame while operations run; false when none is left.
     bool Pump();

@@ -1,5 +1,6 @@
 #include "platform/content/RemoteFetcher.h"
 
+#include <algorithm>
 #include <chrono>
 #include <curl/curl.h>
 #include <fstream>
@@ -19,17 +20,33 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Far beyond any real transfer, and small enough for the clock's arithmetic.
+constexpr std::int64_t kLongestDeadlineSeconds = std::int64_t{1} << 32;
+
 struct Transfer {
     const RemoteFetcher::Sink* sink;
     const std::atomic<bool>* cancel;
     std::int64_t maxBytes;
-    std::chrono::steady_clock::duration stallLimit;
+    std::int64_t declaredBytes;
+    long deadlineBaseSeconds;
+    long deadlineBytesPerSecond;
     std::int64_t received = 0;
     bool tooLarge = false;
     bool refused = false;
-    bool stalled = false;
-    curl_off_t lastNow = -1;
-    std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+    bool late = false;
+    std::int64_t deadlineSeconds = 0;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    // The base plus the size at the deadline rate, rounded up.
+    std::int64_t DeadlineSeconds(std::int64_t announced) const {
+        const std::int64_t size = declaredBytes >= 0 ? declaredBytes : std::clamp<std::int64_t>(announced, 0, maxBytes);
+        std::int64_t forSize = 0;
+        if (deadlineBytesPerSecond > 0) forSize = size / deadlineBytesPerSecond + (size % deadlineBytesPerSecond != 0);
+        // Each part is capped first, so the sum cannot overflow.
+        return std::min(std::min<std::int64_t>(deadlineBaseSeconds, kLongestDeadlineSeconds) +
+                            std::min(forSize, kLongestDeadlineSeconds),
+                        kLongestDeadlineSeconds);
+    }
 };
 
 std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
@@ -47,17 +64,15 @@ std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) 
     return bytes;
 }
 
-// Cancels, and fails a transfer that moved no byte for the stall limit
-// (libcurl's own low-speed check averages over several seconds).
-int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t) {
+// Cancels, and fails a transfer past its deadline. libcurl calls it at least
+// once a second, also while no byte moves; the minimum rate is libcurl's own.
+int OnProgress(void* user, curl_off_t announced, curl_off_t, curl_off_t, curl_off_t) {
     auto& transfer = *static_cast<Transfer*>(user);
     if (transfer.cancel->load()) return 1;
-    const auto now = std::chrono::steady_clock::now();
-    if (downloaded != transfer.lastNow) {
-        transfer.lastNow = downloaded;
-        transfer.lastMove = now;
-    } else if (now - transfer.lastMove > transfer.stallLimit) {
-        transfer.stalled = true;
+    if (transfer.deadlineBaseSeconds <= 0) return 0;
+    transfer.deadlineSeconds = transfer.DeadlineSeconds(announced);
+    if (std::chrono::steady_clock::now() - transfer.start > std::chrono::seconds(transfer.deadlineSeconds)) {
+        transfer.late = true;
         return 1;
     }
     return 0;
@@ -66,7 +81,9 @@ int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 } // namespace
 
 RemoteFetcher::RemoteFetcher(const ContentSettings& settings)
-    : root_(settings.RemoteRoot), connectTimeout_(settings.ConnectTimeoutSeconds), stallTimeout_(settings.StallTimeoutSeconds) {
+    : root_(settings.RemoteRoot), connectTimeout_(settings.ConnectTimeoutSeconds),
+      lowSpeedBytesPerSecond_(settings.LowSpeedBytesPerSecond), lowSpeedWindowSeconds_(settings.LowSpeedWindowSeconds),
+      deadlineBaseSeconds_(settings.DeadlineBaseSeconds), deadlineBytesPerSecond_(settings.DeadlineBytesPerSecond) {
     while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
 }
 
@@ -75,20 +92,20 @@ bool RemoteFetcher::IsSupportedRoot(const std::string& root) {
     return (StartsWith(root, "http://") && root.size() > 7) || (StartsWith(root, "https://") && root.size() > 8);
 }
 
-bool RemoteFetcher::Fetch(const std::string& relative, std::int64_t maxBytes, const Sink& sink,
+bool RemoteFetcher::Fetch(const std::string& relative, std::int64_t maxBytes, std::int64_t declaredBytes, const Sink& sink,
                           const std::atomic<bool>& cancel, std::string& error) const {
     if (!IsSupportedRoot(root_)) {
         error = "The content root is neither file://, http:// nor https://.";
         return false;
     }
     return StartsWith(root_, "file://") ? FetchFile(relative, maxBytes, sink, cancel, error)
-                                        : FetchHttp(relative, maxBytes, sink, cancel, error);
+                                        : FetchHttp(relative, maxBytes, declaredBytes, sink, cancel, error);
 }
 
 bool RemoteFetcher::FetchText(const std::string& relative, std::int64_t maxBytes, std::string& text,
                               const std::atomic<bool>& cancel, std::string& error) const {
     text.clear();
-    return Fetch(relative, maxBytes, [&text](const char* data, std::size_t size) {
+    return Fetch(relative, maxBytes, -1, [&text](const char* data, std::size_t size) {
         text.append(data, size);
         return true;
     }, cancel, error);
@@ -128,15 +145,15 @@ bool RemoteFetcher::FetchFile(const std::string& relative, std::int64_t maxBytes
     return true;
 }
 
-bool RemoteFetcher::FetchHttp(const std::string& relative, std::int64_t maxBytes, const Sink& sink,
-                              const std::atomic<bool>& cancel, std::string& error) const {
+bool RemoteFetcher::FetchHttp(const std::string& relative, std::int64_t maxBytes, std::int64_t declaredBytes,
+                              const Sink& sink, const std::atomic<bool>& cancel, std::string& error) const {
     GlobalInit();
     CURL* curl = curl_easy_init();
     if (!curl) {
         error = "The HTTP client could not be started.";
         return false;
     }
-    Transfer transfer{&sink, &cancel, maxBytes, std::chrono::seconds(stallTimeout_)};
+    Transfer transfer{&sink, &cancel, maxBytes, declaredBytes, deadlineBaseSeconds_, deadlineBytesPerSecond_};
     char curlError[CURL_ERROR_SIZE] = {};
     const std::string url = root_ + "/" + relative;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -145,6 +162,10 @@ bool RemoteFetcher::FetchHttp(const std::string& relative, std::int64_t maxBytes
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeout_);
+    if (lowSpeedBytesPerSecond_ > 0 && lowSpeedWindowSeconds_ > 0) {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytesPerSecond_);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, lowSpeedWindowSeconds_);
+    }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -154,12 +175,17 @@ bool RemoteFetcher::FetchHttp(const std::string& relative, std::int64_t maxBytes
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t connected = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
     curl_easy_cleanup(curl);
     if (code == CURLE_OK) return true;
     if (cancel.load()) {
         error = "Cancelled.";
-    } else if (transfer.stalled) {
-        error = corelib::Format("{0}: the transfer stalled.", relative);
+    } else if (transfer.late) {
+        error = corelib::Format("{0}: the transfer took longer than its deadline of {1} s.", relative, transfer.deadlineSeconds);
+    } else if (code == CURLE_OPERATION_TIMEDOUT && connected > 0) {
+        error = corelib::Format("{0}: the transfer was slower than {1} bytes per second for {2} s.", relative,
+                                lowSpeedBytesPerSecond_, lowSpeedWindowSeconds_);
     } else if (transfer.tooLarge) {
         error = corelib::Format("{0}: larger than expected.", relative);
     } else if (transfer.refused) {

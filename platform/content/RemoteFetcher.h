@@ -22,11 +22,13 @@ public:
     static bool IsSupportedRoot(const std::string& root);
 
     // Streams the file at root + "/" + relative into the sink. More than
-    // maxBytes, an HTTP error status, a time-out, a refusal by the sink or the
-    // cancel flag fail it: false, with the reason in error (which never holds
-    // the root, a deployment setting).
-    bool Fetch(const std::string& relative, std::int64_t maxBytes, const Sink& sink, const std::atomic<bool>& cancel,
-               std::string& error) const;
+    // maxBytes, an HTTP error status, a time-out, a transfer below the minimum
+    // rate or past its deadline, a refusal by the sink or the cancel flag fail
+    // it: false, with the reason in error (which never holds the root, a
+    // deployment setting). declaredBytes, when not negative, is the size the
+    // deadline allows for; otherwise the length the server announces counts.
+    bool Fetch(const std::string& relative, std::int64_t maxBytes, std::int64_t declaredBytes, const Sink& sink,
+               const std::atomic<bool>& cancel, std::string& error) const;
     // The whole file into text.
     bool FetchText(const std::string& relative, std::int64_t maxBytes, std::string& text, const std::atomic<bool>& cancel,
                    std::string& error) const;
@@ -34,12 +36,15 @@ public:
 private:
     bool FetchFile(const std::string& relative, std::int64_t maxBytes, const Sink& sink, const std::atomic<bool>& cancel,
                    std::string& error) const;
-    bool FetchHttp(const std::string& relative, std::int64_t maxBytes, const Sink& sink, const std::atomic<bool>& cancel,
-                   std::string& error) const;
+    bool FetchHttp(const std::string& relative, std::int64_t maxBytes, std::int64_t declaredBytes, const Sink& sink,
+                   const std::atomic<bool>& cancel, std::string& error) const;
 
     std::string root_;
     long connectTimeout_;
-    long stallTimeout_;
+    long lowSpeedBytesPerSecond_;
+    long lowSpeedWindowSeconds_;
+    long deadlineBaseSeconds_;
+    long deadlineBytesPerSecond_;
 };
 
 } // namespace content

@@ -1,9 +1,9 @@
 #include "platform/engine/TerminalPresenter.h"
 
-#include <cctype>
 #include <cmath>
 #include <vector>
 
+#include "platform/corelib/Trim.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/RichText.h"
@@ -62,13 +62,6 @@ std::string Caption(Button* button) {
         if (HasLabel(o)) return LabelText(o);
     }
     return button->GetGameObject()->Name();
-}
-
-std::string Trim(const std::string& text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-    return text.substr(b, e - b);
 }
 
 struct Choice {
@@ -145,7 +138,7 @@ bool TerminalPresenter::PresentPrompt(Engine& engine) {
             engine.Quit();
             return true;
         }
-        const std::string typed = Trim(*answer);
+        const std::string typed = corelib::Trim(*answer);
         out_ << typed << '\n';
         const Choice* chosen = nullptr;
         if (!typed.empty() && typed.find_first_not_of("0123456789") == std::string::npos && typed.size() < 6) {

@@ -1,6 +1,7 @@
 #include "platform/corelib/Exceptions.h"
 #include "platform/fixedpoint/FPMatrix2x2.h"
 #include "platform/fixedpoint/FPMatrix3x3.h"
+#include "platform/fixedpoint/Int128.h"
 
 namespace fixedpoint {
 
@@ -32,10 +33,25 @@ const FP& FPMatrix3x3::operator[](int index) const {
 }
 
 FPMatrix2x2 FPMatrix2x2::Inverse() const {
-    FP det = (M11 * M00) - (M01 * M10);
-    if (det == FP::Zero) return {};
-    const FP d = FP::One / det;
-    return {d * M11, -(d * M10), -(d * M01), d * M00};
+    const FP det = (M11 * M00) - (M01 * M10);
+    // Each element times the exact 1/det, from the determinant's unrounded
+    // products: the fixed-point reciprocal keeps only about log2(2^32 / det)
+    // bits, and the rounded determinant of small entries only a few. Every
+    // element rounds toward minus infinity as the product would, before its
+    // negation. A zero determinant gives the zero matrix; entries too large
+    // for the wide products take the rounded determinant.
+    constexpr std::int64_t limit = std::int64_t{1} << 47;
+    const auto small = [](FP x) { return x.RawValue > -limit && x.RawValue < limit; };
+    detail::Int128 wide = detail::Int128{det.RawValue} << FP::FractionalBits;
+    if (small(M00) && small(M10) && small(M01) && small(M11)) {
+        wide = static_cast<detail::Int128>(M11.RawValue) * M00.RawValue -
+               static_cast<detail::Int128>(M01.RawValue) * M10.RawValue;
+    }
+    if (wide == 0) return {};
+    const auto times = [wide](FP x) {
+        return FP::FromRaw(detail::FloorQuotient(static_cast<detail::Int128>(x.RawValue) << 32, wide));
+    };
+    return {times(M11), -times(M10), -times(M01), times(M00)};
 }
 
 } // namespace fixedpoint

@@ -42,6 +42,12 @@ std::int32_t Control::Validate(const std::uint8_t* data, std::size_t size) const
         if (h.cmd == CmdPush && h.frg >= rcv_wnd_) {
             return -4;
         }
+        // Acknowledging data never sent: a stale datagram of an earlier
+        // conversation with the same id, or a forged one. Taking it would drop
+        // data the peer has not got.
+        if (Diff(h.una, snd_nxt_) > 0 || (h.cmd == CmdAck && Diff(h.sn, snd_nxt_) >= 0)) {
+            return -1;
+        }
         data += h.len;
         size -= h.len;
     }
@@ -55,27 +61,49 @@ std::int32_t Control::Input(const std::uint8_t* data, std::size_t size) {
     if (const std::int32_t status = Validate(data, size); status < 0) {
         return status;
     }
+    // Fed back from within our own output (the peer may be wired to us
+    // directly): the flush under way still walks the send buffer.
+    if (flushing_) {
+        deferred_.emplace_back(data, data + size);
+        return 0;
+    }
+    Take(data, size);
+    TakeDeferred();
+    return 0;
+}
+
+void Control::TakeDeferred() {
+    while (!flushing_ && !released_ && !deferred_.empty()) {
+        const std::vector<std::uint8_t> d = std::move(deferred_.front());
+        deferred_.pop_front();
+        if (Validate(d.data(), d.size()) == 0) {
+            Take(d.data(), d.size());
+        }
+    }
+}
+
+void Control::Take(const std::uint8_t* data, std::size_t size) {
     const std::uint32_t prevUna = snd_una_;
-    bool haveAck = false;
-    std::uint32_t maxAck = 0;
+    // The latest of our transmissions that the peer is known to have got.
+    bool delivered = false;
+    std::uint32_t latest = 0;
     while (size >= Overhead) {
         const SegmentHeader h = DecodeHeader(data);
         data += Overhead;
         size -= Overhead;
         rmt_wnd_ = h.wnd;
+        // The acknowledged segment first: its own una usually covers it, and
+        // only a segment still in flight may sample the round trip.
+        if (h.cmd == CmdAck) {
+            if (const auto order = ParseAck(h.sn, h.ts); order && (!delivered || Diff(*order, latest) > 0)) {
+                delivered = true;
+                latest = *order;
+            }
+        }
         ParseUna(h.una);
         ShrinkBuf();
         switch (h.cmd) {
         case CmdAck:
-            if (Diff(current_, h.ts) >= 0) {
-                UpdateAck(Diff(current_, h.ts));
-            }
-            ParseAck(h.sn);
-            ShrinkBuf();
-            if (!haveAck || Diff(h.sn, maxAck) > 0) {
-                haveAck = true;
-                maxAck = h.sn;
-            }
             break;
         case CmdPush:
             if (Diff(h.sn, rcv_nxt_ + rcv_wnd_) < 0) {
@@ -97,8 +125,8 @@ std::int32_t Control::Input(const std::uint8_t* data, std::size_t size) {
         data += h.len;
         size -= h.len;
     }
-    if (haveAck) {
-        ParseFastAck(maxAck);
+    if (delivered) {
+        ParseFastAck(latest);
     }
     // Grow the congestion window when the peer acknowledged new data.
     if (Diff(snd_una_, prevUna) > 0 && cwnd_ < rmt_wnd_) {
@@ -120,7 +148,12 @@ std::int32_t Control::Input(const std::uint8_t* data, std::size_t size) {
             incr_ = static_cast<std::uint64_t>(rmt_wnd_) * mss;
         }
     }
-    return 0;
+    // Answer at once instead of on the next tick: acknowledgements, the
+    // window the peer asked for, data the slid window lets go, and resends of
+    // what later deliveries show lost.
+    if (inputflush_ && (!acklist_.empty() || probe_ != 0 || delivered || Diff(snd_una_, prevUna) > 0)) {
+        FlushOnce();
+    }
 }
 
 std::int32_t Control::Send(const std::uint8_t* buffer, std::int32_t len) {
@@ -242,19 +275,30 @@ void Control::ShrinkBuf() {
     snd_una_ = snd_buf_.empty() ? snd_nxt_ : snd_buf_.front().head.sn;
 }
 
-void Control::ParseAck(std::uint32_t sn) {
+std::optional<std::uint32_t> Control::ParseAck(std::uint32_t sn, std::uint32_t ts) {
     if (Diff(sn, snd_una_) < 0 || Diff(sn, snd_nxt_) >= 0) {
-        return;
+        return std::nullopt;
     }
     for (auto it = snd_buf_.begin(); it != snd_buf_.end(); ++it) {
         if (it->head.sn == sn) {
+            // The echoed time must be one of our transmissions of this
+            // segment: not before the first, not in the future.
+            if (Diff(ts, it->sentts) < 0 || Diff(current_, ts) < 0) {
+                return std::nullopt;
+            }
+            UpdateAck(Diff(current_, ts));
+            // An echo of an earlier transmission tells nothing about when the
+            // one it answers went out.
+            const std::optional<std::uint32_t> order =
+                ts == it->head.ts ? std::optional<std::uint32_t>(it->order) : std::nullopt;
             snd_buf_.erase(it);
-            break;
+            return order;
         }
         if (Diff(sn, it->head.sn) < 0) {
             break;
         }
     }
+    return std::nullopt;
 }
 
 void Control::ParseUna(std::uint32_t una) {
@@ -263,15 +307,11 @@ void Control::ParseUna(std::uint32_t una) {
     }
 }
 
-void Control::ParseFastAck(std::uint32_t sn) {
-    if (Diff(sn, snd_una_) < 0 || Diff(sn, snd_nxt_) >= 0) {
-        return;
-    }
+void Control::ParseFastAck(std::uint32_t order) {
+    // Every segment last sent before a transmission that got through is
+    // probably lost (or overtaken); the count says how sure that is.
     for (Segment& seg : snd_buf_) {
-        if (Diff(sn, seg.head.sn) < 0) {
-            break;
-        }
-        if (sn != seg.head.sn) {
+        if (Diff(order, seg.order) > 0) {
             ++seg.fastack;
         }
     }
@@ -305,6 +345,17 @@ void Control::MoveReceived() {
     }
 }
 
+bool Control::ShownLost(const Segment& s, std::uint32_t current, bool idle) const {
+    if (s.fastack == 0) {
+        return false;
+    }
+    // Something sent after it got through. Enough such deliveries settle it;
+    // so does having nothing new to send, as no more would come; otherwise it
+    // has had its round trip and a quarter more, for reordering.
+    const std::int64_t srtt = rx_srtt_;
+    return (fastresend_ > 0 && s.fastack >= fastresend_) || idle || Diff(current, s.head.ts) >= srtt + srtt / 4;
+}
+
 void Control::Emit(std::size_t need) {
     if (used_ + need > mtu_) {
         FlushBuffer();
@@ -316,16 +367,29 @@ void Control::Emit(std::size_t need) {
 }
 
 void Control::FlushBuffer() {
-    if (used_ > 0 && output_ != nullptr) {
+    if (used_ > 0 && output_ != nullptr && !released_) {
         output_(buffer_.data(), static_cast<std::int32_t>(used_), reinterpret_cast<ikcpcb*>(this), user_);
     }
     used_ = 0;
 }
 
 void Control::Flush() {
-    if (!updated_) {
+    FlushOnce();
+    TakeDeferred();
+}
+
+void Control::FlushOnce() {
+    if (!updated_ || flushing_) {
         return;
     }
+    // Cleared however the flush ends: output may be called from here on.
+    struct Flushing {
+        bool& flag;
+        explicit Flushing(bool& f) : flag(f) { flag = true; }
+        ~Flushing() { flag = false; }
+        Flushing(const Flushing&) = delete;
+        Flushing& operator=(const Flushing&) = delete;
+    } flushing(flushing_);
     const std::uint32_t current = current_;
     used_ = 0;
 
@@ -346,13 +410,14 @@ void Control::Flush() {
     seg.sn = 0;
     seg.ts = 0;
 
-    // The peer's window is closed: probe it with a growing interval.
+    // The peer's window is closed: probe it with a growing interval. The
+    // first probe comes after one time-out, as the peer's word that it has
+    // room again travels only once and may be lost.
     if (rmt_wnd_ == 0) {
         if (probe_wait_ == 0) {
-            probe_wait_ = ProbeInit;
+            probe_wait_ = std::min(rx_rto_, ProbeInit);
             ts_probe_ = current + probe_wait_;
         } else if (Diff(current, ts_probe_) >= 0) {
-            probe_wait_ = std::max(probe_wait_, ProbeInit);
             probe_wait_ = std::min(probe_wait_ + probe_wait_ / 2, ProbeLimit);
             ts_probe_ = current + probe_wait_;
             probe_ |= AskSend;
@@ -375,6 +440,7 @@ void Control::Flush() {
     if (!nocwnd_) {
         cwnd = std::min(cwnd_, cwnd);
     }
+    const std::uint32_t nxtBefore = snd_nxt_;
     while (Diff(snd_nxt_, snd_una_ + cwnd) < 0 && !snd_queue_.empty()) {
         Segment s = std::move(snd_queue_.front());
         snd_queue_.pop_front();
@@ -392,7 +458,7 @@ void Control::Flush() {
         snd_buf_.push_back(std::move(s));
     }
 
-    const std::uint32_t resent = fastresend_ > 0 ? fastresend_ : 0xffffffffU;
+    const bool idle = snd_nxt_ == nxtBefore;
     const std::uint32_t rtomin = nodelay_ == 0 ? (rx_rto_ >> 3) : 0;
     bool change = false;
     bool lost = false;
@@ -401,29 +467,38 @@ void Control::Flush() {
         if (s.xmit == 0) {
             needsend = true;
             s.xmit = 1;
+            s.sentts = current;
             s.rto = rx_rto_;
             s.resendts = current + s.rto + rtomin;
         } else if (Diff(current, s.resendts) >= 0) {
             needsend = true;
             ++s.xmit;
-            if (nodelay_ == 0) {
+            // Back off only while nothing sent later got through either: the
+            // path may be down or choked. A later delivery shows it works.
+            if (s.fastack > 0) {
+                s.rto = rx_rto_;
+            } else if (nodelay_ == 0) {
                 s.rto += std::max(s.rto, rx_rto_);
             } else {
                 const std::uint32_t step = nodelay_ < 2 ? s.rto : rx_rto_;
                 s.rto += step / 2;
             }
+            s.fastack = 0;
             // Unbounded back-off would wrap the clock comparison.
             s.rto = std::min(s.rto, RtoMax);
             s.resendts = current + s.rto;
             lost = true;
-        } else if (s.fastack >= resent && s.xmit <= FastAckLimit) {
+        } else if (ShownLost(s, current, idle)) {
+            // The timer restarts from the estimate: the path works.
             needsend = true;
             ++s.xmit;
             s.fastack = 0;
+            s.rto = rx_rto_;
             s.resendts = current + s.rto;
             change = true;
         }
         if (needsend) {
+            s.order = send_order_++;
             s.head.ts = current;
             s.head.wnd = seg.wnd;
             s.head.una = rcv_nxt_;
@@ -441,7 +516,7 @@ void Control::Flush() {
     if (change) {
         const std::uint32_t inflight = snd_nxt_ - snd_una_;
         ssthresh_ = std::max(inflight / 2, ThreshMin);
-        cwnd_ = ssthresh_ + resent;
+        cwnd_ = ssthresh_ + std::max(fastresend_, 1U);
         incr_ = static_cast<std::uint64_t>(cwnd_) * mss_;
     }
     if (lost) {
@@ -471,8 +546,9 @@ void Control::Update(std::uint32_t current) {
         if (Diff(current_, ts_flush_) >= 0) {
             ts_flush_ = current_ + interval_;
         }
-        Flush();
+        FlushOnce();
     }
+    TakeDeferred();
 }
 
 std::uint32_t Control::Check(std::uint32_t current) const {
@@ -504,6 +580,7 @@ std::int32_t Control::NoDelay(std::int32_t nodelay, std::int32_t interval, std::
     if (nodelay >= 0) {
         nodelay_ = static_cast<std::uint32_t>(nodelay);
         rx_minrto_ = nodelay != 0 ? RtoNoDelay : RtoMin;
+        inputflush_ = nodelay != 0;
     }
     if (interval >= 0) {
         interval_ = static_cast<std::uint32_t>(std::clamp(interval, 10, 5000));
@@ -518,7 +595,8 @@ std::int32_t Control::NoDelay(std::int32_t nodelay, std::int32_t interval, std::
 }
 
 std::int32_t Control::SetMtu(std::int32_t mtu) {
-    if (mtu < MtuMin || mtu > MtuMax) {
+    // The flush under way writes into the buffer this would reallocate.
+    if (mtu < MtuMin || mtu > MtuMax || flushing_) {
         return -1;
     }
     buffer_.resize(static_cast<std::size_t>(mtu));

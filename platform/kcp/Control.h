@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,9 +28,8 @@ public:
     static constexpr std::uint32_t Interval = 100;
     static constexpr std::uint32_t ThreshInit = 2;
     static constexpr std::uint32_t ThreshMin = 2;
-    static constexpr std::uint32_t ProbeInit = 7000;
+    static constexpr std::uint32_t ProbeInit = 7000;  // longest first wait to probe a closed window
     static constexpr std::uint32_t ProbeLimit = 120000;
-    static constexpr std::uint32_t FastAckLimit = 5;
 
     Control(std::uint32_t conv, void* user);
 
@@ -42,6 +42,13 @@ public:
     void Update(std::uint32_t current);
     std::uint32_t Check(std::uint32_t current) const;
     void Flush();
+    void SetInputFlush(bool on) { inputflush_ = on; }
+    // Whether the output callback may be under way: calls from within it
+    // are deferred (input, release) or refused (MTU), and flushes skipped.
+    bool Flushing() const { return flushing_; }
+    // Stops all output; the caller deletes the object once no flush is under way.
+    void Release() { released_ = true; }
+    bool Released() const { return released_; }
     std::int32_t NoDelay(std::int32_t nodelay, std::int32_t interval, std::int32_t resend, std::int32_t nc);
     std::int32_t SetMtu(std::int32_t mtu);
     void SetMinRto(std::int32_t minrto);
@@ -50,16 +57,26 @@ public:
 private:
     // Checks a whole datagram without touching any state.
     std::int32_t Validate(const std::uint8_t* data, std::size_t size) const;
+    // Applies a checked datagram.
+    void Take(const std::uint8_t* data, std::size_t size);
+    // Datagrams that came in while a flush was under way.
+    void TakeDeferred();
+    void FlushOnce();
     // Length and segment count of the message at the head of rcv_queue_, or -1.
     std::int64_t MessageExtent(std::size_t& count) const;
     std::uint32_t WndUnused() const;
     void UpdateAck(std::int32_t rtt);
     void ShrinkBuf();
-    void ParseAck(std::uint32_t sn);
+    // Takes an acknowledgement of a segment in flight. Returns the order of
+    // the transmission it answers if that is known (the segment's latest).
+    std::optional<std::uint32_t> ParseAck(std::uint32_t sn, std::uint32_t ts);
     void ParseUna(std::uint32_t una);
-    void ParseFastAck(std::uint32_t sn);
+    // Counts a delivery against every segment last sent before it.
+    void ParseFastAck(std::uint32_t order);
     void ParseData(Segment&& seg);
     void MoveReceived();
+    // Whether a segment in flight is to be resent before its time-out.
+    bool ShownLost(const Segment& s, std::uint32_t current, bool idle) const;
     void Emit(std::size_t need);
     void FlushBuffer();
 
@@ -92,6 +109,11 @@ private:
     std::uint32_t probe_wait_ = 0;
     std::uint32_t fastresend_ = 0;
     bool nocwnd_ = false;
+    bool inputflush_ = false;
+    std::uint32_t send_order_ = 0;  // numbers every transmission
+    bool flushing_ = false;
+    bool released_ = false;
+    std::deque<std::vector<std::uint8_t>> deferred_;
 
     std::deque<Segment> snd_queue_;
     std::deque<Segment> snd_buf_;

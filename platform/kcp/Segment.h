@@ -26,10 +26,12 @@ struct SegmentHeader {
 
 struct Segment {
     SegmentHeader head;
+    std::uint32_t sentts = 0;  // first transmission
     std::uint32_t resendts = 0;
     std::uint32_t rto = 0;
-    std::uint32_t fastack = 0;
+    std::uint32_t fastack = 0;  // transmissions sent after its latest one and acknowledged since
     std::uint32_t xmit = 0;
+    std::uint32_t order = 0;  // place of its latest transmission among all of the conversation's
     std::vector<std::uint8_t> data;
 };
 

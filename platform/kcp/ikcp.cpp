@@ -12,6 +12,14 @@ namespace {
 constexpr std::int32_t OutOfMemory = IKCP_NOMEM;
 
 kcp::Control* Get(ikcpcb* kcp) { return reinterpret_cast<kcp::Control*>(kcp); }
+
+// After a call that may have run the output callback, which may have released
+// the object.
+void Settle(kcp::Control* c) {
+    if (c->Released() && !c->Flushing()) {
+        delete c;
+    }
+}
 const kcp::Control* Get(const ikcpcb* kcp) { return reinterpret_cast<const kcp::Control*>(kcp); }
 
 template <typename F>
@@ -31,7 +39,15 @@ ikcpcb* ikcp_create(uint32_t conv, void* user) {
     return reinterpret_cast<ikcpcb*>(new (std::nothrow) kcp::Control(conv, user));
 }
 
-void ikcp_release(ikcpcb* kcp) { delete Get(kcp); }
+// Released from within its own output: deleted when that flush has ended.
+void ikcp_release(ikcpcb* kcp) {
+    kcp::Control* c = Get(kcp);
+    if (c != nullptr && c->Flushing()) {
+        c->Release();
+        return;
+    }
+    delete c;
+}
 
 void ikcp_setoutput(ikcpcb* kcp, ikcp_output_fn output) {
     if (kcp != nullptr) {
@@ -43,7 +59,9 @@ int32_t ikcp_input(ikcpcb* kcp, const uint8_t* data, int32_t offset, int32_t siz
     if (kcp == nullptr || data == nullptr || offset < 0 || size < 0) {
         return IKCP_INPUT_SHORT;
     }
-    return Guard([&] { return Get(kcp)->Input(data + offset, static_cast<std::size_t>(size)); });
+    const std::int32_t rc = Guard([&] { return Get(kcp)->Input(data + offset, static_cast<std::size_t>(size)); });
+    Settle(Get(kcp));
+    return rc;
 }
 
 int32_t ikcp_send(ikcpcb* kcp, const uint8_t* buffer, int32_t len) {
@@ -70,6 +88,7 @@ void ikcp_update(ikcpcb* kcp, uint32_t current) {
             Get(kcp)->Update(current);
             return 0;
         });
+        Settle(Get(kcp));
     }
 }
 
@@ -83,6 +102,7 @@ void ikcp_flush(ikcpcb* kcp) {
             Get(kcp)->Flush();
             return 0;
         });
+        Settle(Get(kcp));
     }
 }
 
@@ -105,6 +125,14 @@ void ikcp_setminrto(ikcpcb* kcp, int32_t minrto) {
     if (kcp != nullptr) {
         Get(kcp)->SetMinRto(minrto);
     }
+}
+
+int32_t ikcp_setinputflush(ikcpcb* kcp, int32_t on) {
+    if (kcp == nullptr) {
+        return -1;
+    }
+    Get(kcp)->SetInputFlush(on != 0);
+    return 0;
 }
 
 int32_t ikcp_wndsize(ikcpcb* kcp, int32_t sndwnd, int32_t rcvwnd) {

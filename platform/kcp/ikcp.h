@@ -26,8 +26,12 @@ extern "C" {
 typedef struct IKCPCB ikcpcb;
 
 /* Receives one outgoing datagram; buf is valid only during the call, which
- * comes from within ikcp_update or ikcp_flush. It must not call back into the
- * same control object. */
+ * comes from within ikcp_update, ikcp_flush or (when input flushing is on, see
+ * ikcp_setinputflush) ikcp_input. Calls back into the same control object,
+ * directly or through a peer wired to it, are safe: ikcp_input keeps the
+ * datagram (checked at once) and takes it when the flush has ended,
+ * ikcp_release stops all output and frees the object then, ikcp_update and
+ * ikcp_flush do not flush again, and ikcp_setmtu refuses. */
 typedef int32_t (*ikcp_output_fn)(const uint8_t* buf, int32_t len, ikcpcb* kcp, void* user);
 
 #define IKCP_NOMEM (-100)
@@ -36,7 +40,8 @@ typedef int32_t (*ikcp_output_fn)(const uint8_t* buf, int32_t len, ikcpcb* kcp, 
 #define IKCP_OVERHEAD 24
 
 /* Results of ikcp_input. */
-#define IKCP_INPUT_SHORT (-1)      /* null data, bad offset/size, short datagram or foreign conversation */
+#define IKCP_INPUT_SHORT (-1)      /* null data, bad offset/size, short datagram, foreign conversation,
+                                    * or an acknowledgement (una or ack) of data never sent */
 #define IKCP_INPUT_LENGTH (-2)     /* a segment's length runs beyond the datagram */
 #define IKCP_INPUT_COMMAND (-3)    /* unknown command */
 #define IKCP_INPUT_FRAGMENTS (-4)  /* more fragments than the receive window can ever hold */
@@ -49,7 +54,10 @@ IKCP_API void ikcp_setoutput(ikcpcb* kcp, ikcp_output_fn output);
 
 /* Feeds one received datagram: bytes [offset, offset + size) of data. The
  * whole datagram is checked first; on any error (negative result, see
- * IKCP_INPUT_*) the control object is left unchanged. Returns 0 on success. */
+ * IKCP_INPUT_*) the control object is left unchanged. Returns 0 on success.
+ * An acknowledgement that echoes no time at which we sent that segment is
+ * ignored, and only acknowledgements of segments in flight sample the round
+ * trip. */
 IKCP_API int32_t ikcp_input(ikcpcb* kcp, const uint8_t* data, int32_t offset, int32_t size);
 
 /* Queues one message of len bytes. -1: negative length or null buffer,
@@ -81,17 +89,30 @@ IKCP_API void ikcp_flush(ikcpcb* kcp);
 IKCP_API uint32_t ikcp_getconv(const void* ptr);
 
 /* nodelay: 0 normal, 1 fast, 2 faster retransmission back-off; interval: flush
- * period in ms (10..5000); resend: duplicate acks that trigger a fast resend
- * (0 off); nc: 1 switches the congestion window off. A negative value keeps
- * the current setting. */
+ * period in ms (10..5000); resend: acknowledgements of later transmissions
+ * that make a segment be resent at once (0: no such count); nc: 1 switches the
+ * congestion window off. A negative value keeps the current setting. Setting
+ * nodelay also switches input flushing on (1, 2) or off (0).
+ *
+ * Whatever the settings, once a transmission sent after a segment has been
+ * acknowledged, the segment is resent before its time-out: at once when
+ * nothing new is going out, else when it has had a smoothed round trip and a
+ * quarter. Time-outs back off only while nothing sent later gets through. */
 IKCP_API int32_t ikcp_nodelay(ikcpcb* kcp, int32_t nodelay, int32_t interval, int32_t resend, int32_t nc);
 
-/* Largest datagram, 50..1048576 bytes; -1 outside that range. */
+/* Largest datagram, 50..1048576 bytes; -1 outside that range, or when called
+ * from within the object's output callback. */
 IKCP_API int32_t ikcp_setmtu(ikcpcb* kcp, int32_t mtu);
 
 /* Lower bound of the retransmission time-out in ms (0..60000; negative keeps
  * it). ikcp_nodelay resets it to its mode's default. */
 IKCP_API void ikcp_setminrto(ikcpcb* kcp, int32_t minrto);
+
+/* on != 0: ikcp_input sends at once what the datagram calls for (its
+ * acknowledgements, a window answer, data the slid window admits, resends of
+ * segments shown lost) instead of leaving it to the next flush. Returns 0, or
+ * -1 for a null control object. */
+IKCP_API int32_t ikcp_setinputflush(ikcpcb* kcp, int32_t on);
 
 /* Window sizes in segments; a value <= 0 keeps the current one. The receive
  * window is at least 128 and at most 65535, what the header can announce. */

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <set>
 
 #include "launcher/AddressablePreload.h"
 #include "launcher/Main.h"
@@ -74,7 +76,14 @@ TEST_F(AddressablePreloadTest, AFirstRunUpdatesTheCatalogueDownloadsEveryLabelAn
     EXPECT_TRUE(Lines(LogType::Error).empty());
     EXPECT_EQ(CachedCount(), published.size());
 
-    // Download texts count bytes; within one label the bar only grows, each time by more than a tenth.
+    // Download texts count bytes of a label's total, shown from the label's first frame on; within
+    // one label the bar only grows, each time by more than a tenth.
+    std::set<long long> labelTotals;
+    for (const auto& label : kLabels) {
+        long long size = 0;
+        for (const auto& [address, file] : published) size += file.Label == label ? static_cast<long long>(file.Bytes.size()) : 0;
+        labelTotals.insert(size);
+    }
     bool sawDownload = false;
     std::optional<std::pair<std::string, float>> previous;
     for (const auto& [text, value] : shown) {
@@ -87,6 +96,7 @@ TEST_F(AddressablePreloadTest, AFirstRunUpdatesTheCatalogueDownloadsEveryLabelAn
         long long done = 0, all = 0;
         ASSERT_EQ(std::sscanf(text.c_str() + prefix.size(), "%lld / %lld", &done, &all), 2) << text;
         EXPECT_LE(done, all);
+        EXPECT_EQ(labelTotals.count(all), 1u) << text;
         if (previous && value != previous->second && value != 0.0f) {
             EXPECT_GT(static_cast<double>(value), static_cast<double>(previous->second) * 1.1) << text;
         }
@@ -131,7 +141,8 @@ TEST_F(AddressablePreloadTest, AFailedCatalogueUpdateReportsFalse) {
     EXPECT_EQ(results, (std::vector<bool>{false}));
     EXPECT_EQ(Lines(LogType::Log), (std::vector<std::string>{"check catalog status Succeeded", "catalog  main",
                                                              "download catalog start ", "download catalog status Failed"}));
-    EXPECT_TRUE(Lines(LogType::Warning).empty());
+    EXPECT_EQ(Lines(LogType::Warning), (std::vector<std::string>{"[Content] the catalogue update failed: The remote "
+                                                                 "catalogue failed its signature check."}));
 
     // The retry, as the message box starts it, runs on the same component.
     server.ClearFaults();
@@ -156,10 +167,117 @@ TEST_F(AddressablePreloadTest, AFailedLabelDownloadStopsTheLabelsAfterIt) {
     EXPECT_EQ(CachedFiles(), expected);
 }
 
-TEST_F(AddressablePreloadTest, TheCheckShowsSimulatedProgressThatGrowsEachFrameUpToNinetyNinePercent) {
-    // The check stalls for three seconds: long enough for the simulated progress to reach its cap.
+TEST_F(AddressablePreloadTest, DestroyingThePreloadWhileItsOperationsRunIsSafe) {
+    // A destroy after one more frame each time: during the initialisation, the check, the update,
+    // the size query and the downloads, until a run reports before its destroy.
+    std::set<std::string> stages;
+    for (int frames = 0;; ++frames) {
+        ASSERT_LT(frames, 2000);
+        InstallContent(Settings());
+        std::filesystem::remove_all(folder.Path() / "cache");
+        results.clear();
+        AddressablePreload* preload = AddressablePreload::Instance();
+        preload->StartPrelaoad([this](bool ok) { results.push_back(ok); });
+        for (int i = 0; i < frames; ++i) {
+            engine.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!results.empty()) break;
+        const std::string& shownText = loading->txt_Tips->GetText();
+        stages.insert(shownText.substr(0, shownText.find_first_of(".：")));
+        engine.DestroyImmediate(preload->GetGameObject());
+        const std::size_t logged = messages.size();
+        for (int i = 0; i < 5000 && content::ContentSystem::Current().RunningOperations() > 0; ++i) {
+            engine.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int i = 0; i < 3; ++i) engine.RunFrame();
+        EXPECT_TRUE(results.empty()) << frames;
+        for (std::size_t i = logged; i < messages.size(); ++i) ADD_FAILURE() << frames << ": " << messages[i].Condition;
+    }
+    EXPECT_EQ(stages.count("正在下载更新"), 1u) << ::testing::PrintToString(stages);
+}
+
+// Each failure shows the same retry box; the content layer's warning tells them apart.
+struct CauseCase {
+    const char* Name;
+    std::function<void(AddressablePreloadTest&, content::ContentSettings&)> Arrange;
+    const char* Cause;
+    friend void PrintTo(const CauseCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class PreloadCauseTest : public AddressablePreloadTest, public ::testing::WithParamInterface<CauseCase> {};
+
+TEST_P(PreloadCauseTest, TheCauseOfAFailedRunIsLoggedOnceAsAWarningWithoutSecrets) {
     content::ContentSettings settings = Settings();
-    settings.StallTimeoutSeconds = 3;
+    GetParam().Arrange(*this, settings);
+    InstallContent(settings);
+    RunPreload();
+    EXPECT_EQ(results, (std::vector<bool>{false}));
+    std::vector<std::string> causes;
+    for (const std::string& line : Lines(LogType::Warning)) {
+        if (line.rfind("[Content] ", 0) == 0) causes.push_back(line);
+    }
+    ASSERT_EQ(causes.size(), 1u) << ::testing::PrintToString(Lines(LogType::Warning));
+    EXPECT_NE(causes[0].find(GetParam().Cause), std::string::npos) << causes[0];
+    for (const auto& message : messages) {
+        EXPECT_EQ(message.Condition.find(keys.PublicKey), std::string::npos) << message.Condition;
+        EXPECT_EQ(message.Condition.find(server.Url()), std::string::npos) << message.Condition;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, PreloadCauseTest,
+    ::testing::Values(
+        CauseCase{"BadSignature",
+                  [](AddressablePreloadTest& fixture, content::ContentSettings&) {
+                      fixture.server.SetFault("/catalog.sig", TestHttpServer::Fault::Tampered);
+                  },
+                  "signature"},
+        CauseCase{"WrongKey",
+                  [](AddressablePreloadTest&, content::ContentSettings& s) { s.PublicKey = content::Ed25519::Generate().PublicKey; },
+                  "signature"},
+        CauseCase{"DigestMismatch",
+                  [](AddressablePreloadTest& fixture, content::ContentSettings&) {
+                      fixture.server.SetFault("/data/" + fixture.CachedDigest("Assets/AssetPackage/Font/File0.bytes"),
+                                           TestHttpServer::Fault::Tampered);
+                  },
+                  "SHA-256"},
+        CauseCase{"MissingFile",
+                  [](AddressablePreloadTest& fixture, content::ContentSettings&) {
+                      fixture.server.SetFault("/data/" + fixture.CachedDigest("Assets/AssetPackage/Sound/File1.bytes"),
+                                           TestHttpServer::Fault::NotFound);
+                  },
+                  "404"},
+        CauseCase{"Trickle",
+                  [](AddressablePreloadTest& fixture, content::ContentSettings&) {
+                      fixture.server.SetTrickle("/data/" + fixture.CachedDigest("Assets/AssetPackage/HotFix/File1.bytes"), 4);
+                  },
+                  "slower than"},
+        CauseCase{"NoContentRoot", [](AddressablePreloadTest&, content::ContentSettings& s) { s.RemoteRoot.clear(); },
+                  "No content root"}),
+    [](const auto& test) { return std::string(test.param.Name); });
+
+TEST_F(AddressablePreloadTest, ACatalogueWhoseSizesOverflowIsRefusedInsteadOfSkippingTheDownloads) {
+    // Two entries of 2^62 bytes: their total does not fit a signed 64-bit count.
+    std::string entries;
+    for (const char digit : {'a', 'b'}) {
+        entries += std::string(entries.empty() ? "" : ",") + "{\"address\":\"Assets/AssetPackage/Config/" + digit +
+                   "\",\"labels\":[\"Config\"],\"size\":4611686018427387904,\"sha256\":\"" + std::string(64, digit) +
+                   "\"}";
+    }
+    const std::string json = "{\"format\":1,\"id\":\"main\",\"entries\":[" + entries + "]}";
+    contenttest::WriteFile(remote / "catalog.json", json);
+    contenttest::WriteFile(remote / "catalog.sig", content::Ed25519::Sign(keys.PrivateKey, json) + "\n");
+    RunPreload();
+    EXPECT_EQ(results, (std::vector<bool>{false}));
+    EXPECT_EQ(Lines(LogType::Log), (std::vector<std::string>{"check catalog status Failed"}));
+}
+
+TEST_F(AddressablePreloadTest, TheCheckShowsSimulatedProgressThatGrowsEachFrameUpToNinetyNinePercent) {
+    // The check stalls for some seconds: long enough for the simulated progress to reach its cap.
+    content::ContentSettings settings = Settings();
+    settings.LowSpeedWindowSeconds = 3;
     InstallContent(settings);
     server.SetFault("/catalog.json", TestHttpServer::Fault::Stall);
     AddressablePreload::Instance()->StartPrelaoad([this](bool ok) { results.push_back(ok); });

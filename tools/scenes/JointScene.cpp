@@ -61,10 +61,9 @@ Body* Ball(World& world, const FPVector2& position, FP radius) {
 std::unique_ptr<World> BuildJoints(int links) {
     auto world = std::make_unique<World>();
     Body* ground = MakeBody(*world, BodyType::StaticBody, FPVector2::Zero);
-    // Short pieces: distances along very long single edges lose precision.
-    for (int x = -40; x < 40; x += 8) {
+    {
         EdgeShape edge;
-        edge.SetTwoSided(FPVector2(FP(x), FP::Zero), FPVector2(FP(x + 8), FP::Zero));
+        edge.SetTwoSided(FPVector2(FP(-40), FP::Zero), FPVector2(FP(40), FP::Zero));
         FixtureDef def;
         def.Shape = &edge;
         def.SetFriction(Dec(0.8));

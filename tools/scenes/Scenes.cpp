@@ -6,6 +6,7 @@
 #include "physics/collision/PolygonShape.h"
 #include "physics/dynamics/Body.h"
 #include "physics/dynamics/Fixture.h"
+#include "platform/corelib/Exceptions.h"
 
 namespace scenes {
 
@@ -60,6 +61,10 @@ bool ParseSceneKind(const std::string& text, SceneKind& kind) {
         kind = SceneKind::Joints;
         return true;
     }
+    if (text == "rope") {
+        kind = SceneKind::Rope;
+        return true;
+    }
     if (text == "container") {
         kind = SceneKind::Container;
         return true;
@@ -77,6 +82,8 @@ const char* SceneName(SceneKind kind) {
             return "bullets";
         case SceneKind::Joints:
             return "joints";
+        case SceneKind::Rope:
+            return "rope";
         case SceneKind::Container:
             return "container";
     }
@@ -93,6 +100,8 @@ int DefaultSize(SceneKind kind) {
             return 24;
         case SceneKind::Joints:
             return 12;
+        case SceneKind::Rope:
+            return 10;
         case SceneKind::Container:
             return 1000;
     }
@@ -109,10 +118,12 @@ std::unique_ptr<World> BuildScene(const SceneOptions& options) {
             return BuildBullets(options.Size);
         case SceneKind::Joints:
             return BuildJoints(options.Size);
+        case SceneKind::Rope:
+            break;
         case SceneKind::Container:
             return BuildContainer(options.Size);
     }
-    return nullptr;
+    throw corelib::ArgumentException(std::string("The ") + SceneName(options.Kind) + " scene has no world.", "options");
 }
 
 std::unique_ptr<World> BuildPyramid(int rows) {
@@ -212,19 +223,14 @@ std::unique_ptr<World> BuildContainer(int count) {
 std::unique_ptr<World> BuildBullets(int count) {
     auto world = std::make_unique<World>();
     Body* ground = MakeBody(*world, BodyType::StaticBody, FPVector2::Zero);
-    // Floor and thin walls in short pieces: the distance computation loses
-    // precision on long edges in fixed point. A projectile crosses several
-    // times a wall's width in one step.
-    EdgeShape piece;
-    for (int x = -40; x < 40; x += 4) {
-        piece.SetTwoSided(FPVector2(FP(x), FP::Zero), FPVector2(FP(x + 4), FP::Zero));
-        Attach(ground, piece, FP::Zero, FP::FromDecimal(0.6));
-    }
-    for (int y = 0; y < 100; y += 4) {
-        for (const int x : {20, -20}) {
-            piece.SetTwoSided(FPVector2(FP(x), FP(y)), FPVector2(FP(x), FP(y + 4)));
-            Attach(ground, piece, FP::Zero, FP::FromDecimal(0.6));
-        }
+    // A floor and two thin walls, each a single edge. A projectile crosses
+    // several times a wall's width in one step.
+    EdgeShape edge;
+    edge.SetTwoSided(FPVector2(FP(-40), FP::Zero), FPVector2(FP(40), FP::Zero));
+    Attach(ground, edge, FP::Zero, FP::FromDecimal(0.6));
+    for (const int x : {20, -20}) {
+        edge.SetTwoSided(FPVector2(FP(x), FP::Zero), FPVector2(FP(x), FP(100)));
+        Attach(ground, edge, FP::Zero, FP::FromDecimal(0.6));
     }
 
     // A thin dynamic plank standing in the path of the low shots to the right.

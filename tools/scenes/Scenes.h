@@ -10,21 +10,24 @@
 
 namespace scenes {
 
-enum class SceneKind { Pyramid, Pile, Bullets, Joints, Container };
+enum class SceneKind { Pyramid, Pile, Bullets, Joints, Rope, Container };
 
 struct SceneOptions {
     SceneKind Kind = SceneKind::Pyramid;
     // Pyramid: rows of boxes. Pile and Container: number of falling bodies.
     // Bullets: number of projectiles. Joints: links of the revolute chain.
+    // Rope: particles of each rope.
     int Size = 10;
 };
 
-// Parses "pyramid", "pile", "bullets", "joints" or "container"; false for anything else.
+// Parses "pyramid", "pile", "bullets", "joints", "rope" or "container"; false for anything else.
 bool ParseSceneKind(const std::string& text, SceneKind& kind);
 const char* SceneName(SceneKind kind);
 // The size the scene runner uses when none is given.
 int DefaultSize(SceneKind kind);
 
+// The world of a world scene; the rope scene has none (see SceneRun) and
+// raises corelib::ArgumentException.
 std::unique_ptr<physics::World> BuildScene(const SceneOptions& options);
 // A pyramid of boxes (half size 0.5) standing on a ground edge.
 std::unique_ptr<physics::World> BuildPyramid(int rows);

@@ -153,3 +153,39 @@ TEST(CollideEdgeAndCircle, RegionsAndNeighbours) {
         ExpectUntouchedBeyondCount(m);
     }
 }
+
+TEST(CollideEdgeAndCircle, LongEdgesKeepTheFacePoint) {
+    // The projection onto a long edge must not wrap: a circle resting just on
+    // the face gets its face point, and one lifted clear of it gets none.
+    struct Case {
+        FPVector2 a, b;
+        FPVector2 at;  // along the edge, as a point of it
+        FPVector2 up;  // unit normal on the circle's side
+    };
+    const FP r = Raw(32768);
+    const Case cases[] = {
+        {U(0, 0), U(1500, 0), U(1125, 0), U(0, 1)},
+        {U(-2500, 0), U(2500, 0), U(2000, 0), U(0, 1)},
+        {U(0, 0), U(20000, 0), U(19000, 0), U(0, 1)},
+        {U(0, 3000), U(0, -3000), U(0, -2900), U(-1, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.b.X.ToString() << " at " << c.at.X.ToString());
+        EdgeShape edge;
+        edge.SetTwoSided(c.a, c.b);
+        const CircleShape circle = Circle(r);
+        const Transform xfA = At(FPVector2::Zero);
+        for (const bool touching : {true, false}) {
+            const FP lift = touching ? FP::FromDecimal(0.45) : FP::FromDecimal(0.6);
+            Manifold m = Sentinel();
+            CollisionUtils::CollideEdgeAndCircle(m, edge, xfA, circle, At(c.at + FPVector2(c.up.X * lift, c.up.Y * lift)));
+            if (!touching) {
+                EXPECT_EQ(m.PointCount, 0);
+                continue;
+            }
+            ASSERT_EQ(m.PointCount, 1);
+            EXPECT_EQ(m.Type, ManifoldType::FaceA);
+            EXPECT_EQ(m.LocalNormal, c.up);
+        }
+    }
+}

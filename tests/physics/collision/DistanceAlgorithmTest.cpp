@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "physics/collision/CircleShape.h"
+#include "physics/collision/CollisionUtils.h"
 #include "physics/collision/DistanceAlgorithm.h"
+#include "physics/collision/EdgeShape.h"
 #include "physics/collision/PolygonShape.h"
 #include "physics/common/MathUtils.h"
 
@@ -157,6 +159,117 @@ TEST(GjkDistanceTest, SeparatedPolygonsMatchTheAnalyticDistance) {
     }
 }
 
+namespace {
+// Exact distance between the cores of two proxies (every vertex against every
+// edge of the other, a single vertex or an edge counting as a segment),
+// computed in long double from the raw transformed vertices.
+struct LPt {
+    long double x, y;
+};
+std::vector<LPt> Exact(const DistanceProxy& proxy, const Transform& xf) {
+    std::vector<LPt> out;
+    for (int i = 0; i < proxy.Count; ++i) {
+        const FPVector2 p = MathUtils::Mul(xf, proxy.GetVertex(i));
+        out.push_back({static_cast<long double>(p.X.RawValue), static_cast<long double>(p.Y.RawValue)});
+    }
+    return out;
+}
+long double ExactPointSegment(LPt p, LPt a, LPt b) {
+    const long double ex = b.x - a.x, ey = b.y - a.y;
+    const long double ee = ex * ex + ey * ey;
+    long double t = ee > 0 ? ((p.x - a.x) * ex + (p.y - a.y) * ey) / ee : 0;
+    t = std::clamp(t, 0.0L, 1.0L);
+    return std::hypot(p.x - (a.x + t * ex), p.y - (a.y + t * ey));
+}
+// Raw units; the proxies must be separated.
+long double ExactRawDistance(const std::vector<LPt>& a, const std::vector<LPt>& b) {
+    long double best = 1e30L;
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto& ps = pass == 0 ? a : b;
+        const auto& es = pass == 0 ? b : a;
+        for (const LPt& p : ps) {
+            for (std::size_t i = 0; i < es.size(); ++i) {
+                best = std::min(best, ExactPointSegment(p, es[i], es[(i + 1) % es.size()]));
+            }
+        }
+    }
+    return best;
+}
+
+DistanceProxy LongEdge(double length) {
+    EdgeShape edge;
+    edge.SetTwoSided(V(-length / 2, 0), V(length / 2, 0));
+    DistanceProxy proxy;
+    proxy.Set(&edge, 0);
+    return proxy;
+}
+} // namespace
+
+TEST(GjkDistanceTest, DiagonalGapsBelowAFewHundredRawAreNotZero) {
+    // Each squared difference alone rounds to zero in fixed point; the
+    // distance is the exact root of the sum of the raw squares.
+    const std::vector<FPVector2> point = {FPVector2::Zero};
+    DistanceProxy a;
+    a.Set(point, 1, FP::Zero);
+    struct Case {
+        std::int64_t dx, dy, expected;
+    };
+    const Case cases[] = {{200, 200, 282}, {255, 1, 255}, {231, 231, 326}, {-100, 180, 205}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        const Transform xfB(FPVector2(FP::FromRaw(c.dx), FP::FromRaw(c.dy)), FP::Zero);
+        EXPECT_EQ(Cold(Input(a, At(0, 0), a, xfB, false)).Distance.RawValue, c.expected) << c.dx << "," << c.dy;
+    }
+}
+
+TEST(GjkDistanceTest, DistanceToLongFacesStaysExact) {
+    // A circle and a box above edges and box faces of growing length, at small
+    // and large gaps, above the middle and near an end: the fixed-point answer
+    // stays within a few raw units of the exact one.
+    const DistanceProxy circle = Circle(0.25);
+    const DistanceProxy box = Box(0.25, 0.25);
+    for (const double length : {10.0, 100.0, 300.0, 1000.0}) {
+        const DistanceProxy edge = LongEdge(length);
+        const DistanceProxy wide = Box(length / 2, 0.5);
+        for (const DistanceProxy* ground : {&edge, &wide}) {
+            const double top = ground == &edge ? 0 : 0.5;
+            for (const DistanceProxy* shape : {&circle, &box}) {
+                for (const double gap : {0.02, 0.5, 3.0}) {
+                    for (const double along : {0.0, 0.37, 0.49}) {
+                        for (const double angle : {0.0, 0.6}) {
+                            SCOPED_TRACE(testing::Message() << "length " << length << (ground == &edge ? " edge" : " box")
+                                                            << (shape == &circle ? " circle" : " box") << " gap " << gap
+                                                            << " along " << along << " angle " << angle);
+                            const Transform xfA = At(0, 0);
+                            const double reach =
+                                shape == &circle ? 0.25 : 0.25 * (std::cos(angle) + std::sin(angle));
+                            const Transform xfB = At(along * length, top + reach + gap, angle);
+                            const long double exact =
+                                ExactRawDistance(Exact(*ground, xfA), Exact(*shape, xfB)) -
+                                static_cast<long double>(ground->Radius.RawValue + shape->Radius.RawValue);
+                            const DistanceOutput output = Cold(Input(*ground, xfA, *shape, xfB, true));
+                            EXPECT_LE(std::abs(static_cast<long double>(output.Distance.RawValue) - exact), 2.0L)
+                                << output.Distance.RawValue << " exact " << static_cast<double>(exact);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(GjkDistanceTest, OverlapTestOnALongEdge) {
+    EdgeShape edge;
+    edge.SetTwoSided(V(-150, 0), V(150, 0));
+    CircleShape circle;
+    circle.Radius = D(0.1);
+    for (const double x : {0.0, 60.0, -149.0}) {
+        SCOPED_TRACE(x);
+        // 0.89 clear of the edge's skin, then just inside it.
+        EXPECT_FALSE(CollisionUtils::TestOverlap(edge, 0, circle, 0, At(0, 0), At(x, 1.0), nullptr));
+        EXPECT_TRUE(CollisionUtils::TestOverlap(edge, 0, circle, 0, At(0, 0), At(x, 0.105), nullptr));
+    }
+}
+
 TEST(GjkDistanceTest, WarmStartedCallsGiveTheColdAnswer) {
     const DistanceProxy a = Box(1, 0.5);
     const DistanceProxy b = Box(0.5, 0.5);
@@ -256,6 +369,20 @@ TEST(ShapeCastTest, CircleFallingOntoABox) {
     EXPECT_EQ(output.Normal, V(0, 1));
     EXPECT_NEAR(Val(output.Point.X), 0.25, 2e-4);
     EXPECT_NEAR(Val(output.Point.Y), 1 + Val(Settings::PolygonRadius), 2e-4);
+}
+
+TEST(ShapeCastTest, CircleFallingOntoLongEdges) {
+    for (const double length : {10.0, 300.0, 1000.0}) {
+        SCOPED_TRACE(length);
+        ShapeCastOutput output;
+        ASSERT_TRUE(DistanceAlgorithm::ShapeCast(output, Cast(LongEdge(length), At(0, 0), Circle(0.5),
+                                                              At(length * 0.3, 5), V(0, -10))));
+        // Radii 0.5 and one skin: the cores stop sigma = 0.5 apart, 4.5 of 10.
+        EXPECT_NEAR(Val(output.Lambda), 0.45, 2e-4);
+        EXPECT_EQ(output.Normal, V(0, 1));
+        EXPECT_NEAR(Val(output.Point.X), length * 0.3, 2e-3);
+        EXPECT_NEAR(Val(output.Point.Y), Val(Settings::PolygonRadius), 2e-4);
+    }
 }
 
 TEST(ShapeCastTest, MissesAndInitialContactAreFalse) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -7,6 +8,7 @@
 #include "physics/collision/CollisionUtils.h"
 #include "physics/collision/EdgeShape.h"
 #include "physics/collision/PolygonShape.h"
+#include "physics/collision/WorldManifold.h"
 #include "physics/common/MathUtils.h"
 
 using namespace physics;
@@ -179,4 +181,38 @@ TEST(CollideEdgeAndPolygon, ConcaveNeighbourClipIds) {
     EXPECT_EQ(m.Points[0].Id.Key(), Key(0, 1, FeatureType::Face, FeatureType::Vertex));
     EXPECT_EQ(m.Points[1].LocalPoint, V(16384, -32768));
     EXPECT_EQ(m.Points[1].Id.Key(), Key(1, 0, FeatureType::Vertex, FeatureType::Face));
+}
+
+TEST(CollideEdgeAndPolygon, TiltedBoxPressedIntoALongEdgeKeepsItsBottomFace) {
+    // A box pressed a little into a two-sided edge, turned a little. Measured
+    // against the far ends of a long edge, the box's top face can look like
+    // the best polygon axis; the contact must still push the box out on the
+    // side it came from.
+    PolygonShape box;
+    box.SetAsBox(FP::FromDecimal(0.3), FP::FromDecimal(0.3));
+    for (const int length : {4, 40, 400}) {
+        EdgeShape edge;
+        edge.SetTwoSided(U(-length / 2, 0), U(length / 2, 0));
+        for (const double along : {-0.45, 0.0, 0.28}) {
+            for (const double tilt : {-0.1, -0.05, 0.02, 0.05, 0.1}) {
+                for (const double depth : {0.003, 0.03}) {
+                    SCOPED_TRACE(testing::Message() << length << " long, at " << along << ", tilt " << tilt << ", depth "
+                                                    << depth);
+                    const double reach = 0.3 * (std::cos(tilt) + std::abs(std::sin(tilt)));
+                    const Transform xfB(FPVector2(FP::FromDecimal(along * length), FP::FromDecimal(reach - depth)),
+                                        FP::FromDecimal(tilt));
+                    Manifold m = Sentinel();
+                    CollisionUtils::CollideEdgeAndPolygon(m, edge, At(U(0, 0)), box, xfB);
+                    ASSERT_GE(m.PointCount, 1);
+                    WorldManifold world;
+                    world.Initialize(m, At(U(0, 0)), edge.Radius, xfB, box.Radius);
+                    EXPECT_GT(world.Normal.Y, FP::FromDecimal(0.99)) << world.Normal.ToString();
+                    for (int i = 0; i < m.PointCount; ++i) {
+                        EXPECT_GT(world.Separations[i], -FP::FromDecimal(depth + 0.05));
+                        EXPECT_LT(world.Points[i].Y, FP::FromDecimal(0.05));
+                    }
+                }
+            }
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "physics/collision/Simplex.h"
@@ -139,9 +141,53 @@ TEST(SimplexTest, Solve3RegionsInOrder) {
         EXPECT_EQ(simplex.GetClosestPoint(), c.closest);
         EXPECT_EQ(simplex.Vertices[0].IndexA, c.firstIndexA);
         if (c.count == 3) {
-            // Each d123 is 48 and inv = 1/144 truncates to raw 455: the weights
-            // come out at raw 21840 each, not a third.
-            for (int i = 0; i < 3; ++i) EXPECT_EQ(simplex.Vertices[i].A.RawValue, 21840);
+            // Each d123 is 48 of 144: a third, truncated to raw 21845.
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(simplex.Vertices[i].A.RawValue, 21845);
+        }
+    }
+}
+
+TEST(SimplexTest, WeightsHoldOnLongSegmentsAndLargeTriangles) {
+    struct Case {
+        const char* name;
+        std::vector<FPVector2> w;
+        int count;
+        FPVector2 closest;
+    };
+    const Case cases[] = {
+        {"segment of 300", {P(-150, 1), P(150, 1)}, 2, P(0, 1)},
+        {"segment of 2000", {P(-500, 2), P(1500, 2)}, 2, P(0, 2)},
+        {"e12 of a large triangle", {P(-2000, 1), P(2000, 1), P(0, 3000)}, 2, P(0, 1)},
+        {"e13 of a large triangle", {P(-2000, 1), P(0, 3000), P(2000, 1)}, 2, P(0, 1)},
+        {"e23 of a large triangle", {P(0, 3000), P(-2000, 1), P(2000, 1)}, 2, P(0, 1)},
+        {"inside a large triangle", {P(-3000, -2000), P(3000, -2000), P(0, 4000)}, 3, FPVector2::Zero},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Simplex simplex{};
+        for (std::size_t i = 0; i < c.w.size(); ++i) {
+            simplex.Vertices[static_cast<int>(i)] = Vertex(c.w[i], static_cast<int>(i), static_cast<int>(i));
+        }
+        simplex.Count = static_cast<int>(c.w.size());
+        if (simplex.Count == 2) {
+            simplex.Solve2();
+        } else {
+            simplex.Solve3();
+        }
+        ASSERT_EQ(simplex.Count, c.count);
+        // The weights sum to one within a raw unit per vertex, and the closest
+        // point is the exact one within the rounding of one weight.
+        std::int64_t sum = 0;
+        for (int i = 0; i < simplex.Count; ++i) sum += simplex.Vertices[i].A.RawValue;
+        EXPECT_LE(std::abs(sum - 65536), simplex.Count);
+        if (c.count == 3) {
+            // Barycentric weights of the origin: 1/3, 1/3, 1/3 for this triangle.
+            for (int i = 0; i < 3; ++i) EXPECT_LE(std::abs(simplex.Vertices[i].A.RawValue - 21845), 1);
+        } else {
+            const FPVector2 closest = simplex.GetClosestPoint();
+            // One raw unit of weight moves the point by length / 65536: 4000 raw here.
+            EXPECT_LE(std::abs(closest.X.RawValue - c.closest.X.RawValue), 4000);
+            EXPECT_LE(std::abs(closest.Y.RawValue - c.closest.Y.RawValue), 2);
         }
     }
 }

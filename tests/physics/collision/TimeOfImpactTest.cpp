@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -204,4 +205,41 @@ TEST(TimeOfImpactTest, ProfilesCountWithoutChangingTheResult) {
     EXPECT_EQ(counted.Time, plain.Time);
     EXPECT_EQ(toiProfile.ToiCalls, 2);
     EXPECT_GE(toiProfile.ToiTime, toiProfile.ToiMaxTime);
+}
+
+TEST(TimeOfImpactTest, SmallBoxAgainstATiltedEdgeAtEveryAngle) {
+    // A box of half-size 0.1 moving straight at a 10-unit edge turned by 0 to
+    // 90 degrees, from 1 unit in front of it to 1 unit behind, at several
+    // places along it. Near the target the two separations are each below
+    // 256 raw on a diagonal approach; the distance must still read right.
+    const FP h = D(0.1);
+    const std::vector<FPVector2> bare = {FPVector2(-h, -h), FPVector2(h, -h), FPVector2(h, h), FPVector2(-h, h)};
+    for (int degrees = 0; degrees <= 90; degrees += 5) {
+        const double angle = degrees * 3.14159265358979 / 180;
+        const double ex = std::cos(angle), ey = std::sin(angle);  // along the edge
+        const double nx = -ey, ny = ex;                              // its normal
+        DistanceProxy edge;
+        const std::vector<FPVector2> ends = {V(-5 * ex, -5 * ey), V(5 * ex, 5 * ey)};
+        edge.Set(ends, 2, Settings::PolygonRadius);
+        for (const bool skin : {true, false}) {
+            DistanceProxy box;
+            box.Set(bare, 4, skin ? Settings::PolygonRadius : FP::Zero);
+            for (const double along : {-3.7, -1.0, 0.0, 0.45, 2.2}) {
+                SCOPED_TRACE(testing::Message() << degrees << " degrees, along " << along << (skin ? "" : ", bare"));
+                const FPVector2 from = V(along * ex + nx, along * ey + ny);
+                const FPVector2 to = V(along * ex - nx, along * ey - ny);
+                const ToiInput input = Input(edge, Still(FPVector2::Zero), box, Moving(from, to));
+                const ToiOutput output = Toi(input);
+                ASSERT_EQ(output.State, ToiState::Touching);
+                const FP target = TargetOf(input);
+                const FP distance = DistanceAt(input, output.Time);
+                EXPECT_GE(distance, target - Tolerance) << distance.RawValue;
+                EXPECT_LT(distance, target + Tolerance) << distance.RawValue;
+                // Against the geometry: the box's reach along the normal.
+                const double reach = 0.1 * (std::abs(nx) + std::abs(ny));
+                const double expected = (1 - reach - target.AsDouble()) / 2;
+                EXPECT_NEAR(output.Time.AsDouble(), expected, 1.5e-3);
+            }
+        }
+    }
 }

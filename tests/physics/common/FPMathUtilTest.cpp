@@ -110,9 +110,37 @@ TEST(FPMathUtilSolve, RegularSystems) {
     FPMatrix3x3 inv;
     FPMathUtil::GetSymInverse33(d, inv);
     EXPECT_EQ(inv, Diagonal(Raw(32768), Raw(16384), Raw(8192)));
-    // Off-diagonal terms with a coupled matrix: [[2, 1], [1, 2]] · x = (3, 3) gives (1, 1).
+    // Off-diagonal terms with a coupled matrix: [[2, 1], [1, 2]] · x = (3, 3)
+    // gives (1, 1), exactly: 3 / 3, not 3 times the truncated raw 21845.
     const FPMatrix2x2 coupled(FP(2), FP(1), FP(1), FP(2));
-    EXPECT_EQ(FPMathUtil::Solve(coupled, FPVector2(FP(3), FP(3))), FPVector2(Raw(65535), Raw(65535)));
+    EXPECT_EQ(FPMathUtil::Solve(coupled, FPVector2(FP(3), FP(3))), FPVector2(FP(1), FP(1)));
+}
+
+TEST(FPMathUtilSolve, DeterminantsFarFromOneKeepTheirPrecision) {
+    // A light body far from its anchor gives determinants of thousands of
+    // units, a heavy one entries of a few hundred raw units; the fixed-point
+    // reciprocal of the first is 0 and the rounded determinant of the second
+    // one raw unit. Expected values: the exact solution, rounded toward minus
+    // infinity.
+    const FPMatrix2x2 light(FP(1000), FP(0), FP(0), FP(2000));
+    EXPECT_EQ(FPMathUtil::Solve(light, FPVector2(FP(1), FP(1))), FPVector2(Raw(65), Raw(32)));
+    const FPMatrix2x2 heavy(Raw(208), FP(0), FP(0), Raw(417));
+    EXPECT_EQ(FPMathUtil::Solve(heavy, FPVector2(Raw(655), Raw(655))), FPVector2(Raw(206375), Raw(102940)));
+    const FPMatrix3x3 light3 = Diagonal(FP(1000), FP(2000), FP(4000));
+    EXPECT_EQ(FPMathUtil::Solve22(light3, FPVector2(FP(1), FP(-1))), FPVector2(Raw(65), Raw(-33)));
+    FPMatrix3x3 inv;
+    FPMathUtil::GetInverse22(light3, inv);
+    EXPECT_EQ(inv, Diagonal(Raw(65), Raw(32), FP::Zero));
+
+    // A weld's block for a heavy body at an arm of 2: det is 18041088 raw
+    // cubed, which rounds to 0 in fixed point.
+    const FPMatrix3x3 weld =
+        FPMatrix3x3::FromColumns({Raw(208), Raw(0), Raw(0)}, {Raw(0), Raw(1876), Raw(-834)}, {Raw(0), Raw(-834), Raw(417)});
+    EXPECT_EQ(FPMathUtil::Solve33(weld, FPVector3(Raw(100), Raw(100), Raw(100))),
+              FPVector3(Raw(31507), Raw(94523), Raw(204762)));
+    FPMathUtil::GetSymInverse33(weld, inv);
+    EXPECT_EQ(inv, FPMatrix3x3::FromColumns({Raw(20648881), Raw(0), Raw(0)}, {Raw(0), Raw(20648881), Raw(41297762)},
+                                            {Raw(0), Raw(41297762), Raw(92895206)}));
 }
 
 TEST(FPMathUtilSolve, SingularMatricesGiveZeros) {

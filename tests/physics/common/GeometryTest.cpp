@@ -72,6 +72,44 @@ TEST(MathUtils, NegationPlacementIsPartOfTheFormula) {
     EXPECT_EQ(MathUtils::Area(V(0, 0), V(65536, 0), V(0, 65536)).RawValue, 65536);
 }
 
+TEST(MathUtils, RoundedProductIsNearestAndOdd) {
+    struct Case {
+        std::int64_t a, b, rounded;
+    };
+    // raw 1 · raw 32768 is half a raw unit: away from zero, either sign.
+    const Case cases[] = {{1, 32768, 1},       {-1, 32768, -1},     {1, 32767, 0},   {-1, 32767, 0},
+                          {3, 32768, 2},       {-3, 32768, -2},     {65536, -5, -5}, {98304, 98304, 147456},
+                          {-98304, 98304, -147456}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(MathUtils::MulRound(Raw(c.a), Raw(c.b)).RawValue, c.rounded) << c.a << " * " << c.b;
+    }
+    // Equal impulses at opposite arms give no torque; the library's product leaves raw -1.
+    const FPVector2 impulse(FP::Zero, Raw(3));
+    const FPVector2 left(-FP::Half, FP::Zero), right(FP::Half, FP::Zero);
+    EXPECT_EQ((MathUtils::Cross(left, impulse) + MathUtils::Cross(right, impulse)).RawValue, -1);
+    EXPECT_EQ((MathUtils::CrossRound(left, impulse) + MathUtils::CrossRound(right, impulse)).RawValue, 0);
+    EXPECT_EQ(MathUtils::MulRound(V(-1, 2), FP::Half), V(-1, 1));  // raw units: -0.5 and 1
+}
+
+TEST(MathUtils, FineQuotientIsScaledBeforeItIsRounded) {
+    // n / d scaled by s, rounded once (halves away from zero); the FP quotient
+    // n / d alone is under a raw unit.
+    struct Case {
+        std::int64_t n, d, s, scaled;
+    };
+    const Case cases[] = {{1, 65536000, 65536000, 1}, {-1, 65536000, 65536000, -1}, {1, -65536000, 65536000, -1},
+                          {7, 3 * 65536, 3 * 65536, 7}, {1, 4 * 65536, 65536, 0},        {2, 4 * 65536, 65536, 1},
+                          {-2, 4 * 65536, 65536, -1},   {5, 0, 65536, 0}};
+    for (const Case& c : cases) {
+        const auto fine = MathUtils::FineQuotient(FPVector2(Raw(c.n), Raw(-c.n)), Raw(c.d));
+        const FPVector2 scaled = MathUtils::MulRound(fine, Raw(c.s));
+        EXPECT_EQ(scaled, FPVector2(Raw(c.scaled), Raw(-c.scaled))) << c.n << " / " << c.d << " * " << c.s;
+    }
+    // The torque at arm (0, 1) of the impulse (raw -1 over 1000, 0), times an inverse inertia of 1000.
+    const auto impulse = MathUtils::FineQuotient(FPVector2(Raw(-1), FP::Zero), FP(1000));
+    EXPECT_EQ(MathUtils::CrossMulRound(FPVector2(FP::Zero, FP::One), impulse, FP(1000)).RawValue, 1);
+}
+
 TEST(MathUtils, TransformRoundTrip) {
     const Transform t(V(3 * 65536, -2 * 65536), Rotation(Raw(39321), Raw(52428)));  // (0.6, 0.8)
     const FPVector2 p = V(65536, 2 * 65536);

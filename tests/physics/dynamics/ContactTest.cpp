@@ -96,30 +96,26 @@ TEST(ContactRegistryTest, EachShapePairMakesItsContactKindWithTheRegistryOrder) 
     }
 }
 
-TEST(ContactRegistryTest, PairsWithoutAContactKindRaiseAndLinkNothing) {
+TEST(ContactRegistryTest, PairsWithoutAContactKindAreRefusedAndLinkNothing) {
     const ShapeSet shapes;
     const struct {
         Kind first;
         Kind second;
-        const char* message;
+        const char* name;
     } cases[] = {
-        {Kind::Edge, Kind::Edge, "Edge can not contact to Edge"},
-        {Kind::Edge, Kind::Chain, "Edge can not contact to Chain"},
-        {Kind::Chain, Kind::Edge, "Chain can not contact to Edge"},
-        {Kind::Chain, Kind::Chain, "Chain can not contact to Chain"},
+        {Kind::Edge, Kind::Edge, "Edge and Edge"},
+        {Kind::Edge, Kind::Chain, "Edge and Chain"},
+        {Kind::Chain, Kind::Edge, "Chain and Edge"},
+        {Kind::Chain, Kind::Chain, "Chain and Chain"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         World world;
         Body* a = MakeBody(world, BodyType::DynamicBody);
         Body* b = MakeBody(world, BodyType::StaticBody);
         Fixture* fa = Attach(a, shapes.Of(c.first));
         Fixture* fb = Attach(b, shapes.Of(c.second));
-        try {
-            MakePair(world, fa, 0, fb, 0);
-            ADD_FAILURE() << c.message;
-        } catch (const corelib::NullReferenceException& e) {
-            EXPECT_EQ(e.Message(), c.message);
-        }
+        EXPECT_NO_THROW(MakePair(world, fa, 0, fb, 0));
         EXPECT_EQ(world.ContactCount(), 0);
         EXPECT_EQ(a->ContactEdges.Count(), 0);
         EXPECT_EQ(b->ContactEdges.Count(), 0);

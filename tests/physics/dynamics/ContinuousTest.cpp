@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "DynamicsTestSupport.h"
 
@@ -76,6 +79,99 @@ INSTANTIATE_TEST_SUITE_P(
                     ShotCase{"BulletBox400", true, true, 400}, ShotCase{"OrdinaryCircle120", false, false, 120},
                     ShotCase{"OrdinaryBox300", false, true, 300}, ShotCase{"OrdinaryBox1200", false, true, 1200}),
     [](const testing::TestParamInfo<ShotCase>& param) { return std::string(param.param.name); });
+
+// Fast bodies against tilted, long and wide static surfaces: a box of
+// half-size 0.1 (continuous against static bodies) and a bullet circle of
+// radius 0.1, fired straight at the surface from 2 units in front of it.
+struct Surface {
+    std::string name;
+    double ax, ay, bx, by;  // the face; the projectile comes from the left of a -> b
+    bool box;               // a static box behind the face instead of an edge
+};
+
+// The signed distance of p in front of the face, in units.
+double InFront(const Surface& s, const FPVector2& p) {
+    const double ex = s.bx - s.ax, ey = s.by - s.ay;
+    return ((p.X.AsDouble() - s.ax) * -ey + (p.Y.AsDouble() - s.ay) * ex) / std::hypot(ex, ey);
+}
+
+void Build(World& world, const Surface& s) {
+    Body* ground = MakeBody(world, BodyType::StaticBody);
+    if (!s.box) {
+        Attach(ground, Edge(FPVector2(FP::FromDecimal(s.ax), FP::FromDecimal(s.ay)),
+                            FPVector2(FP::FromDecimal(s.bx), FP::FromDecimal(s.by))));
+        return;
+    }
+    // Horizontal, 1 unit thick, its top face the surface.
+    PolygonShape slab;
+    slab.SetAsBox(FP::FromDecimal((s.bx - s.ax) / 2), FP::Half,
+                  FPVector2(FP::FromDecimal((s.ax + s.bx) / 2), FP::FromDecimal(s.ay - 0.5)), FP::Zero);
+    Attach(ground, slab);
+}
+
+// Boxes (continuous against static bodies) and a bullet circle, from 0.05 to
+// 0.5 across and from 0.01 to 1000 in mass, fired straight at tilted, long
+// and wide static surfaces from 2 units in front of them.
+TEST(Continuous, FastBodiesNeverEndAStepBehindTiltedLongOrWideSurfaces) {
+    std::vector<Surface> surfaces;
+    for (int degrees = 0; degrees <= 90; degrees += 15) {
+        const double a = degrees * 3.14159265358979 / 180;
+        surfaces.push_back({"edge of 10 at " + std::to_string(degrees) + " degrees", 5 * std::cos(a), 5 * std::sin(a),
+                            -5 * std::cos(a), -5 * std::sin(a), false});
+    }
+    surfaces.push_back({"edge of 400", 400, 0, 0, 0, false});
+    surfaces.push_back({"edge of 1500", 1500, 0, 0, 0, false});
+    surfaces.push_back({"box ground 1000 wide", -500, 0, 500, 0, true});
+    surfaces.push_back({"box ground 150 wide", -75, 0, 75, 0, true});
+
+    const CircleShape circle = Circle(FP::FromDecimal(0.1));
+    const PolygonShape box = Box(FP::FromDecimal(0.1), FP::FromDecimal(0.1));
+    const PolygonShape small = Box(FP::FromDecimal(0.05), FP::FromDecimal(0.05));
+    const PolygonShape large = Box(FP::Half, FP::Half);
+    struct Projectile {
+        const char* name;
+        const Shape* shape;
+        FP density;
+        bool bullet;
+        double half;  // half its width
+    };
+    const Projectile projectiles[] = {
+        {"box", &box, FP::One, false, 0.1},
+        {"bullet circle", &circle, FP::One, true, 0.1},
+        {"box of mass 0.01", &small, FP::One, false, 0.05},
+        {"box of mass 1000", &large, FP(1000), false, 0.5},
+    };
+    for (const Surface& s : surfaces) {
+        const double ex = s.bx - s.ax, ey = s.by - s.ay;
+        const double nx = -ey / std::hypot(ex, ey), ny = ex / std::hypot(ex, ey);
+        for (const double along : {0.07, 0.25, 0.5, 0.93}) {
+            for (const int speed : {50, 300, 1000}) {
+                for (const Projectile& projectile : projectiles) {
+                    // Aimed at a face, not at an end it could slip around.
+                    if (std::min(along, 1 - along) * std::hypot(ex, ey) < 2 * projectile.half) continue;
+                    SCOPED_TRACE(testing::Message() << s.name << ", " << along << " along, " << speed << " units/s, "
+                                                    << projectile.name);
+                    World world(FPVector2::Zero);
+                    Build(world, s);
+                    BodyDef def;
+                    def.BodyType = BodyType::DynamicBody;
+                    def.Bullet = projectile.bullet;
+                    def.Position = FPVector2(FP::FromDecimal(s.ax + along * ex + 2 * nx),
+                                             FP::FromDecimal(s.ay + along * ey + 2 * ny));
+                    def.LinearVelocity = FPVector2(FP::FromDecimal(-speed * nx), FP::FromDecimal(-speed * ny));
+                    Body* body = world.CreateBody(def);
+                    Attach(body, *projectile.shape, projectile.density);
+                    double closest = 1e9;
+                    for (int i = 0; i < 20; ++i) {
+                        StepWorld(world);
+                        closest = std::min(closest, InFront(s, body->GetPosition()));
+                    }
+                    EXPECT_GT(closest, 0.025);
+                }
+            }
+        }
+    }
+}
 
 // A bullet against a thin free dynamic plank: only the bullet flag makes the
 // pair take part; an ordinary body passes through.
@@ -304,8 +400,17 @@ TEST(Continuous, ImpactIslandTakesAtMostThirtyTwoContacts) {
     // reports is one impact island.
     StepWorld(world);
     EXPECT_EQ(listener.largestBatch, 32);
-    EXPECT_GT(listener.postSolves, 32);  // a second event took the rest
+    // That island stops the bullet flat on its 32 pieces, so no second event
+    // is needed for the 8 left out, and none of them is passed; it then rests
+    // level on the row, its face a skin's width above the pieces.
+    EXPECT_EQ(listener.postSolves, 32);
+    EXPECT_LT(FPMath::Abs(bullet->LinearVelocity.Y), FP::FromDecimal(0.01));
     EXPECT_GT(bullet->GetPosition().Y, FP::One);
+    for (int i = 0; i < 30; ++i) StepWorld(world);
+    EXPECT_LT(FPMath::Abs(bullet->LinearVelocity.Y), FP::FromDecimal(0.001));
+    EXPECT_LT(FPMath::Abs(bullet->GetAngle()), FP::FromDecimal(0.001));
+    EXPECT_GT(bullet->GetPosition().Y, FP::One);
+    EXPECT_LT(bullet->GetPosition().Y, FP::FromDecimal(1.03));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -58,6 +59,35 @@ TEST(WorldStep, DroppedBoxComesToRestOnTheSkinAndFallsAsleep) {
     EXPECT_LE(FPMath::Abs(box->GetPosition().Y - rest), Settings::LinearSlop * 3) << box->GetPosition().Y.ToString();
     EXPECT_FALSE(box->IsAwake());
     EXPECT_EQ(box->LinearVelocity, FPVector2::Zero);
+}
+
+TEST(WorldStep, BoxesOfAnyMassRestFlatOnTheirSkin) {
+    // From 0.01 to 1000 in mass: a heavy box's block entries are a few
+    // hundred raw units, and its contact must keep both points. A box of
+    // half-size 0.05 has a rotational inertia of one or a hundred raw units:
+    // it rests at the right height, but the lighter one may settle on a
+    // slight tilt (0.07 radians), as its turns are resolved no finer.
+    struct Case {
+        double half, density;  // mass 4 half² density
+        double tilt;           // the largest tilt from a face allowed
+    };
+    const Case cases[] = {{0.05, 1, 0.1}, {0.05, 100, 0.02}, {0.5, 0.04, 0.01},
+                          {0.5, 1000, 0.01}, {2, 62.5, 0.01},  {0.25, 4000, 0.01}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "half " << c.half << " density " << c.density);
+        World world;
+        Ground(world);
+        BodyDef def;
+        def.BodyType = BodyType::DynamicBody;
+        def.Position = FPVector2(FP::Zero, FP::FromDecimal(c.half + 1));
+        Body* box = world.CreateBody(def);
+        Attach(box, Box(FP::FromDecimal(c.half), FP::FromDecimal(c.half)), FP::FromDecimal(c.density));
+        RunSteps(world, 240);
+        const FP rest = FP::FromDecimal(c.half) + Settings::PolygonRadius;
+        EXPECT_LE(FPMath::Abs(box->GetPosition().Y - rest), Settings::LinearSlop * 3) << box->GetPosition().Y.ToString();
+        // Any face down is flat.
+        EXPECT_LT(std::abs(std::remainder(box->GetAngle().AsDouble(), std::acos(-1.0) / 2)), c.tilt);
+    }
 }
 
 TEST(WorldStep, PyramidOfTenRowsStaysStanding) {
@@ -134,6 +164,85 @@ TEST(WorldStep, FrictionDecidesWhetherABoxSlidesDownARamp) {
             EXPECT_GT(moved, FP::One) << "friction " << c.friction;
         } else {
             EXPECT_LT(moved, FP::FromDecimal(0.05)) << "friction " << c.friction << " moved " << moved.ToString();
+        }
+    }
+}
+
+// Resting bodies must stay put: tiny residual velocities of either sign may
+// not add up to a drift in one direction.
+TEST(WorldStep, BodiesRestingOnFlatGroundDoNotCreep) {
+    struct Case {
+        const char* name;
+        bool circle;
+        FP half;
+        FP density;
+    };
+    const Case cases[] = {{"1 kg box", false, FP::Half, FP::One},
+                          {"0.25 kg box", false, FP::FromDecimal(0.25), FP::One},
+                          {"25 kg box", false, FP::FromDecimal(0.25), FP(100)},
+                          {"circle", true, FP::Half, FP::One}};
+    for (const Case& c : cases) {
+        World world;
+        world.SetAllowSleep(false);
+        Ground(world);
+        BodyDef def;
+        def.BodyType = BodyType::DynamicBody;
+        def.Position = FPVector2(FP::Zero, c.half + Settings::PolygonRadius * 2);
+        Body* body = world.CreateBody(def);
+        PolygonShape box = Box(c.half, c.half);
+        CircleShape circle = Circle(c.half);
+        FixtureDef fixture;
+        fixture.Shape = c.circle ? static_cast<const Shape*>(&circle) : &box;
+        fixture.Density = c.density;
+        fixture.SetFriction(FP::FromDecimal(0.6));
+        body->CreateFixture(fixture);
+        RunSteps(world, 60);
+        const FPVector2 start = body->GetPosition();
+        const FP startAngle = body->GetAngle();
+        RunSteps(world, 3600);  // a minute
+        const FPVector2 moved = body->GetPosition() - start;
+        const FP thousandth = FP::FromDecimal(0.001);
+        EXPECT_LT(FPMath::Abs(moved.X), thousandth) << c.name << " moved " << moved.ToString();
+        EXPECT_LT(FPMath::Abs(moved.Y), thousandth) << c.name << " moved " << moved.ToString();
+        EXPECT_LT(FPMath::Abs(body->GetAngle() - startAngle), thousandth)
+            << c.name << " turned " << (body->GetAngle() - startAngle).ToString();
+    }
+}
+
+// A box sliding down a 30-degree slope accelerates at g(sin - mu cos), light
+// or heavy; near the angle of repose a small error in the friction impulse
+// is a large error in the acceleration.
+TEST(WorldStep, SlidingFrictionFollowsCoulombForLightAndHeavyBoxes) {
+    const FP angle = FP::FromRaw(34315);  // 30 degrees
+    const Rotation r(angle);
+    const double g = 10;
+    for (const double mu : {0.0, 0.2, 0.4, 0.5, 0.55}) {
+        for (const FP density : {FP::One, FP(100)}) {  // 0.25 kg and 25 kg
+            World world;
+            world.SetAllowSleep(false);
+            Ground(world, angle, FP::FromDecimal(mu));
+            const FP half = FP::FromDecimal(0.25);
+            BodyDef def;
+            def.BodyType = BodyType::DynamicBody;
+            def.Angle = angle;
+            def.Position = r.GetXAxis() * FP(30) + r.GetYAxis() * (half + Settings::PolygonRadius * 2);
+            Body* box = world.CreateBody(def);
+            PolygonShape shape = Box(half, half);
+            FixtureDef fixture;
+            fixture.Shape = &shape;
+            fixture.Density = density;
+            fixture.SetFriction(FP::FromDecimal(mu));
+            box->CreateFixture(fixture);
+
+            RunSteps(world, 30);
+            const FP v0 = FPVector2::Dot(box->LinearVelocity, r.GetXAxis());
+            constexpr int steps = 120;
+            RunSteps(world, steps);
+            const FP v1 = FPVector2::Dot(box->LinearVelocity, r.GetXAxis());
+            const double downhill = (v0 - v1).AsDouble() / (steps * kDt.AsDouble());
+            const double coulomb = g * (r.Sin.AsDouble() - FP::FromDecimal(mu).AsDouble() * r.Cos.AsDouble());
+            EXPECT_NEAR(downhill, coulomb, 0.02 * coulomb)
+                << "friction " << mu << ", mass " << box->Mass().ToString();
         }
     }
 }
@@ -237,4 +346,75 @@ TEST(WorldStep, TurningSleepOffWakesEveryBody) {
     EXPECT_TRUE(box->IsAwake());
     RunSteps(world, 180);
     EXPECT_TRUE(box->IsAwake());
+}
+
+TEST(WorldStep, PerStepClampsHoldAtAnySpeed) {
+    // A step moves a body at most 10 units and turns it at most a quarter
+    // turn, never backwards, however fast it goes. Near the clamp the ratio
+    // keeps the full distance; far beyond it the ratio is a few raw units
+    // and the body covers less.
+    struct Case {
+        double vx, vy, w;
+        double move, turn;  // expected, or -1: at most the clamp
+    };
+    const double quarter = std::acos(-1.0) / 2;
+    const Case cases[] = {{300, 0, 10, 5, 10.0 / 60},
+                          {1000, 0, 100, 10, quarter},
+                          {0, -3.0e6, 3.0e6, -1, -1},
+                          {2.0e6, 2.0e6, -1.0e6, -1, -1},
+                          {1.0e7, 0, 1.0e7, -1, -1},
+                          {-7.0e6, 7.0e6, -1.0e7, -1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vx << "," << c.vy << " w " << c.w);
+        World world(FPVector2::Zero);
+        BodyDef def;
+        def.BodyType = BodyType::DynamicBody;
+        def.LinearVelocity = FPVector2(FP::FromDecimal(c.vx), FP::FromDecimal(c.vy));
+        def.AngularVelocity = FP::FromDecimal(c.w);
+        Body* body = world.CreateBody(def);
+        Attach(body, Box(FP::Half, FP::Half), FP::One);
+        world.Step(kDt, 8, 3);
+        const double dx = body->GetPosition().X.AsDouble(), dy = body->GetPosition().Y.AsDouble();
+        const double speed = std::hypot(c.vx, c.vy);
+        const double move = std::hypot(dx, dy);
+        const double turn = body->GetAngle().AsDouble() * (c.w > 0 ? 1 : -1);
+        if (c.move >= 0) {
+            EXPECT_NEAR(move, c.move, 0.01);
+            EXPECT_NEAR(turn, c.turn, 0.01);
+        }
+        EXPECT_LE(move, 10.001);
+        EXPECT_GE(dx * c.vx + dy * c.vy, 0.0);
+        EXPECT_NEAR(dx * c.vy - dy * c.vx, 0, 1e-3 * speed);  // along v
+        EXPECT_LE(turn, quarter + 0.001);
+        EXPECT_GE(turn, 0.0);
+    }
+}
+
+TEST(WorldStep, PileInAContainerOfLongEdgesStaysInside) {
+    // 1000 boxes and circles dropped into a closed square of four 40-unit
+    // static edges, without the continuous phase. Boxes pressed into the
+    // floor or a wall by the pile must not be pushed through it.
+    World world;
+    world.ContinuousPhysics = false;
+    Body* ground = MakeBody(world, BodyType::StaticBody);
+    Attach(ground, Edge(V(-20, 0), V(20, 0)));
+    Attach(ground, Edge(V(20, 0), V(20, 40)));
+    Attach(ground, Edge(V(20, 40), V(-20, 40)));
+    Attach(ground, Edge(V(-20, 40), V(-20, 0)));
+    const CircleShape circle = Circle(FP::FromDecimal(0.3));
+    const PolygonShape box = Box(FP::FromDecimal(0.3), FP::FromDecimal(0.3));
+    std::vector<Body*> bodies;
+    for (int i = 0; i < 1000; ++i) {
+        Body* body = MakeBody(world, BodyType::DynamicBody,
+                              FPVector2(FP(-19) + FP::FromDecimal(0.75) * (i % 50), FP(2) + FP::FromDecimal(0.75) * (i / 50)));
+        Attach(body, i % 2 == 1 ? static_cast<const Shape&>(circle) : static_cast<const Shape&>(box), FP::One);
+        bodies.push_back(body);
+    }
+    RunSteps(world, 300);
+    int outside = 0;
+    for (const Body* body : bodies) {
+        const FPVector2 p = body->GetPosition();
+        if (p.X < FP(-20) || p.X > FP(20) || p.Y < FP::Zero || p.Y > FP(40)) ++outside;
+    }
+    EXPECT_EQ(outside, 0);
 }

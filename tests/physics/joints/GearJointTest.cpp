@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "physics/collision/PolygonShape.h"
 #include "physics/dynamics/Body.h"
+#include "physics/dynamics/Contact.h"
+#include "physics/dynamics/ContactManager.h"
+#include "physics/dynamics/Fixture.h"
 #include "physics/dynamics/World.h"
 #include "physics/joints/GearJoint.h"
 #include "physics/joints/PrismaticJoint.h"
@@ -136,6 +140,51 @@ TEST(GearJointTest, BodiesComeFromTheCoupledJoints) {
     EXPECT_EQ(gear->GetJoint2(), j2);
     EXPECT_EQ(gear->GetAnchorA(), wheel1->GetPosition());
     EXPECT_EQ(gear->GetAnchorB(), wheel2->GetPosition());
+}
+
+TEST(GearJointTest, GearedBodiesStopCollidingWhateverTheDefinitionsBodies) {
+    // Two overlapping boxes on hinges touch until a gear joins them; the gear
+    // re-filters their contact although its definition names other bodies, or none.
+    struct Case {
+        const char* name;
+        bool groundAsDefinitionBodies;
+    };
+    for (const Case& c : {Case{"ground named", true}, Case{"no bodies named", false}}) {
+        SCOPED_TRACE(c.name);
+        World world(FPVector2::Zero);
+        Body* ground = world.CreateBody(BodyDef{});
+        Body* wheel1 = Dynamic(world, {FP(0), FP(0)});
+        Body* wheel2 = Dynamic(world, {Raw(117965), FP(0)});  // 1.8 apart, boxes 2 wide
+        PolygonShape box;
+        box.SetAsBox(FP(1), FP(1));
+        wheel1->CreateFixture(&box, FP(1));
+        wheel2->CreateFixture(&box, FP(1));
+        Joint* j1 = Hinge(world, ground, wheel1);
+        Joint* j2 = Hinge(world, ground, wheel2);
+        for (int i = 0; i < 2; ++i) world.Step(Dt, 8, 3);
+        ASSERT_EQ(world.ContactCount(), 1);
+        ASSERT_TRUE(world.ContactManager()->ContactList().First()->Value()->IsTouching());
+
+        GearJointDef def;
+        if (c.groundAsDefinitionBodies) {
+            def.BodyA = ground;
+            def.BodyB = ground;
+        }
+        def.Joint1 = j1;
+        def.Joint2 = j2;
+        Joint* gear = world.CreateJoint(&def);
+        ASSERT_NE(gear, nullptr);
+        world.Step(Dt, 8, 3);
+        EXPECT_EQ(world.ContactCount(), 0);
+        EXPECT_FALSE(wheel1->ShouldCollide(wheel2));
+
+        world.DestroyJoint(gear);
+        EXPECT_TRUE(wheel1->ShouldCollide(wheel2));
+        Fixture* fixture = wheel2->FixtureList()[0].get();
+        fixture->SetFilter(fixture->Filter());  // touches the proxy: the pair is proposed again
+        for (int i = 0; i < 2; ++i) world.Step(Dt, 8, 3);
+        EXPECT_EQ(world.ContactCount(), 1);
+    }
 }
 
 TEST(GearJointTest, MissingOrForeignCoupledJointsAreRefused) {
@@ -283,6 +332,26 @@ TEST(GearJointTest, AGoneCoupledJointStopsTheGearInsteadOfBeingRead) {
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[4], "  jd.joint1 = joints[1];");
     EXPECT_EQ(lines[5], "  jd.joint2 = joints[-1];");
+}
+
+TEST(GearJointTest, AJointMadeAfterACoupledOneIsGoneIsNeverTakenForIt) {
+    // The new hinge joins the same two bodies and may well reuse the freed
+    // joint's memory; the gear must stay stopped all the same.
+    World world(FPVector2::Zero);
+    Body* ground = world.CreateBody(BodyDef{});
+    Body* wheel1 = Dynamic(world, {FP(0), FP(0)});
+    Body* wheel2 = Dynamic(world, {FP(3), FP(0)});
+    Joint* j1 = Hinge(world, ground, wheel1);
+    Joint* j2 = Hinge(world, ground, wheel2);
+    auto* gear = static_cast<GearJoint*>(Gear(world, j1, j2, FP::One));
+    world.DestroyJoint(j2);
+    EXPECT_EQ(gear->GetJoint1(), j1);
+    EXPECT_EQ(gear->GetJoint2(), nullptr);
+    Hinge(world, ground, wheel2);
+    wheel1->SetAngularVelocity(FP(1));
+    for (int i = 0; i < 10; ++i) world.Step(Dt, 8, 3);
+    EXPECT_EQ(wheel2->AngularVelocity, FP::Zero);
+    EXPECT_EQ(wheel1->AngularVelocity, FP(1));
 }
 
 } // namespace

@@ -92,8 +92,10 @@ TEST(MouseJointTest, ForceIsCappedAtMaxForce) {
     HandSolver solver(def.BodyA, def.BodyB);
     solver.Iterate(joint, 8);
     const FPVector2 impulse = joint.GetReactionForce(FP::One);
-    // Capped at MaxForce·h = raw 3276, give or take the rescaling's rounding.
-    EXPECT_NEAR(static_cast<double>(impulse.X.RawValue), 3276.0, 4.0);
+    // Capped at MaxForce·h = raw 3276, less the rescaling's rounding: the
+    // ratio MaxForce·h / |impulse| is truncated, which costs up to
+    // |impulse| / 65536 raw; the uncapped impulse is about 8.2 units here.
+    EXPECT_NEAR(static_cast<double>(impulse.X.RawValue), 3276.0, 10.0);
     EXPECT_LE(impulse.X, Raw(3276));
     EXPECT_EQ(impulse.Y, FP::Zero);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "JointScene.h"
 #include "physics/common/FPMathUtil.h"
 #include "physics/common/Settings.h"
@@ -112,6 +114,45 @@ TEST(RevoluteJointTest, PendulumKeepsItsPivotAndIsDeterministic) {
     EXPECT_EQ(p1.bob->GetPosition(), p2.bob->GetPosition());
     EXPECT_EQ(p1.bob->GetAngle(), p2.bob->GetAngle());
     EXPECT_NE(p1.joint->GetReactionForce(FP(60)), FPVector2::Zero);
+}
+
+// A bob whose rotational inertia is tiny turns a thousand times faster per unit
+// of angular impulse than per unit of linear impulse; its swing must neither
+// grow nor lose its period to that.
+TEST(RevoluteJointTest, PendulumWithATinyRotationalInertiaKeepsItsSwingAndPeriod) {
+    const FP inertia = FP::FromDecimal(0.001);
+    for (const double lengthValue : {0.5, 1.0, 2.0}) {
+        physics::World world{FPVector2(FP(0), FP(-10))};
+        Body* pivot = StaticBody(world);
+        const FP length = FP::FromDecimal(lengthValue);
+        const physics::Rotation start(FP::FromDecimal(0.1));
+        Body* bob = DynamicBody(world, {start.Sin * length, -(start.Cos * length)}, FP::One, inertia);
+        RevoluteJointDef def;
+        def.Initialize(pivot, bob, FPVector2::Zero);
+        world.CreateJoint(&def);
+
+        constexpr int steps = 1800;  // 30 s
+        FP firstSwing = FP::Zero, lastSwing = FP::Zero;
+        int crossings = 0, firstCrossing = 0, lastCrossing = 0;
+        bool right = true;
+        for (int i = 1; i <= steps; ++i) {
+            world.Step(Raw(1092), 8, 3);
+            const FP x = bob->GetPosition().X;
+            if (i <= 120) firstSwing = FPMath::Max(firstSwing, FPMath::Abs(x));
+            if (i > steps - 300) lastSwing = FPMath::Max(lastSwing, FPMath::Abs(x));
+            if ((x > FP::Zero) != right) {
+                right = !right;
+                if (crossings++ == 0) firstCrossing = i;
+                lastCrossing = i;
+            }
+        }
+        EXPECT_LE(lastSwing * 100, firstSwing * 101) << "length " << lengthValue;
+        EXPECT_GE(lastSwing * 100, firstSwing * 95) << "length " << lengthValue;
+        ASSERT_GT(crossings, 2);
+        const double period = 2.0 * (lastCrossing - firstCrossing) / (crossings - 1) * Raw(1092).AsDouble();
+        const double physical = 2 * 3.14159265 * std::sqrt((lengthValue * lengthValue + 0.001) / (10 * lengthValue));
+        EXPECT_NEAR(period, physical, 0.01 * physical) << "length " << lengthValue;
+    }
 }
 
 TEST(RevoluteJointTest, LimitStopsTheSwing) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "physics/collision/PolygonShape.h"
 #include "physics/common/MathUtils.h"
+#include "physics/dynamics/Fixture.h"
 #include "physics/joints/WeldJoint.h"
 #include "tests/physics/joints/HandSolver.h"
 
@@ -128,6 +132,40 @@ TEST(WeldJointTest, RigidWeldHoldsACantileverAgainstGravity) {
     EXPECT_EQ(again.beam->Sweep.C, scene.beam->Sweep.C);
     EXPECT_EQ(again.beam->Sweep.A, scene.beam->Sweep.A);
     EXPECT_EQ(again.joint->GetReactionForce(FP(60)), scene.joint->GetReactionForce(FP(60)));
+}
+
+// Five light boxes welded end to end from a wall: a rigid weld chain must come
+// to rest and sleep, not keep swinging or bend upward.
+TEST(WeldJointTest, ChainOfLightBoxesComesToRestAndSleeps) {
+    physics::World world;
+    Body* previous = MakeBody(world, FP::Zero, FP::Zero);
+    physics::PolygonShape piece;
+    piece.SetAsBox(FP::Half, FP::FromDecimal(0.125));  // 0.25 kg at density 1
+    Body* tip = nullptr;
+    std::vector<Body*> boxes;
+    for (int i = 0; i < 5; ++i) {
+        physics::BodyDef bodyDef;
+        bodyDef.BodyType = physics::BodyType::DynamicBody;
+        bodyDef.Position = FPVector2(FP(i) + FP::Half, FP(5));
+        tip = world.CreateBody(bodyDef);
+        physics::FixtureDef fixture;
+        fixture.Shape = &piece;
+        fixture.Density = FP::One;
+        tip->CreateFixture(fixture);
+        joints::WeldJointDef def;
+        const FPVector2 anchor(FP(i), FP(5));
+        def.Initialize(previous, tip, anchor);
+        world.CreateJoint(&def);
+        previous = tip;
+        boxes.push_back(tip);
+    }
+    const FPVector2 end(FP::Half, FP::Zero);
+    for (int i = 0; i < 900; ++i) world.Step(Raw(1092), 8, 3);  // 15 s
+    const FP height = tip->GetWorldPoint(end).Y;
+    // It sags a little under its own weight, and never bends upward.
+    EXPECT_LT(height, FP(5)) << height.ToString();
+    EXPECT_GT(height, FP(5) - FP::FromDecimal(0.1)) << height.ToString();
+    for (Body* box : boxes) EXPECT_FALSE(box->IsAwake());
 }
 
 } // namespace

@@ -124,6 +124,35 @@ TEST(WheelJointTest, MotorTurnsTheWheel) {
     EXPECT_EQ(joint->GetJointLinearSpeed(), FP::Zero);
 }
 
+TEST(WheelJointTest, ADisabledMotorAppliesNothingWhateverItsTorque) {
+    struct Case {
+        bool enabled;
+        FP maxTorque;
+        FP spin;  // after one second, from a spin of 1
+    };
+    const Case cases[] = {
+        {false, FP(-5), FP(1)}, {false, FP::Zero, FP(1)}, {false, FP(5), FP(1)}, {true, FP(100), FP(3)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "enabled " << c.enabled << ", max torque " << c.maxTorque.RawValue);
+        physics::World world{FPVector2::Zero};
+        Body* chassis = StaticBody(world);
+        Body* wheel = DynamicBody(world, {});
+        WheelJointDef def;
+        def.Initialize(chassis, wheel, FPVector2::Zero, FPVector2(FP(1), FP(0)));
+        def.EnableMotor = c.enabled;
+        def.MotorSpeed = FP(3);
+        def.MaxMotorTorque = c.maxTorque;
+        auto* joint = static_cast<WheelJoint*>(world.CreateJoint(&def));
+        wheel->SetAngularVelocity(FP(1));
+        StepWorld(world, 60);
+        EXPECT_LE(FPMath::Abs(wheel->AngularVelocity - c.spin), Raw(64));
+        if (!c.enabled) {
+            EXPECT_EQ(wheel->AngularVelocity, FP(1));
+            EXPECT_EQ(joint->GetMotorTorque(FP(60)), FP::Zero);
+        }
+    }
+}
+
 TEST(WheelJointTest, WarmStartScalesAllButTheLimitImpulses) {
     // Resting on the lower limit with a motor held at its torque: both
     // impulses are known, then one set-up at step ratio 0.5.

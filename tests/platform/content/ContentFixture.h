@@ -84,7 +84,8 @@ public:
         settings.PublicKey = keys.PublicKey;
         settings.CacheFolder = folder.Path() / "cache";
         settings.ConnectTimeoutSeconds = 2;
-        settings.StallTimeoutSeconds = 1;
+        settings.LowSpeedBytesPerSecond = 256;
+        settings.LowSpeedWindowSeconds = 1;
         return settings;
     }
     // A new run: a fresh system over the same cache.

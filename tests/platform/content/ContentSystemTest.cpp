@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/platform/content/ContentFixture.h"
 
 namespace {
@@ -132,6 +134,50 @@ INSTANTIATE_TEST_SUITE_P(Faults, ContentFaultTest,
                                            FaultCase{"Tampered", TestHttpServer::Fault::Tampered}),
                          [](const auto& test) { return std::string(test.param.Name); });
 
+TEST_F(ContentSystemTest, ATransferBelowTheMinimumRateFailsInsteadOfRunningOn) {
+    // However far off the deadline (its arithmetic must not overflow), the minimum rate holds.
+    content::ContentSettings settings = Settings();
+    settings.DeadlineBaseSeconds = std::numeric_limits<long>::max();
+    settings.DeadlineBytesPerSecond = 1;
+    system = std::make_unique<content::ContentSystem>(settings);
+    InitAndUpdate();
+    // Headers at once, then a few bytes a second: the whole file would take a day.
+    server.SetTrickle(DataPathOf("Assets/AssetPackage/HotFix/File1.bytes"), 4);
+    const auto started = std::chrono::steady_clock::now();
+    auto download = system->DownloadDependenciesAsync("HotFix", false);
+    ASSERT_TRUE(Await(download, 15000));
+    EXPECT_EQ(download.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(download.OperationException().find("slower than 256 bytes per second"), std::string::npos)
+        << download.OperationException();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+TEST_F(ContentSystemTest, TheDeadlineGrowsWithTheDeclaredSize) {
+    // 8 KiB: the deadline is 1 s plus 4 s at 2 KiB/s. Both paces stay above the minimum rate.
+    Publish({{"Assets/AssetPackage/Config/Big.bytes", {"Config", std::string(8192, 'b')}}});
+    content::ContentSettings settings = Settings();
+    settings.DeadlineBaseSeconds = 1;
+    settings.DeadlineBytesPerSecond = 2048;
+    system = std::make_unique<content::ContentSystem>(settings);
+    InitAndUpdate();
+    const std::string path = DataPathOf("Assets/AssetPackage/Config/Big.bytes");
+
+    server.SetTrickle(path, 4096); // about 2 s: past the base, within the deadline
+    auto inTime = system->DownloadDependenciesAsync("Config", false);
+    ASSERT_TRUE(Await(inTime, 15000));
+    EXPECT_EQ(inTime.Status(), AsyncOperationStatus::Succeeded) << inTime.OperationException();
+
+    std::filesystem::remove(folder.Path() / "cache" / "data" / CachedDigest("Assets/AssetPackage/Config/Big.bytes"));
+    server.SetTrickle(path, 512); // about 16 s
+    const auto started = std::chrono::steady_clock::now();
+    auto late = system->DownloadDependenciesAsync("Config", false);
+    ASSERT_TRUE(Await(late, 15000));
+    EXPECT_EQ(late.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(late.OperationException().find("deadline of 5 s"), std::string::npos) << late.OperationException();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(9));
+    EXPECT_TRUE(CachedFiles().empty());
+}
+
 TEST_F(ContentSystemTest, ACatalogueThatFailsToArriveOrToVerifyFailsTheCheck) {
     ASSERT_EQ(Finish(system->InitializeAsync()), AsyncOperationStatus::Succeeded);
     const std::pair<const char*, TestHttpServer::Fault> faults[] = {
@@ -221,16 +267,35 @@ TEST_F(ContentSystemTest, LoadsRefuseUnsafeUnknownAndChangedContent) {
     }
     auto unknown = system->LoadAssetAsync("Assets/AssetPackage/None.bytes");
     EXPECT_EQ(Finish(unknown), AsyncOperationStatus::Failed);
+}
 
-    // A cached file changed on disk is refused and dropped from the cache.
+TEST_F(ContentSystemTest, ACachedFileDamagedOnDiskIsFetchedOnceMoreByTheLoad) {
+    InitAndUpdate();
     const std::string address = "Assets/AssetPackage/Font/File0.bytes";
     ASSERT_EQ(Finish(system->LoadAssetAsync(address)), AsyncOperationStatus::Succeeded);
     const auto path = folder.Path() / "cache" / "data" / CachedDigest(address);
-    std::string bytes = contenttest::ReadFile(path);
-    bytes[0] = static_cast<char>(bytes[0] ^ 1);
-    contenttest::WriteFile(path, bytes);
-    auto changed = system->LoadAssetAsync(address);
-    EXPECT_EQ(Finish(changed), AsyncOperationStatus::Failed);
+    const auto damage = [&] {
+        std::string bytes = contenttest::ReadFile(path);
+        bytes[0] = static_cast<char>(bytes[0] ^ 1); // the size stays: the cache cannot tell
+        contenttest::WriteFile(path, bytes);
+    };
+
+    damage();
+    int requests = server.Requests();
+    auto repaired = system->LoadAssetAsync(address);
+    ASSERT_EQ(Finish(repaired), AsyncOperationStatus::Succeeded) << repaired.OperationException();
+    EXPECT_EQ(std::string(repaired.Result().begin(), repaired.Result().end()), published.at(address).Bytes);
+    EXPECT_EQ(contenttest::ReadFile(path), published.at(address).Bytes);
+    EXPECT_EQ(server.Requests(), requests + 1);
+
+    // Once only: when the remote copy is bad too, the load fails and nothing bad stays cached.
+    damage();
+    server.SetFault(DataPathOf(address), TestHttpServer::Fault::Tampered);
+    requests = server.Requests();
+    auto refused = system->LoadAssetAsync(address);
+    ASSERT_EQ(Finish(refused), AsyncOperationStatus::Failed);
+    EXPECT_NE(refused.OperationException().find("SHA-256"), std::string::npos) << refused.OperationException();
+    EXPECT_EQ(server.Requests(), requests + 1);
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -333,6 +398,39 @@ TEST(CatalogueTest, ParseRefusesUnsafeOrMalformedEntries) {
             "\"},{\"address\":\"A\",\"labels\":[\"L\"],\"size\":1,\"sha256\":\"" + digest + "\"}]}",
     };
     for (const auto& text : bad) EXPECT_THROW(content::Catalogue::Parse(text), corelib::Exception) << text;
+}
+
+TEST(CatalogueTest, SizesAreWholeByteCountsWhoseTotalFits) {
+    const auto json = [](const std::vector<std::string>& sizes) {
+        std::string entries;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            entries += std::string(i ? "," : "") + "{\"address\":\"A" + std::to_string(i) +
+                       "\",\"labels\":[\"Config\"],\"size\":" + sizes[i] + ",\"sha256\":\"" +
+                       std::string(64, static_cast<char>('a' + i)) + "\"}";
+        }
+        return "{\"format\":1,\"id\":\"main\",\"entries\":[" + entries + "]}";
+    };
+    const std::string largest = std::to_string(std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(content::Catalogue::Parse(json({largest})).Entries()[0].Size, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(content::Catalogue::Parse(json({"0", "4611686018427387904", "4611686018427387903"})).Entries().size(), 3u);
+    const std::vector<std::string> refused[] = {
+        {"74.9"}, {"74.0"}, {"1e3"}, {"9223372036854775808"}, {"-0.5"},
+        {"4611686018427387904", "4611686018427387904"}, // together 2^63
+        {largest, "1"},
+    };
+    for (const auto& sizes : refused) {
+        try {
+            content::Catalogue::Parse(json(sizes));
+            ADD_FAILURE() << sizes[0] << " was accepted";
+        } catch (const corelib::Exception& error) {
+            EXPECT_NE(std::string(error.what()).find("size"), std::string::npos) << error.what();
+        }
+    }
+    // Building a catalogue is held to the same total.
+    content::Catalogue built("main");
+    built.Add({"A", {"Config"}, std::numeric_limits<std::int64_t>::max(), std::string(64, 'a')});
+    EXPECT_THROW(built.Add({"B", {"Config"}, 1, std::string(64, 'b')}), corelib::ArgumentException);
+    EXPECT_EQ(built.Entries().size(), 1u);
 }
 
 } // namespace

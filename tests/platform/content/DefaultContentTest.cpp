@@ -19,7 +19,10 @@ TEST(DefaultContentTest, TheBuiltContentVerifiesAndLoadsFromItsFileRoot) {
         values[line.substr(0, equals)] = line.substr(equals + 1);
     }
     content::ContentSettings settings;
-    settings.RemoteRoot = values["content_remote_root"];
+    // The root is the content folder, relative to the settings file: the two are installed together.
+    const std::filesystem::path settingsFolder = std::filesystem::path(VIREO_CONTENT_SETTINGS).parent_path();
+    ASSERT_EQ(values["content_remote_root"], "content");
+    settings.RemoteRoot = "file://" + (settingsFolder / "content").generic_string();
     settings.PublicKey = values["content_public_key"];
     settings.CacheFolder = fixture.folder.Path() / "cache";
     content::ContentSystem system(settings);

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -29,9 +30,10 @@ public:
         None,
         NotFound,    // 404
         ServerError, // 500
-        Stall,       // half the body, then silence until the client gives up (at most 5 s)
+        Stall,       // a first piece of the body, then silence until the client gives up (at most 10 s)
         Truncated,   // announces the full length, sends half, closes
         Tampered,    // the full length with one byte changed
+        Trickle,     // the full length, paced at the rule's bytes per second
     };
 
     explicit TestHttpServer(std::filesystem::path root) : root_(std::move(root)) {
@@ -72,7 +74,12 @@ public:
     void SetFault(const std::string& suffix, Fault fault, int spared = 0) {
         std::lock_guard lock(mutex_);
         if (fault == Fault::None) faults_.erase(suffix);
-        else faults_[suffix] = {fault, spared};
+        else faults_[suffix] = {fault, spared, 0};
+    }
+    // Requests whose path ends with suffix get their body at bytesPerSecond.
+    void SetTrickle(const std::string& suffix, int bytesPerSecond) {
+        std::lock_guard lock(mutex_);
+        faults_[suffix] = {Fault::Trickle, 0, bytesPerSecond};
     }
     void ClearFaults() {
         std::lock_guard lock(mutex_);
@@ -104,18 +111,46 @@ private:
         }
     }
 
-    Fault FaultFor(const std::string& path) {
+    struct Rule {
+        Fault Kind = Fault::None;
+        int Spared = 0;
+        int BytesPerSecond = 0;
+    };
+
+    Rule RuleFor(const std::string& path) {
         std::lock_guard lock(mutex_);
         for (auto& [suffix, rule] : faults_) {
             if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
                 if (rule.Spared > 0) {
                     --rule.Spared;
-                    return Fault::None;
+                    return {};
                 }
-                return rule.Kind;
+                return rule;
             }
         }
-        return Fault::None;
+        return {};
+    }
+
+    // Waits up to the time given; false once the client has closed its end or the server stops.
+    bool ClientStays(int client, std::chrono::milliseconds time) {
+        const auto until = std::chrono::steady_clock::now() + time;
+        char byte;
+        while (!stop_ && std::chrono::steady_clock::now() < until) {
+            pollfd p{client, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0 && recv(client, &byte, 1, MSG_DONTWAIT) == 0) return false;
+        }
+        return !stop_;
+    }
+
+    // At most 20 pieces a second, each at least one byte.
+    void Trickle(int client, const std::string& body, int bytesPerSecond) {
+        const std::size_t piece = static_cast<std::size_t>(std::max(1, bytesPerSecond / 20));
+        const auto pause = std::chrono::milliseconds(1000 * static_cast<long>(piece) / std::max(1, bytesPerSecond));
+        for (std::size_t at = 0; at < body.size(); at += piece) {
+            if (!ClientStays(client, pause)) return;
+            const std::string part = body.substr(at, piece);
+            if (send(client, part.data(), part.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(part.size())) return;
+        }
     }
 
     void Serve(int client) {
@@ -132,7 +167,8 @@ private:
         std::istringstream line(request.substr(0, request.find("\r\n")));
         std::string method, path;
         line >> method >> path;
-        const Fault fault = FaultFor(path);
+        const Rule rule = RuleFor(path);
+        const Fault fault = rule.Kind;
         std::string body;
         const bool found = method == "GET" && path.find("..") == std::string::npos && ReadFile(path, body);
         if (fault == Fault::NotFound || !found) return SendAll(client, Status("404 Not Found", "missing"));
@@ -142,12 +178,13 @@ private:
         if (fault == Fault::Tampered && !body.empty()) body[body.size() / 2] = static_cast<char>(body[body.size() / 2] ^ 0x5a);
         if (fault == Fault::Truncated) return SendAll(client, head + body.substr(0, body.size() / 2));
         if (fault == Fault::Stall) {
-            SendAll(client, head + body.substr(0, body.size() / 2));
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!stop_ && std::chrono::steady_clock::now() < until) {
-                pollfd p{client, POLLIN, 0};
-                if (poll(&p, 1, 20) > 0 && recv(client, buffer, sizeof buffer, MSG_DONTWAIT) == 0) return; // client gave up
-            }
+            SendAll(client, head + body.substr(0, std::min<std::size_t>(body.size() / 2, 1024)));
+            ClientStays(client, std::chrono::seconds(10));
+            return;
+        }
+        if (fault == Fault::Trickle) {
+            SendAll(client, head);
+            Trickle(client, body, rule.BytesPerSecond);
             return;
         }
         SendAll(client, head + body);
@@ -175,10 +212,6 @@ private:
     std::thread acceptor_;
     std::mutex mutex_;
     std::vector<std::thread> workers_;
-    struct Rule {
-        Fault Kind;
-        int Spared;
-    };
     std::map<std::string, Rule> faults_;
 };
 

@@ -111,7 +111,18 @@ TEST(FPMatrix, IndexOutsideTheMatrixIsAnError) {
 TEST(FPMatrix, Inverse2x2) {
     EXPECT_EQ(FPMatrix2x2(FP(1), FP(2), FP(2), FP(4)).Inverse(), FPMatrix2x2());
     EXPECT_EQ(FPMatrix2x2(FP(2), FP(0), FP(0), FP(4)).Inverse(), FPMatrix2x2(Raw(32768), Raw(0), Raw(0), Raw(16384)));
-    // det = 393217, d = raw 10922. The off-diagonal terms negate the rounded
+    // det = 6 units and one raw unit squared; each element is the product
+    // with the exact 1/det, rounded toward minus infinity: 2/6 and 3/6 just
+    // below raw 21845.33 and 32768. The off-diagonal terms negate the rounded
     // products: -(d·raw 1) is 0 and -(d·raw -1) is 1.
-    EXPECT_EQ(FPMatrix2x2(FP(3), Raw(1), Raw(-1), FP(2)).Inverse(), FPMatrix2x2(Raw(21844), Raw(0), Raw(1), Raw(32766)));
+    EXPECT_EQ(FPMatrix2x2(FP(3), Raw(1), Raw(-1), FP(2)).Inverse(), FPMatrix2x2(Raw(21845), Raw(0), Raw(1), Raw(32767)));
+    // Columns (2, raw -1) and (raw -1, 1): det is a power of two, so every
+    // element is the one the fixed-point reciprocal gives.
+    EXPECT_EQ(FPMatrix2x2::FromColumns({FP(2), Raw(-1)}, {Raw(-1), FP(1)}).Inverse(),
+              FPMatrix2x2(Raw(32768), Raw(1), Raw(1), Raw(65536)));
+    // A determinant far above one (light bodies) and far below (heavy ones)
+    // keep their precision: diag(1000, 2000) and diag(raw 200, raw 400).
+    EXPECT_EQ(FPMatrix2x2(FP(1000), FP(0), FP(0), FP(2000)).Inverse(), FPMatrix2x2(Raw(65), Raw(0), Raw(0), Raw(32)));
+    EXPECT_EQ(FPMatrix2x2(Raw(200), FP(0), FP(0), Raw(400)).Inverse(),
+              FPMatrix2x2(Raw(21474836), Raw(0), Raw(0), Raw(10737418)));
 }

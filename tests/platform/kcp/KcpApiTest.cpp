@@ -4,21 +4,13 @@
 
 #include <vector>
 
+#include "tests/platform/kcp/KcpCapture.h"
 #include "tests/platform/kcp/KcpPair.h"
 
 namespace kcptest {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct Capture {
-    std::vector<Bytes> datagrams;
-};
-
-std::int32_t Collect(const std::uint8_t* buf, std::int32_t len, ikcpcb*, void* user) {
-    static_cast<Capture*>(user)->datagrams.emplace_back(buf, buf + len);
-    return 0;
-}
 
 // A sender whose datagrams are captured one by one, and a receiver fed by hand.
 struct Manual {
@@ -182,6 +174,41 @@ TEST(KcpApiTest, AClosedWindowIsProbedAndReopened) {
     }
     EXPECT_EQ(received, 300);
     EXPECT_GT(pair.EndB().commands[3], tellsBefore);  // told at once when room came back
+}
+
+TEST(KcpApiTest, ALostWindowUpdateCostsAboutARoundTrip) {
+    KcpConfig config;
+    config.nodelay = 1;
+    config.interval = 10;
+    config.nc = 1;
+    LinkConditions link;
+    link.delayMs = 5;
+    KcpPair pair(config, link, 10);
+    const Bytes message = MakeMessage(5, 100);
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(ikcp_send(pair.A(), message.data(), 100), 0);
+    }
+    // B reads nothing until its queue is full and A has seen the window close.
+    while (pair.Now() < 200) {
+        pair.Tick();
+    }
+    ASSERT_GT(ikcp_waitsnd(pair.A()), 0);
+    // B reads everything; its window update is lost on the way.
+    pair.LinkBA().SetConditions(LinkConditions{100, 0, 0, 5, 0});
+    Bytes buffer(256);
+    int received = 0;
+    while (ikcp_recv(pair.B(), buffer.data(), 256) == 100) {
+        ++received;
+    }
+    ASSERT_EQ(received, 128);
+    pair.Tick();
+    pair.LinkBA().SetConditions(link);
+    const std::uint32_t reopened = pair.Now();
+    while (pair.Now() < reopened + 20'000 && ikcp_peeksize(pair.B()) < 0) {
+        pair.Tick();
+    }
+    // A asks again within a few round-trip times, not seconds later.
+    EXPECT_LT(pair.Now() - reopened, 500u);
 }
 
 TEST(KcpApiTest, DuplicateAcksTriggerAFastResendBeforeTheTimeout) {

@@ -29,7 +29,13 @@ struct Endpoint {
     std::int32_t largestDatagram = 0;
     std::uint64_t datagrams = 0;
     std::uint64_t commands[4] = {};  // segments sent: push, ack, window ask, window tell
+    std::uint32_t nextSn = 0;        // one past the highest data sequence number sent
 };
+
+inline std::uint32_t Le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
 
 inline std::int32_t ToLink(const std::uint8_t* buf, std::int32_t len, ikcpcb*, void* user) {
     auto* e = static_cast<Endpoint*>(user);
@@ -37,13 +43,14 @@ inline std::int32_t ToLink(const std::uint8_t* buf, std::int32_t len, ikcpcb*, v
     ++e->datagrams;
     for (std::int32_t at = 0; at + IKCP_OVERHEAD <= len;) {
         const std::uint32_t cmd = buf[at + 4];
-        const std::uint32_t size = static_cast<std::uint32_t>(buf[at + 20]) | (static_cast<std::uint32_t>(buf[at + 21]) << 8) |
-                                   (static_cast<std::uint32_t>(buf[at + 22]) << 16) |
-                                   (static_cast<std::uint32_t>(buf[at + 23]) << 24);
         if (cmd >= 81 && cmd <= 84) {
             ++e->commands[cmd - 81];
         }
-        at += IKCP_OVERHEAD + static_cast<std::int32_t>(size);
+        const std::uint32_t sn = Le32(buf + at + 12);
+        if (cmd == 81 && static_cast<std::int32_t>(sn + 1 - e->nextSn) > 0) {
+            e->nextSn = sn + 1;
+        }
+        at += IKCP_OVERHEAD + static_cast<std::int32_t>(Le32(buf + at + 20));
     }
     e->out->Push(*e->clock, buf, len);
     return 0;
@@ -79,6 +86,8 @@ public:
     }
 
     bool LinksEmpty() const { return ab_.Empty() && ba_.Empty(); }
+    SimLink& LinkAB() { return ab_; }
+    SimLink& LinkBA() { return ba_; }
 
 private:
     static void Feed(ikcpcb* kcp, const std::vector<std::uint8_t>& d) {

@@ -6,19 +6,14 @@
 #include <vector>
 
 #include "platform/kcp/ikcp.h"
+#include "tests/platform/kcp/KcpCapture.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Capture {
-    std::vector<Bytes> datagrams;
-};
-
-std::int32_t Collect(const std::uint8_t* buf, std::int32_t len, ikcpcb*, void* user) {
-    static_cast<Capture*>(user)->datagrams.emplace_back(buf, buf + len);
-    return 0;
-}
+using kcptest::Capture;
+using kcptest::Collect;
 
 struct Handle {
     Capture capture;
@@ -173,34 +168,31 @@ TEST_P(KcpBadInputTest, IsRefusedAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Datagrams, KcpBadInputTest, ::testing::ValuesIn(BadInputs()),
                          [](const ::testing::TestParamInfo<BadInput>& param) { return param.param.name; });
 
-TEST(KcpWireTest, ForgedAckTimestampsKeepTheTimeoutBounded) {
-    // Echoed timestamps from the far past give absurd round-trip times; the
-    // time-out stays within its upper bound and the timer keeps working.
+TEST(KcpWireTest, HugeRoundTripsKeepTheTimeoutBounded) {
+    // An acknowledgement that comes back after 100 s measures an absurd round
+    // trip; the time-out stays within its upper bound and the timer keeps
+    // working.
     Handle a(0x01020304);
     ikcp_update(a.kcp, 1000);
     ASSERT_EQ(ikcp_send(a.kcp, reinterpret_cast<const std::uint8_t*>("x"), 1), 0);
-    ikcp_update(a.kcp, 1100);
-    for (std::uint32_t ts : {1100u - 0x7FFFFFFFu, 0u, 1100u - 0x40000000u}) {
-        Bytes ack = Segment(0x52, 0, 0, 0, 0);
-        for (int i = 0; i < 4; ++i) {
-            ack[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(ts >> (8 * i));
-        }
-        ASSERT_EQ(ikcp_input(a.kcp, ack.data(), 0, static_cast<std::int32_t>(ack.size())), 0);
-    }
+    ikcp_update(a.kcp, 1100);  // sent at 1100
+    ikcp_update(a.kcp, 101'100);
+    Bytes ack = Segment(0x52, 0, 0, 0, 0);
+    ASSERT_EQ(ikcp_input(a.kcp, ack.data(), 0, static_cast<std::int32_t>(ack.size())), 0);  // echoes ts 1100
     ASSERT_EQ(ikcp_waitsnd(a.kcp), 0);
     ASSERT_EQ(ikcp_send(a.kcp, reinterpret_cast<const std::uint8_t*>("y"), 1), 0);
-    ikcp_update(a.kcp, 1200);
+    ikcp_update(a.kcp, 101'200);
     a.capture.datagrams.clear();
-    std::uint32_t now = 1200;
-    while (a.capture.datagrams.empty() && now < 1200 + 200'000) {
+    std::uint32_t now = 101'200;
+    while (a.capture.datagrams.empty() && now < 101'200 + 200'000) {
         now += 10;
         ikcp_update(a.kcp, now);
     }
     ASSERT_FALSE(a.capture.datagrams.empty());
     EXPECT_EQ(a.capture.datagrams[0][4], 0x51);
     // Resent after the largest time-out (60 s) plus its slack of one eighth.
-    EXPECT_GE(now, 1200u + 60'000u);
-    EXPECT_LE(now, 1200u + 60'000u + 7'500u + 100u);
+    EXPECT_GE(now, 101'200u + 60'000u);
+    EXPECT_LE(now, 101'200u + 60'000u + 7'500u + 100u);
 }
 
 } // namespace

@@ -68,6 +68,9 @@ public:
         }
     }
 
+    // From now on; datagrams already on their way keep their fate.
+    void SetConditions(const LinkConditions& conditions) { conditions_ = conditions; }
+
     bool Empty() const { return inFlight_.empty(); }
     std::uint64_t Sent() const { return sent_; }
 

@@ -1,8 +1,9 @@
 // Fuzz target for the input path. The input is a script: a settings byte,
 // then datagrams, each behind a two-byte little-endian length. Every datagram
 // goes to a control object whose conversation is taken from the first one,
-// interleaved with clock steps, sends, receives and flushes; what it sends
-// goes to a peer, so the output path is checked to be well-formed too.
+// interleaved with clock steps, sends, receives and flushes. What it sends is
+// checked to be well-formed segments of its conversation, then goes to a peer
+// (which may refuse it: its acknowledgements answer data the peer never sent).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,14 +15,27 @@ namespace {
 
 struct Peer {
     ikcpcb* kcp = nullptr;
+    std::uint32_t conv = 0;
 };
+
+std::uint32_t Le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
 
 std::int32_t ToPeer(const std::uint8_t* buf, std::int32_t len, ikcpcb*, void* user) {
     auto* peer = static_cast<Peer*>(user);
-    // Our own datagrams are always well-formed for the peer.
-    if (ikcp_input(peer->kcp, buf, 0, len) != 0) {
-        std::abort();
+    // Whole segments of our conversation with known commands, nothing after.
+    std::size_t at = 0;
+    const auto size = static_cast<std::size_t>(len);
+    while (at < size) {
+        if (size - at < IKCP_OVERHEAD || Le32(buf + at) != peer->conv || buf[at + 4] < 81 || buf[at + 4] > 84 ||
+            Le32(buf + at + 20) > size - at - IKCP_OVERHEAD) {
+            std::abort();
+        }
+        at += IKCP_OVERHEAD + Le32(buf + at + 20);
     }
+    ikcp_input(peer->kcp, buf, 0, len);
     return 0;
 }
 
@@ -38,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Peer peer;
     peer.kcp = ikcp_create(conv, nullptr);
+    peer.conv = conv;
     ikcp_wndsize(peer.kcp, 256, 256);
     ikcpcb* kcp = ikcp_create(conv, &peer);
     ikcp_setoutput(kcp, &ToPeer);

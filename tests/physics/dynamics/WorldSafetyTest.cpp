@@ -1,0 +1,785 @@
+// Listeners and callbacks that destroy what the engine is working on, and
+// other calls that used to free memory under the engine's feet. Each case
+// checks what was destroyed, how often each object was reported, and that the
+// world still steps and disposes cleanly afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "physics/common/DumpLogger.h"
+#include "physics/dynamics/IDestructionListener.h"
+#include "physics/joints/DistanceJointDef.h"
+#include "physics/joints/FrictionJointDef.h"
+#include "physics/joints/GearJoint.h"
+#include "physics/joints/Joint.h"
+#include "physics/joints/MotorJointDef.h"
+#include "physics/joints/PrismaticJointDef.h"
+#include "physics/joints/PulleyJointDef.h"
+#include "physics/joints/RevoluteJointDef.h"
+#include "physics/joints/WeldJointDef.h"
+#include "physics/joints/RevoluteJoint.h"
+#include "physics/joints/PrismaticJoint.h"
+#include "physics/joints/WheelJointDef.h"
+#include "platform/corelib/Exceptions.h"
+#include "tests/physics/dynamics/DynamicsTestSupport.h"
+
+using namespace dyntest;
+
+namespace {
+
+const FP kDt = Raw(1092);  // 1/60
+
+// Both listeners in one; each reaction is set by the case. Counts every
+// report and notices a contact that ends without having begun.
+struct Reactions : IContactListener, IDestructionListener {
+    std::function<void(Contact*)> onBegin, onEnd, onPostSolve;
+    std::function<void(joints::Joint*)> onJointGoodbye;
+    std::function<void(Fixture*)> onFixtureGoodbye;
+
+    std::map<Contact*, bool> touching;
+    int ends = 0;
+    int unbalanced = 0;
+    std::vector<joints::Joint*> jointGoodbyes;
+    std::vector<Fixture*> fixtureGoodbyes;
+
+    void BeginContact(Contact* c) override {
+        if (touching[c]) ++unbalanced;
+        touching[c] = true;
+        if (onBegin) onBegin(c);
+    }
+    void EndContact(Contact* c) override {
+        if (!touching[c]) ++unbalanced;
+        touching[c] = false;
+        ++ends;
+        if (onEnd) onEnd(c);
+    }
+    void PreSolve(Contact*, const Manifold&) override {}
+    void PostSolve(Contact* c, const ContactImpulse&) override {
+        if (onPostSolve) onPostSolve(c);
+    }
+    void SayGoodbye(joints::Joint* joint) override {
+        jointGoodbyes.push_back(joint);
+        if (onJointGoodbye) onJointGoodbye(joint);
+    }
+    void SayGoodbye(Fixture* fixture) override {
+        fixtureGoodbyes.push_back(fixture);
+        if (onFixtureGoodbye) onFixtureGoodbye(fixture);
+    }
+    // Forgets the reactions and counts; keeps which contacts touch.
+    void Reset() {
+        onBegin = onEnd = onPostSolve = nullptr;
+        onJointGoodbye = nullptr;
+        onFixtureGoodbye = nullptr;
+        ends = 0;
+        unbalanced = 0;
+        jointGoodbyes.clear();
+        fixtureGoodbyes.clear();
+    }
+    int TouchingCount() const {
+        int n = 0;
+        for (const auto& [contact, on] : touching) n += on ? 1 : 0;
+        return n;
+    }
+};
+
+// Two boxes a and b side by side on the ground, touching each other; a hangs
+// from a fixtureless anchor and is tied to b by a second joint.
+struct Scene {
+    World world;
+    Reactions r;
+    PolygonShape unitBox = Box(FP::Half, FP::Half);
+    PolygonShape floor = Box(FP(10), FP::One);
+    Body* ground = nullptr;
+    Body* anchor = nullptr;
+    Body* a = nullptr;
+    Body* b = nullptr;
+    Fixture* fa = nullptr;
+    Fixture* fb = nullptr;
+    joints::Joint* hanger = nullptr;  // anchor - a
+    joints::Joint* tie = nullptr;     // a - b, colliding
+    // What callbacks were answered: one entry per nested call.
+    std::vector<std::string> answers;
+
+    Scene() {
+        ground = MakeBody(world, BodyType::StaticBody, FPVector2(FP::Zero, FP(-1)));
+        Attach(ground, floor);
+        anchor = MakeBody(world, BodyType::StaticBody, V(0, 4));
+        a = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::Zero, FP::Half));
+        b = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::One, FP::Half));
+        fa = Attach(a, unitBox, FP::One);
+        fb = Attach(b, unitBox, FP::One);
+        hanger = Distance(anchor, a, false);
+        tie = Distance(a, b, true);
+        world.SetContactListener(&r);
+        world.SetDestructionListener(&r);
+        for (int i = 0; i < 3; ++i) world.Step(kDt, 8, 3);
+    }
+
+    joints::Joint* Distance(Body* x, Body* y, bool collide) {
+        joints::DistanceJointDef def;
+        def.Initialize(x, y, x->GetWorldCenter(), y->GetWorldCenter());
+        def.CollideConnected = collide;
+        return world.CreateJoint(&def);
+    }
+
+    void Answer(const std::string& what) { answers.push_back(what); }
+    void AnswerDestroyBody(Body* body) { Answer(world.DestroyBody(body) ? "destroyed" : "refused"); }
+    void AnswerCreateJoint(Body* x, Body* y) {
+        joints::DistanceJointDef def;
+        def.Initialize(x, y, x->GetWorldCenter(), y->GetWorldCenter());
+        Answer(world.CreateJoint(&def) != nullptr ? "joint" : "no joint");
+    }
+    void AnswerDispose() {
+        try {
+            world.Dispose();
+            Answer("disposed");
+        } catch (const corelib::InvalidOperationException&) {
+            Answer("dispose refused");
+        }
+    }
+    bool Alive(const Body* body) const {
+        for (auto* node = world.BodyList().First(); node != nullptr; node = node->Next()) {
+            if (node->Value() == body) return true;
+        }
+        return false;
+    }
+    static bool Involves(const Contact* c, const Body* body) {
+        return c->FixtureA->Body() == body || c->FixtureB->Body() == body;
+    }
+    Body* OtherBody(Contact* c, const Body* self) const {
+        Body* first = c->FixtureA->Body();
+        return first == self ? c->FixtureB->Body() : first;
+    }
+};
+
+struct Expected {
+    int bodies;
+    int joints;
+    int ends;
+    int jointGoodbyes;
+    int fixtureGoodbyes;
+    std::vector<std::string> answers;
+};
+
+struct SafetyCase {
+    std::string name;
+    std::function<void(Scene&)> act;
+    Expected expected;
+    // Case-specific outcome, checked before the common ones.
+    std::function<void(Scene&)> check;
+};
+
+// The four calls that end a body's contacts from outside the step.
+const std::vector<std::pair<const char*, std::function<void(Scene&)>>>& Teardowns() {
+    static const std::vector<std::pair<const char*, std::function<void(Scene&)>>> calls = {
+        {"DestroyBody", [](Scene& s) { s.world.DestroyBody(s.a); }},
+        {"DestroyFixture", [](Scene& s) { s.a->DestroyFixture(s.fa); }},
+        {"SetBodyType", [](Scene& s) { s.a->SetBodyType(BodyType::StaticBody); }},
+        {"Disable", [](Scene& s) { s.a->SetIsEnabled(false); }},
+    };
+    return calls;
+}
+
+// A joint made by the factory without bodies fails with the null-reference
+// error wherever it needs one, whatever its kind.
+template <typename Def>
+void ExpectBodilessJointRaises() {
+    Def def;
+    std::unique_ptr<joints::Joint> joint = joints::Joint::Create(&def);
+    EXPECT_THROW(joint->GetAnchorA(), corelib::NullReferenceException) << typeid(Def).name();
+    EXPECT_THROW(joint->GetAnchorB(), corelib::NullReferenceException) << typeid(Def).name();
+    Position positions[2]{};
+    Velocity velocities[2]{};
+    SolverData data(TimeStep{}, positions, velocities);
+    EXPECT_THROW(joint->InitVelocityConstraints(data), corelib::NullReferenceException) << typeid(Def).name();
+}
+
+template <typename... Defs>
+void ExpectBodilessJointsRaise() {
+    (ExpectBodilessJointRaises<Defs>(), ...);
+}
+
+std::vector<SafetyCase> Cases() {
+    std::vector<SafetyCase> cases;
+    const std::string names[] = {"DestroyBody", "DestroyFixture", "SetBodyType", "Disable"};
+
+    // An end-contact callback destroys the body being torn down: refused,
+    // and the running call finishes its work.
+    for (std::size_t i = 0; i < Teardowns().size(); ++i) {
+        const bool destroys = i == 0;
+        cases.push_back({names[i],
+                         [i](Scene& s) {
+                             s.r.onEnd = [&s](Contact*) { s.AnswerDestroyBody(s.a); };
+                             Teardowns()[i].second(s);
+                         },
+                         {destroys ? 3 : 4, destroys ? 0 : 2, 2, destroys ? 2 : 0, destroys ? 1 : 0,
+                          {"refused", "refused"}},
+                         [i](Scene& s) {
+                             if (i == 1) {
+                                 EXPECT_TRUE(s.a->FixtureList().empty());
+                             } else if (i == 2) {
+                                 EXPECT_EQ(s.a->BodyType(), BodyType::StaticBody);
+                             } else if (i == 3) {
+                                 EXPECT_FALSE(s.a->IsEnabled());
+                             }
+                         }});
+    }
+
+    // An end-contact callback destroys the other body: each contact ends once.
+    for (std::size_t i = 0; i < Teardowns().size(); ++i) {
+        const bool destroys = i == 0;
+        cases.push_back({std::string("OtherBodyIn") + names[i],
+                         [i](Scene& s) {
+                             s.r.onEnd = [&s, once = true](Contact* c) mutable {
+                                 if (once && s.Involves(c, s.a) && s.OtherBody(c, s.a) == s.b) {
+                                     once = false;
+                                     s.AnswerDestroyBody(s.b);
+                                 }
+                             };
+                             Teardowns()[i].second(s);
+                         },
+                         {destroys ? 2 : 3, destroys ? 0 : 1, 3, 2 - (destroys ? 0 : 1), destroys ? 2 : 1,
+                          {"destroyed"}},
+                         [](Scene& s) { EXPECT_FALSE(s.Alive(s.b)); }});
+    }
+
+    cases.push_back({"GoodbyeDestroysItsJoint",
+                     [](Scene& s) {
+                         s.r.onJointGoodbye = [&s](joints::Joint* j) { s.world.DestroyJoint(j); };
+                         s.world.DestroyBody(s.a);
+                     },
+                     {3, 0, 2, 2, 1, {}},
+                     nullptr});
+    cases.push_back({"GoodbyeDestroysTheJointsOtherBody",
+                     [](Scene& s) {
+                         s.r.onJointGoodbye = [&s](joints::Joint* j) {
+                             s.AnswerDestroyBody(j->BodyA == s.a ? j->BodyB : j->BodyA);
+                         };
+                         s.world.DestroyBody(s.a);
+                     },
+                     {1, 0, 3, 2, 2, {"destroyed", "destroyed"}},
+                     [](Scene& s) {
+                         EXPECT_FALSE(s.Alive(s.b));
+                         EXPECT_FALSE(s.Alive(s.anchor));
+                     }});
+    cases.push_back({"GoodbyeDestroysItsFixture",
+                     [](Scene& s) {
+                         s.r.onFixtureGoodbye = [](Fixture* f) { f->Body()->DestroyFixture(f); };
+                         s.world.DestroyBody(s.a);
+                     },
+                     {3, 0, 2, 2, 1, {}},
+                     nullptr});
+
+    // Joints made from callbacks of DestroyBody on the dying body are refused.
+    cases.push_back({"JointFromEndContact",
+                     [](Scene& s) {
+                         s.r.onEnd = [&s](Contact*) { s.AnswerCreateJoint(s.a, s.anchor); };
+                         s.world.DestroyBody(s.a);
+                     },
+                     {3, 0, 2, 2, 1, {"no joint", "no joint"}},
+                     nullptr});
+    cases.push_back({"JointFromGoodbyes",
+                     [](Scene& s) {
+                         s.r.onFixtureGoodbye = [&s](Fixture*) { s.AnswerCreateJoint(s.b, s.a); };
+                         s.r.onJointGoodbye = [&s](joints::Joint*) { s.AnswerCreateJoint(s.a, s.b); };
+                         s.world.DestroyBody(s.a);
+                     },
+                     {3, 0, 2, 2, 1, {"no joint", "no joint", "no joint"}},
+                     nullptr});
+
+    // Disposing from inside a step or a destruction is refused.
+    cases.push_back({"DisposeFromBeginContact",
+                     [](Scene& s) {
+                         s.r.onBegin = [&s](Contact*) {
+                             if (s.answers.empty()) s.AnswerDispose();
+                         };
+                         Body* dropped = MakeBody(s.world, BodyType::DynamicBody, V(5, 1));
+                         Attach(dropped, s.unitBox, FP::One);
+                         for (int i = 0; i < 30; ++i) s.world.Step(kDt, 8, 3);
+                     },
+                     {5, 2, 0, 0, 0, {"dispose refused"}},
+                     nullptr});
+    cases.push_back({"DisposeFromPostSolve",
+                     [](Scene& s) {
+                         s.r.onPostSolve = [&s](Contact*) {
+                             if (s.answers.empty()) s.AnswerDispose();
+                         };
+                         s.world.Step(kDt, 8, 3);
+                     },
+                     {4, 2, 0, 0, 0, {"dispose refused"}},
+                     nullptr});
+    cases.push_back({"DisposeFromGoodbyesAndEndContact",
+                     [](Scene& s) {
+                         s.r.onJointGoodbye = [&s](joints::Joint*) { s.AnswerDispose(); };
+                         s.r.onFixtureGoodbye = [&s](Fixture*) { s.AnswerDispose(); };
+                         s.r.onEnd = [&s](Contact*) { s.AnswerDispose(); };
+                         s.world.DestroyBody(s.a);
+                     },
+                     {3, 0, 2, 2, 1, std::vector<std::string>(5, "dispose refused")},
+                     nullptr});
+
+    // A gear must couple joints of its own world.
+    cases.push_back({"GearOfAnotherWorldsJoints",
+                     [](Scene& s) {
+                         {
+                             World other;
+                             Body* ground = MakeBody(other, BodyType::StaticBody);
+                             Body* w1 = MakeBody(other, BodyType::DynamicBody);
+                             Body* w2 = MakeBody(other, BodyType::DynamicBody, V(3, 0));
+                             joints::RevoluteJointDef hinge;
+                             hinge.Initialize(ground, w1, w1->GetPosition());
+                             joints::Joint* j1 = other.CreateJoint(&hinge);
+                             hinge.Initialize(ground, w2, w2->GetPosition());
+                             joints::Joint* j2 = other.CreateJoint(&hinge);
+                             joints::GearJointDef gear;
+                             gear.BodyA = s.a;
+                             gear.BodyB = s.b;
+                             gear.Joint1 = j1;
+                             gear.Joint2 = j2;
+                             EXPECT_THROW(s.world.CreateJoint(&gear), corelib::ArgumentException);
+                         }
+                         IDumpLogger* previous = DumpLogger::Instance();
+                         DumpLogger::SetInstance(nullptr);
+                         s.world.Dump();
+                         DumpLogger::SetInstance(previous);
+                     },
+                     {4, 2, 0, 0, 0, {}},
+                     [](Scene& s) { EXPECT_EQ(s.a->JointEdges.Count(), 2); }});
+
+    // A gear whose coupled hub is disabled must not act on whichever body now
+    // holds the hub's old island index.
+    cases.push_back({"GearWithADisabledHub",
+                     [](Scene& s) {
+                         s.world.Gravity = FPVector2::Zero;
+                         // Tied to wheel2 below so that, once the hub is out, it takes the hub's island slot.
+                         Body* bystander = MakeBody(s.world, BodyType::DynamicBody, V(18, 10));
+                         Body* wheel1 = MakeBody(s.world, BodyType::DynamicBody, V(10, 10));
+                         Body* hub = MakeBody(s.world, BodyType::DynamicBody, V(14, 10));
+                         Body* wheel2 = MakeBody(s.world, BodyType::DynamicBody, V(14, 10));
+                         for (Body* body : {bystander, wheel1, hub, wheel2}) {
+                             body->SetMassData(MassData{FP::One, FPVector2::Zero, FP::Half});
+                         }
+                         joints::RevoluteJointDef hinge;
+                         hinge.Initialize(s.anchor, wheel1, wheel1->GetPosition());
+                         joints::Joint* j1 = s.world.CreateJoint(&hinge);
+                         hinge.Initialize(hub, wheel2, wheel2->GetPosition());
+                         joints::Joint* j2 = s.world.CreateJoint(&hinge);
+                         joints::DistanceJointDef tie;
+                         tie.Initialize(wheel2, bystander, wheel2->GetPosition(), bystander->GetPosition());
+                         s.world.CreateJoint(&tie);
+                         joints::GearJointDef gear;
+                         gear.BodyA = wheel1;
+                         gear.BodyB = wheel2;
+                         gear.Joint1 = j1;
+                         gear.Joint2 = j2;
+                         s.world.CreateJoint(&gear);
+                         s.world.Step(kDt, 8, 3);
+                         hub->SetIsEnabled(false);
+                         wheel1->SetAngularVelocity(FP(2));
+                         for (int i = 0; i < 30; ++i) s.world.Step(kDt, 8, 3);
+                         EXPECT_EQ(bystander->AngularVelocity, FP::Zero);
+                         EXPECT_EQ(wheel2->AngularVelocity, FP::Zero);
+                         EXPECT_EQ(wheel1->AngularVelocity, FP(2));
+                     },
+                     {8, 6, 0, 0, 0, {}},
+                     nullptr});
+
+    // A shape pair without a contact kind is refused like a filtered pair, so
+    // the rest of the pair search still happens: the body lands.
+    cases.push_back({"EdgeAgainstEdgeIsRefusedNotRaised",
+                     [](Scene& s) {
+                         static const EdgeShape floorTop = Edge(V(-10, 1), V(10, 1));
+                         static const EdgeShape underside =
+                             Edge(FPVector2(FP(-1), -FP::Half), FPVector2(FP(1), -FP::Half));
+                         Attach(s.ground, floorTop);
+                         Body* faller = MakeBody(s.world, BodyType::DynamicBody, V(6, 2));
+                         Attach(faller, underside);
+                         Attach(faller, s.unitBox, FP::One);
+                         for (int i = 0; i < 120; ++i) s.world.Step(kDt, 8, 3);
+                         EXPECT_GT(faller->GetPosition().Y, FP::Zero);
+                     },
+                     {5, 2, 0, 0, 0, {}},
+                     nullptr});
+
+    // Every joint kind refuses a null body in the same way.
+    cases.push_back({"NullBodies",
+                     [](Scene& s) {
+                         const FPVector2 p = V(1, 1);
+                         const std::function<void(Body*, Body*)> initializers[] = {
+                             [p](Body* x, Body* y) { joints::DistanceJointDef().Initialize(x, y, p, p); },
+                             [p](Body* x, Body* y) { joints::RevoluteJointDef().Initialize(x, y, p); },
+                             [p](Body* x, Body* y) { joints::PrismaticJointDef().Initialize(x, y, p, p); },
+                             [p](Body* x, Body* y) { joints::WheelJointDef().Initialize(x, y, p, p); },
+                             [p](Body* x, Body* y) { joints::WeldJointDef().Initialize(x, y, p); },
+                             [p](Body* x, Body* y) { joints::FrictionJointDef().Initialize(x, y, p); },
+                             [](Body* x, Body* y) { joints::MotorJointDef().Initialize(x, y); },
+                             [p](Body* x, Body* y) { joints::PulleyJointDef().Initialize(x, y, p, p, p, p, FP::One); },
+                         };
+                         for (const auto& initialize : initializers) {
+                             EXPECT_THROW(initialize(nullptr, s.a), corelib::ArgumentNullException);
+                             EXPECT_THROW(initialize(s.a, nullptr), corelib::ArgumentNullException);
+                         }
+                         ExpectBodilessJointsRaise<joints::DistanceJointDef, joints::RevoluteJointDef,
+                                                   joints::PrismaticJointDef, joints::WheelJointDef,
+                                                   joints::WeldJointDef, joints::FrictionJointDef,
+                                                   joints::MotorJointDef, joints::PulleyJointDef>();
+                     },
+                     {4, 2, 0, 0, 0, {}},
+                     nullptr});
+    return cases;
+}
+
+void PrintTo(const SafetyCase& c, std::ostream* os) { *os << c.name; }
+
+class WorldSafetyTest : public ::testing::TestWithParam<SafetyCase> {};
+
+TEST_P(WorldSafetyTest, CallbacksCannotFreeWhatTheEngineUses) {
+    const SafetyCase& c = GetParam();
+    Scene s;
+    ASSERT_EQ(s.r.TouchingCount(), 3);
+    s.r.ends = 0;
+
+    c.act(s);
+    if (c.check) c.check(s);
+
+    EXPECT_EQ(s.world.BodyCount(), c.expected.bodies);
+    EXPECT_EQ(s.world.JointCount(), c.expected.joints);
+    EXPECT_EQ(s.r.ends, c.expected.ends);
+    EXPECT_EQ(s.r.unbalanced, 0) << "a contact ended twice or began twice";
+    EXPECT_EQ(static_cast<int>(s.r.jointGoodbyes.size()), c.expected.jointGoodbyes);
+    EXPECT_EQ(static_cast<int>(s.r.fixtureGoodbyes.size()), c.expected.fixtureGoodbyes);
+    EXPECT_EQ(std::set<joints::Joint*>(s.r.jointGoodbyes.begin(), s.r.jointGoodbyes.end()).size(),
+              s.r.jointGoodbyes.size());
+    EXPECT_EQ(std::set<Fixture*>(s.r.fixtureGoodbyes.begin(), s.r.fixtureGoodbyes.end()).size(),
+              s.r.fixtureGoodbyes.size());
+    EXPECT_EQ(s.answers, c.expected.answers);
+
+    // Still whole: it steps, the listener's balance matches the world, and it
+    // disposes without calling anyone.
+    s.r.Reset();
+    for (int i = 0; i < 60; ++i) s.world.Step(kDt, 8, 3);
+    int touchingNow = 0;
+    for (auto* node = s.world.ContactManager()->ContactList().First(); node != nullptr; node = node->Next()) {
+        touchingNow += node->Value()->IsTouching() ? 1 : 0;
+    }
+    EXPECT_EQ(s.r.TouchingCount(), touchingNow);
+    EXPECT_EQ(s.r.unbalanced, 0);
+    const int endsBefore = s.r.ends;
+    s.world.Dispose();
+    s.world.Dispose();
+    EXPECT_EQ(s.r.ends, endsBefore);
+    EXPECT_EQ(s.world.BodyCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorldSafetyTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<SafetyCase>& param) {
+                             return std::to_string(param.index) + "_" + param.param.name;
+                         });
+
+// A fixed sequence on every platform.
+class Sequence {
+public:
+    explicit Sequence(std::uint64_t seed) : _state(seed) {}
+    int Below(int n) {
+        _state = _state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((_state >> 33) % static_cast<std::uint64_t>(n));
+    }
+    bool Chance(int percent) { return Below(100) < percent; }
+
+private:
+    std::uint64_t _state;
+};
+
+// A world of boxes and balls held together by joints of every kind, whose
+// listeners and whose caller destroy, disable, retype and create things at
+// random points, stepped a few hundred times.
+class ChaosWorld : public IContactListener, public IDestructionListener {
+public:
+    explicit ChaosWorld(std::uint64_t seed) : _random(seed) {
+        ground = MakeBody(world, BodyType::StaticBody, FPVector2(FP::Zero, FP(-1)));
+        Attach(ground, _floor);
+        for (int i = 0; i < 14; ++i) AddBody();
+        for (int i = 0; i < 12; ++i) AddJoint();
+        world.SetContactListener(this);
+        world.SetDestructionListener(this);
+    }
+
+    World world;
+    Body* ground = nullptr;
+    int unbalanced = 0;
+    int doubleGoodbyes = 0;
+    int goodbyesToStrangers = 0;
+    int actions = 0;
+
+    void Run(int steps) {
+        for (int i = 0; i < steps; ++i) {
+            if (_random.Chance(30)) Act();
+            if (world.BodyCount() < 12) AddBody();
+            world.Step(kDt, 8, 3);
+            // Out of bounds: gone, as a game would remove it.
+            for (Body* body = FarBody(); body != nullptr; body = FarBody()) world.DestroyBody(body);
+        }
+    }
+
+    void BeginContact(Contact* c) override {
+        if (_touching[c]) ++unbalanced;
+        _touching[c] = true;
+        MaybeAct(5);
+    }
+    void EndContact(Contact* c) override {
+        if (!_touching[c]) ++unbalanced;
+        _touching[c] = false;
+        MaybeAct(40);
+    }
+    void PreSolve(Contact*, const Manifold&) override { MaybeAct(1); }
+    void PostSolve(Contact*, const ContactImpulse&) override { MaybeAct(1); }
+    void SayGoodbye(joints::Joint* joint) override {
+        if (!_jointsSeen.insert(joint).second) ++doubleGoodbyes;
+        if (!InList(world.JointList(), joint)) ++goodbyesToStrangers;
+        MaybeAct(40);
+    }
+    void SayGoodbye(Fixture* fixture) override {
+        if (!_fixturesSeen.insert(fixture).second) ++doubleGoodbyes;
+        if (fixture->Body() == nullptr || !InList(world.BodyList(), fixture->Body())) ++goodbyesToStrangers;
+        MaybeAct(40);
+    }
+
+private:
+    template <typename T>
+    static bool InList(const corelib::LinkedList<T>& list, const T* item) {
+        for (auto* node = list.First(); node != nullptr; node = node->Next()) {
+            if (node->Value() == item) return true;
+        }
+        return false;
+    }
+    template <typename T>
+    T* Pick(const corelib::LinkedList<T>& list) {
+        if (list.Count() == 0) return nullptr;
+        auto* node = list.First();
+        for (int k = _random.Below(list.Count()); k > 0; --k) node = node->Next();
+        return node->Value();
+    }
+    Body* PickBody() { return Pick(world.BodyList()); }
+
+    void AddBody() {
+        const int x = _random.Below(7) - 3;  // one draw per statement: the same order with every compiler
+        const int y = _random.Below(10) + 1;
+        const FPVector2 at{FP(x), FP(y)};
+        Body* body = MakeBody(world, _random.Chance(85) ? BodyType::DynamicBody : BodyType::StaticBody, at);
+        if (body == nullptr) return;
+        Fixture* fixture = Attach(body, _random.Chance(50) ? static_cast<const Shape&>(_box) : _ball, FP::One);
+        if (fixture != nullptr) _fixturesSeen.erase(fixture);
+        if (_random.Chance(20)) {
+            fixture = Attach(body, _ball, FP::One);
+            if (fixture != nullptr) _fixturesSeen.erase(fixture);
+        }
+    }
+
+    Body* FarBody() const {
+        for (auto* node = world.BodyList().First(); node != nullptr; node = node->Next()) {
+            const FPVector2 p = node->Value()->GetPosition();
+            if (FPMath::Abs(p.X) > FP(40) || FPMath::Abs(p.Y) > FP(40)) return node->Value();
+        }
+        return nullptr;
+    }
+
+    // Joints form trees with at most one fixed body each: a loop of joints,
+    // or a chain between two fixed bodies, over-constrains its bodies, and
+    // fighting constraints can fling them out of the fixed-point range.
+    bool MayJoin(Body* a, Body* b) const {
+        std::set<Body*> seen;
+        std::vector<Body*> stack = {a};
+        int fixed = 0;
+        const auto visit = [&](Body* start) {
+            stack = {start};
+            while (!stack.empty()) {
+                Body* body = stack.back();
+                stack.pop_back();
+                if (!seen.insert(body).second) continue;
+                if (body->BodyType() != BodyType::DynamicBody) ++fixed;
+                for (auto* edge = body->JointEdges.First(); edge != nullptr; edge = edge->Next()) {
+                    stack.push_back(edge->Value()->Other);
+                }
+            }
+        };
+        visit(a);
+        if (seen.count(b) != 0) return false;
+        visit(b);
+        return fixed <= 1;
+    }
+
+    void AddJoint() {
+        Body* a = PickBody();
+        Body* b = PickBody();
+        if (a == nullptr || b == nullptr || !MayJoin(a, b)) return;
+        // Neighbours only, as a game joins them.
+        if ((a->GetPosition() - b->GetPosition()).LengthSquared() > FP(9)) return;
+        const FPVector2 pa = a->GetWorldCenter();
+        const FPVector2 pb = b->GetWorldCenter();
+        const FPVector2 axis(FP::Zero, FP::One);
+        joints::Joint* made = nullptr;
+        switch (_random.Below(9)) {
+            case 0: {
+                joints::DistanceJointDef def;
+                def.Initialize(a, b, pa, pb);
+                made = world.CreateJoint(&def);
+                break;
+            }
+            case 1: {
+                joints::RevoluteJointDef def;
+                def.Initialize(a, b, pb);
+                def.EnableMotor = _random.Chance(50);
+                def.MaxMotorTorque = FP(5);
+                def.MotorSpeed = FP::One;
+                made = world.CreateJoint(&def);
+                break;
+            }
+            case 2: {
+                joints::PrismaticJointDef def;
+                def.Initialize(a, b, pb, axis);
+                def.EnableLimit = _random.Chance(50);
+                def.UpperTranslation = FP::One;
+                made = world.CreateJoint(&def);
+                break;
+            }
+            case 3: {
+                joints::WheelJointDef def;
+                def.Initialize(a, b, pb, axis);
+                def.Stiffness = FP(10);
+                made = world.CreateJoint(&def);
+                break;
+            }
+            case 4: {
+                joints::WeldJointDef def;
+                def.Initialize(a, b, pb);
+                made = world.CreateJoint(&def);
+                break;
+            }
+            case 5: {
+                joints::FrictionJointDef def;
+                def.Initialize(a, b, pb);
+                def.MaxForce = FP::One;
+                made = world.CreateJoint(&def);
+                break;
+            }
+            case 6: {
+                joints::MotorJointDef def;
+                def.Initialize(a, b);
+                def.MaxForce = FP(10);
+                made = world.CreateJoint(&def);
+                break;
+            }
+            case 7: {
+                joints::PulleyJointDef def;
+                def.Initialize(a, b, pa + V(0, 5), pb + V(0, 5), pa, pb, FP::One);
+                made = world.CreateJoint(&def);
+                break;
+            }
+            default: {
+                joints::Joint* j1 = Pick(world.JointList());
+                joints::Joint* j2 = Pick(world.JointList());
+                const auto couplable = [](joints::Joint* j) {
+                    return dynamic_cast<joints::RevoluteJoint*>(j) != nullptr ||
+                           dynamic_cast<joints::PrismaticJoint*>(j) != nullptr;
+                };
+                if (j1 == nullptr || j1 == j2 || !couplable(j1) || !couplable(j2)) return;
+                if (!MayJoin(j1->BodyB, j2->BodyB)) return;
+                joints::GearJointDef def;
+                def.Joint1 = j1;
+                def.Joint2 = j2;
+                made = world.CreateJoint(&def);
+                break;
+            }
+        }
+        if (made != nullptr) _jointsSeen.erase(made);
+    }
+
+    void MaybeAct(int percent) {
+        ++_inCallback;
+        if (_depth < 3 && _random.Chance(percent)) Act();
+        --_inCallback;
+    }
+
+    void Act() {
+        ++actions;
+        ++_depth;
+        try {
+            switch (_random.Below(12)) {
+                case 0:
+                    if (Body* body = PickBody()) world.DestroyBody(body);
+                    break;
+                case 1:
+                    if (joints::Joint* joint = Pick(world.JointList())) world.DestroyJoint(joint);
+                    break;
+                case 2:
+                    if (Body* body = PickBody(); body != nullptr && !body->FixtureList().empty()) {
+                        body->DestroyFixture(body->FixtureList()[0].get());
+                    }
+                    break;
+                case 3:
+                    if (Body* body = PickBody()) {
+                        body->SetBodyType(_random.Chance(50) ? BodyType::DynamicBody
+                                                             : static_cast<BodyType>(_random.Below(2)));
+                    }
+                    break;
+                case 4:
+                    if (Body* body = PickBody()) body->SetIsEnabled(!body->IsEnabled());
+                    break;
+                case 5:
+                case 6:
+                    AddBody();
+                    break;
+                case 7:
+                case 8:
+                    AddJoint();
+                    break;
+                case 9:
+                    // Every callback runs inside a step or a destruction.
+                    if (_inCallback > 0) world.Dispose();
+                    break;
+                case 10:
+                    world.Step(kDt, 8, 3);
+                    break;
+                default:
+                    if (Body* body = PickBody()) body->SetTransform(FPVector2(FP::Zero, FP(3)), FP::Zero);
+                    break;
+            }
+        } catch (const corelib::InvalidOperationException&) {
+            // Disposing or stepping from inside a step or a destruction is refused.
+        }
+        --_depth;
+    }
+
+    Sequence _random;
+    int _depth = 0;
+    int _inCallback = 0;
+    PolygonShape _floor = Box(FP(30), FP::One);
+    PolygonShape _box = Box(FP::Half, FP::Half);
+    CircleShape _ball = Circle(FP::Half);
+    std::map<Contact*, bool> _touching;
+    std::set<joints::Joint*> _jointsSeen;
+    std::set<Fixture*> _fixturesSeen;
+};
+
+TEST(WorldSafetyRandomTest, ListenersDestroyingAtRandomNeverBreakTheWorld) {
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        ChaosWorld chaos(seed);
+        chaos.Run(300);
+        EXPECT_GT(chaos.actions, 50);
+        EXPECT_EQ(chaos.unbalanced, 0);
+        EXPECT_EQ(chaos.doubleGoodbyes, 0);
+        EXPECT_EQ(chaos.goodbyesToStrangers, 0);
+        ASSERT_NE(chaos.world.ContactManager(), nullptr) << "disposed from a callback";
+        chaos.world.Dispose();
+        chaos.world.Dispose();
+        EXPECT_EQ(chaos.world.BodyCount(), 0);
+    }
+}
+
+} // namespace
