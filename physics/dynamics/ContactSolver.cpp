@@ -85,12 +85,40 @@ struct PairVelocities {
     }
 };
 
+// The rows are inlined into the loop so that the pair's velocities stay in
+// registers across them.
+#define VIREO_SOLVER_ROW [[gnu::always_inline]] inline
+
+// One point's friction row.
+VIREO_SOLVER_ROW void SolveFriction(const ContactVelocityConstraint& vc, VelocityConstraintPoint& vcp, PairVelocities& v) {
+    const FPVector2 t(vc.Normal.Y, -vc.Normal.X);
+    const FPVector2 dv = v.Relative(vcp.Ra, vcp.Rb);
+    FP lambda = vcp.TangentMass * (vc.TangentSpeed - (dv.X * t.X) - (dv.Y * t.Y));
+    // Rounded: a light body's normal impulse is a few hundred raw units,
+    // and a bound always rounded down made its friction weaker than Coulomb's.
+    const FP maxFriction = MathUtils::MulRound(vc.Friction, vcp.NormalImpulse);
+    const FP newImpulse = MathUtils::Clamp(vcp.TangentImpulse + lambda, -maxFriction, maxFriction);
+    lambda = newImpulse - vcp.TangentImpulse;
+    vcp.TangentImpulse = newImpulse;
+    v.Apply(vc, MathUtils::MulRound(t, lambda), vcp.Ra, vcp.Rb);
+}
+
+// The normal row of a one-point constraint.
+VIREO_SOLVER_ROW void SolveNormal(const ContactVelocityConstraint& vc, VelocityConstraintPoint& vcp, PairVelocities& v) {
+    const FP vn = FPVector2::Dot(v.Relative(vcp.Ra, vcp.Rb), vc.Normal);
+    FP lambda = (-vcp.NormalMass) * (vn - vcp.VelocityBias);
+    const FP newImpulse = FPMath::Max(vcp.NormalImpulse + lambda, FP::Zero);
+    lambda = newImpulse - vcp.NormalImpulse;
+    vcp.NormalImpulse = newImpulse;
+    v.Apply(vc, MathUtils::MulRound(vc.Normal, lambda), vcp.Ra, vcp.Rb);
+}
+
 // Two-point normal constraint: finds the first of the four cases (both, only
 // the first, only the second, neither point pushing) whose solution is
 // admissible and applies it; with none, nothing changes this iteration.
-void SolveBlock(ContactVelocityConstraint& vc, PairVelocities& v) {
-    VelocityConstraintPoint& cp1 = vc.Points[0];
-    VelocityConstraintPoint& cp2 = vc.Points[1];
+VIREO_SOLVER_ROW void SolveBlock(ContactVelocityConstraint& vc, PairVelocities& v) {
+    VelocityConstraintPoint& cp1 = vc.Points.Value0;
+    VelocityConstraintPoint& cp2 = vc.Points.Value1;
     const FPVector2 n = vc.Normal;
     const FPVector2 a(cp1.NormalImpulse, cp2.NormalImpulse);
     FP vn1 = FPVector2::Dot(v.Relative(cp1.Ra, cp1.Rb), n);
@@ -304,33 +332,18 @@ void ContactSolver::SolveVelocityConstraints() {
     for (int i = 0; i < _contactCount; ++i) {
         ContactVelocityConstraint& vc = VelocityConstraints[At(i)];
         PairVelocities v = PairVelocities::Load(_velocities, vc);
-        const FPVector2 n = vc.Normal;
-        const FPVector2 t(n.Y, -n.X);
-        const FP friction = vc.Friction;
-
         // Friction first: its bound depends on the current normal impulse.
-        for (int j = 0; j < vc.PointCount; ++j) {
-            VelocityConstraintPoint& vcp = vc.Points[j];
-            const FPVector2 dv = v.Relative(vcp.Ra, vcp.Rb);
-            FP lambda = vcp.TangentMass * (vc.TangentSpeed - (dv.X * t.X) - (dv.Y * t.Y));
-            // Rounded: a light body's normal impulse is a few hundred raw units,
-            // and a bound always rounded down made its friction weaker than Coulomb's.
-            const FP maxFriction = MathUtils::MulRound(friction, vcp.NormalImpulse);
-            const FP newImpulse = MathUtils::Clamp(vcp.TangentImpulse + lambda, -maxFriction, maxFriction);
-            lambda = newImpulse - vcp.TangentImpulse;
-            vcp.TangentImpulse = newImpulse;
-            v.Apply(vc, MathUtils::MulRound(t, lambda), vcp.Ra, vcp.Rb);
-        }
-
+        // The points are named, not indexed: a touching constraint has one
+        // or two, and the block solver takes the pair.
         if (vc.PointCount == 1) {
-            VelocityConstraintPoint& vcp = vc.Points[0];
-            const FP vn = FPVector2::Dot(v.Relative(vcp.Ra, vcp.Rb), n);
-            FP lambda = (-vcp.NormalMass) * (vn - vcp.VelocityBias);
-            const FP newImpulse = FPMath::Max(vcp.NormalImpulse + lambda, FP::Zero);
-            lambda = newImpulse - vcp.NormalImpulse;
-            vcp.NormalImpulse = newImpulse;
-            v.Apply(vc, MathUtils::MulRound(n, lambda), vcp.Ra, vcp.Rb);
+            SolveFriction(vc, vc.Points.Value0, v);
+            SolveNormal(vc, vc.Points.Value0, v);
+        } else if (vc.PointCount == 2) {
+            SolveFriction(vc, vc.Points.Value0, v);
+            SolveFriction(vc, vc.Points.Value1, v);
+            SolveBlock(vc, v);
         } else {
+            for (int j = 0; j < vc.PointCount; ++j) SolveFriction(vc, vc.Points[j], v);
             SolveBlock(vc, v);
         }
         v.Store(_velocities, vc);
