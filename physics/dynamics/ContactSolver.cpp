@@ -85,12 +85,10 @@ struct PairVelocities {
     }
 };
 
-// The rows are inlined into the loop so that the pair's velocities stay in
-// registers across them.
-#define VIREO_SOLVER_ROW [[gnu::always_inline]] inline
-
-// One point's friction row.
-VIREO_SOLVER_ROW void SolveFriction(const ContactVelocityConstraint& vc, VelocityConstraintPoint& vcp, PairVelocities& v) {
+// One point's friction row. The rows are inlined into the loop so that the
+// pair's velocities stay in registers across them.
+[[gnu::always_inline]] inline void SolveFriction(const ContactVelocityConstraint& vc, VelocityConstraintPoint& vcp,
+                                                 PairVelocities& v) {
     const FPVector2 t(vc.Normal.Y, -vc.Normal.X);
     const FPVector2 dv = v.Relative(vcp.Ra, vcp.Rb);
     FP lambda = vcp.TangentMass * (vc.TangentSpeed - (dv.X * t.X) - (dv.Y * t.Y));
@@ -104,7 +102,8 @@ VIREO_SOLVER_ROW void SolveFriction(const ContactVelocityConstraint& vc, Velocit
 }
 
 // The normal row of a one-point constraint.
-VIREO_SOLVER_ROW void SolveNormal(const ContactVelocityConstraint& vc, VelocityConstraintPoint& vcp, PairVelocities& v) {
+[[gnu::always_inline]] inline void SolveNormal(const ContactVelocityConstraint& vc, VelocityConstraintPoint& vcp,
+                                               PairVelocities& v) {
     const FP vn = FPVector2::Dot(v.Relative(vcp.Ra, vcp.Rb), vc.Normal);
     FP lambda = (-vcp.NormalMass) * (vn - vcp.VelocityBias);
     const FP newImpulse = FPMath::Max(vcp.NormalImpulse + lambda, FP::Zero);
@@ -116,7 +115,7 @@ VIREO_SOLVER_ROW void SolveNormal(const ContactVelocityConstraint& vc, VelocityC
 // Two-point normal constraint: finds the first of the four cases (both, only
 // the first, only the second, neither point pushing) whose solution is
 // admissible and applies it; with none, nothing changes this iteration.
-VIREO_SOLVER_ROW void SolveBlock(ContactVelocityConstraint& vc, PairVelocities& v) {
+[[gnu::always_inline]] inline void SolveBlock(ContactVelocityConstraint& vc, PairVelocities& v) {
     VelocityConstraintPoint& cp1 = vc.Points.Value0;
     VelocityConstraintPoint& cp2 = vc.Points.Value1;
     const FPVector2 n = vc.Normal;
@@ -386,28 +385,38 @@ bool ContactSolver::SolvePositions(bool toi, int toiIndexA, int toiIndexB) {
         FPVector2 cB = _positions[At(pc.IndexB)].Center;
         FP aB = _positions[At(pc.IndexB)].Angle;
 
+        // The transforms follow the positions; a point that moves nothing
+        // leaves them as they are for the next point.
+        Transform xfA, xfB;
+        bool moved = true;
         for (int j = 0; j < pc.PointCount; ++j) {
-            Transform xfA, xfB;
-            xfA.Rotation.Set(aA);
-            xfB.Rotation.Set(aB);
-            xfA.Position = cA - MathUtils::Mul(xfA.Rotation, pc.LocalCenterA);
-            xfB.Position = cB - MathUtils::Mul(xfB.Rotation, pc.LocalCenterB);
+            if (moved) {
+                xfA.Rotation.Set(aA);
+                xfB.Rotation.Set(aB);
+                xfA.Position = cA - MathUtils::Mul(xfA.Rotation, pc.LocalCenterA);
+                xfB.Position = cB - MathUtils::Mul(xfB.Rotation, pc.LocalCenterB);
+            }
 
             PositionSolverManifold psm;
             psm.Initialize(pc, xfA, xfB, j);
             const FPVector2 normal = psm.Normal;
             const FPVector2 point = psm.Point;
             const FP separation = psm.Separation;
-            const FPVector2 rA = point - cA;
-            const FPVector2 rB = point - cB;
 
             minSeparation = FPMath::Min(minSeparation, separation);
             const FP C = MathUtils::Clamp(baumgarte * (separation + Settings::LinearSlop),
                                           -Settings::MaxLinearCorrection, FP::Zero);
+            // No correction or no impulse: every product below is 0 and
+            // the positions stay exactly as they are.
+            moved = false;
+            if (C == FP::Zero) continue;
+            const FPVector2 rA = point - cA;
+            const FPVector2 rB = point - cB;
             const FP rnA = MathUtils::Cross(rA, normal);
             const FP rnB = MathUtils::Cross(rB, normal);
             const FP K = mA + mB + ((rnA * iA) * rnA) + ((rnB * iB) * rnB);
             const FP impulse = K > FP::Zero ? (-C) / K : FP::Zero;
+            if (impulse == FP::Zero) continue;
             // Rounded like the velocity impulses, for the same reason.
             const FPVector2 P = MathUtils::MulRound(normal, impulse);
 
@@ -415,6 +424,7 @@ bool ContactSolver::SolvePositions(bool toi, int toiIndexA, int toiIndexB) {
             aA = aA - MathUtils::MulRound(MathUtils::CrossRound(rA, P), iA);
             cB = cB + MathUtils::MulRound(P, mB);
             aB = aB + MathUtils::MulRound(MathUtils::CrossRound(rB, P), iB);
+            moved = true;
         }
         _positions[At(pc.IndexA)] = Position{cA, aA};
         _positions[At(pc.IndexB)] = Position{cB, aB};
