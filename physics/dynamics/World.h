@@ -205,6 +205,8 @@ private:
     void DestroyJointCore(joints::Joint* joint);
     // The island phase of a step.
     void Solve(const TimeStep& step);
+    // Copies every body's contact edges, in edge-list order, into _adjacency.
+    void GatherContactEdges();
     // The continuous phase of a step.
     void SolveTOI(const TimeStep& step);
 
@@ -216,6 +218,14 @@ private:
     corelib::Stopwatch _timer;
     corelib::Stopwatch _solveTimer;
     std::vector<Body*> _solveStack;
+    // The island search's copy of the contact edges: body i's (in _bodies)
+    // are entries _adjacencyStart[i] to _adjacencyStart[i + 1] - 1.
+    struct AdjacentContact {
+        physics::Contact* Contact;
+        Body* Other;
+    };
+    std::vector<AdjacentContact> _adjacency;
+    std::vector<int> _adjacencyStart;
     Island _solveIsland;
     Island _solveToiIsland;
     TreeQueryCallback _treeQueryCallback;

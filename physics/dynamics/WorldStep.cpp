@@ -1,4 +1,6 @@
 // The world's step: pending pairs, narrow phase, island building and solving.
+#include <algorithm>
+
 #include "physics/collision/BroadPhase.h"
 #include "physics/dynamics/Body.h"
 #include "physics/dynamics/Contact.h"
@@ -100,6 +102,42 @@ void World::Step(FP timeStep, int velocityIterations, int positionIterations) {
     Profile.Step = WholeMilliseconds(_stepTimer);
 }
 
+void World::GatherContactEdges() {
+    const std::size_t bodyCount = _bodies.size();
+    _adjacencyStart.resize(bodyCount + 1);
+    int total = 0;
+    for (std::size_t i = 0; i < bodyCount; ++i) {
+        _adjacencyStart[i] = total;
+        total += _bodies[i]->ContactEdges.Count();
+    }
+    _adjacencyStart[bodyCount] = total;
+    _adjacency.resize(static_cast<std::size_t>(total));
+
+    // The edges of a body are a chain of nodes spread over the heap, each
+    // found only once the one before has been loaded: walking several
+    // bodies' chains in turn keeps that many loads on their way at once.
+    constexpr std::size_t lanes = 8;
+    for (std::size_t first = 0; first < bodyCount; first += lanes) {
+        const std::size_t count = std::min(lanes, bodyCount - first);
+        corelib::LinkedListNode<ContactEdge>* nodes[lanes];
+        std::size_t next[lanes];
+        for (std::size_t j = 0; j < count; ++j) {
+            nodes[j] = _bodies[first + j]->ContactEdges.First();
+            next[j] = static_cast<std::size_t>(_adjacencyStart[first + j]);
+        }
+        for (bool walking = true; walking;) {
+            walking = false;
+            for (std::size_t j = 0; j < count; ++j) {
+                if (nodes[j] == nullptr) continue;
+                const ContactEdge* edge = nodes[j]->Value();
+                _adjacency[next[j]++] = {edge->Contact, edge->Other};
+                nodes[j] = nodes[j]->Next();
+                walking = true;
+            }
+        }
+    }
+}
+
 void World::Solve(const TimeStep& step) {
     Profile.SolveInit = 0;
     Profile.SolveVelocity = 0;
@@ -119,6 +157,7 @@ void World::Solve(const TimeStep& step) {
     for (Contact* c : _contactManager->Contacts()) c->UnsetFlag(Contact::ContactFlag::IslandFlag);
     for (auto* node = _jointList.First(); node != nullptr; node = node->Next()) node->Value()->IslandFlag = false;
 
+    GatherContactEdges();
     _solveStack.clear();
     for (auto* seedNode = _bodyList.First(); seedNode != nullptr;) {
         Body* seed = seedNode->Value();
@@ -140,16 +179,19 @@ void World::Solve(const TimeStep& step) {
             if (IsStatic(b)) continue;
             b->SetFlag(BodyFlags::IsAwake);
 
-            for (auto* edgeNode = b->ContactEdges.First(); edgeNode != nullptr; edgeNode = edgeNode->Next()) {
-                ContactEdge* edge = edgeNode->Value();
-                Contact* contact = edge->Contact;
+            const auto edgesBegin = static_cast<std::size_t>(_adjacencyStart[static_cast<std::size_t>(b->ArrayIndex)]);
+            const auto edgesEnd = static_cast<std::size_t>(_adjacencyStart[static_cast<std::size_t>(b->ArrayIndex) + 1]);
+            for (std::size_t e = edgesBegin; e < edgesEnd; ++e) {
+                Contact* contact = _adjacency[e].Contact;
+                // Gone from its lists since the copy (no step call does that).
+                if (contact->Node.List() == nullptr) continue;
                 constexpr auto mask = static_cast<std::int32_t>(7);
                 constexpr auto enabledAndTouching = static_cast<std::int32_t>(6);
                 if ((static_cast<std::int32_t>(contact->Flags) & mask) != enabledAndTouching) continue;
                 if (contact->FixtureA->IsSensor() || contact->FixtureB->IsSensor()) continue;
                 _solveIsland.Add(contact);
                 contact->SetFlag(Contact::ContactFlag::IslandFlag);
-                Body* other = edge->Other;
+                Body* other = _adjacency[e].Other;
                 if (EnumExtensions::HasSetFlag(other->Flags, BodyFlags::Island)) continue;
                 _solveStack.push_back(other);
                 other->SetFlag(BodyFlags::Island);
