@@ -204,6 +204,9 @@ void ContactManager::Collide() {
     while (node != nullptr) {
         Contact* c = node->Value();
         node = node->Next();
+        // The next contact's lines load while this one is updated: the
+        // list's order says nothing about where its contacts lie.
+        if (node != nullptr) node->Value()->PrefetchSolverLines();
 
         Fixture* fixtureA = c->FixtureA;
         Fixture* fixtureB = c->FixtureB;
