@@ -203,6 +203,8 @@ private:
     void RequireAlive() const;
     // Unlinks and frees a joint; no lock or ownership test.
     void DestroyJointCore(joints::Joint* joint);
+    // Closes the holes of destroyed bodies in _bodies, keeping the order.
+    void CompactBodies();
     // The island phase of a step.
     void Solve(const TimeStep& step);
     // Copies every body's contact edges, in edge-list order, into _adjacency.
@@ -241,9 +243,12 @@ private:
     IDestructionListener* _destructionListener = nullptr;
     std::unique_ptr<physics::ContactManager> _contactManager;
     corelib::LinkedList<Body> _bodyList;
-    // The same bodies in no set order, for the passes that do the same to
-    // every body: they walk an array instead of chasing list nodes.
+    // The same bodies oldest first, that is the body list read backwards, so
+    // that the step's passes walk an array instead of chasing list nodes. A
+    // destroyed body leaves a null until CompactBodies, which every step
+    // calls before its passes.
     std::vector<Body*> _bodies;
+    std::size_t _bodyHoles = 0;
     corelib::LinkedList<joints::Joint> _jointList;
     std::atomic<int> _disposed{0};
 };

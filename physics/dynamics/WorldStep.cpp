@@ -50,6 +50,7 @@ void World::SetAllowSleep(bool value) {
 void World::ClearForces() {
     // Each body alike: the order does not matter.
     for (Body* body : _bodies) {
+        if (body == nullptr) continue;
         body->Force = FPVector2::Zero;
         body->Torque = FP::Zero;
     }
@@ -64,6 +65,7 @@ void World::Step(FP timeStep, int velocityIterations, int positionIterations) {
     }
     ThrowIfTraversing();
     _stepTimer.Restart();
+    CompactBodies();
 
     if (HasNewContacts) {
         FindNewContacts();
@@ -159,9 +161,10 @@ void World::Solve(const TimeStep& step) {
 
     GatherContactEdges();
     _solveStack.clear();
-    for (auto* seedNode = _bodyList.First(); seedNode != nullptr;) {
-        Body* seed = seedNode->Value();
-        seedNode = seedNode->Next();
+    // Seeds in body-list order, newest first.
+    for (std::size_t s = _bodies.size(); s-- > 0;) {
+        if (s >= 4) __builtin_prefetch(_bodies[s - 4]);
+        Body* seed = _bodies[s];
         if (EnumExtensions::HasSetFlag(seed->Flags, BodyFlags::Island) || !seed->IsAwake() || !seed->IsEnabled() ||
             IsStatic(seed)) {
             continue;
@@ -225,8 +228,10 @@ void World::Solve(const TimeStep& step) {
     }
 
     _solveTimer.Restart();
-    for (auto* node = _bodyList.First(); node != nullptr; node = node->Next()) {
-        Body* b = node->Value();
+    // In body-list order: the order the proxies move in is the order of new pairs.
+    for (std::size_t i = _bodies.size(); i-- > 0;) {
+        if (i >= 4) __builtin_prefetch(_bodies[i - 4]);
+        Body* b = _bodies[i];
         if (EnumExtensions::HasSetFlag(b->Flags, BodyFlags::Island) && !IsStatic(b)) b->SynchronizeFixtures();
     }
     FindNewContacts();

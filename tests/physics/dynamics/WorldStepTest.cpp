@@ -297,6 +297,43 @@ TEST(WorldStep, ForcesOfEveryRemainingBodyAreClearedAfterDestructions) {
     }
 }
 
+// Islands are seeded in body-list order, newest first, also after bodies
+// were destroyed from the front, the back and the middle (enough of them to
+// close the gaps in between steps) and others made in their place: each box
+// rests alone on the ground, so the order of the post-solve calls is the
+// order of the seeds.
+TEST(WorldStep, IslandsFollowTheBodyListAfterDestructions) {
+    World world;
+    Ground(world);
+    const FP half = FP::FromDecimal(0.4);
+    const auto box = [&](int x) { return DynamicBox(world, FPVector2(FP(x), half), half); };
+    std::vector<Body*> boxes;
+    for (int i = 0; i < 60; ++i) boxes.push_back(box(i - 30));
+    RunSteps(world, 2);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (i % 3 != 1 || i == 0 || i + 1 == boxes.size()) world.DestroyBody(boxes[i]);
+    }
+    for (const int x : {-31, 31, 0}) box(x);
+    RunSteps(world, 2);
+
+    RecordingListener listener;
+    world.SetContactListener(&listener);
+    world.Step(kDt, 8, 3);
+    std::vector<Body*> solved;
+    for (std::size_t i = 0; i < listener.Calls.size(); ++i) {
+        if (listener.Calls[i] != "postsolve") continue;
+        Contact* c = listener.Contacts[i];
+        Body* a = c->FixtureA->Body();
+        solved.push_back(a->BodyType() == BodyType::DynamicBody ? a : c->FixtureB->Body());
+    }
+    std::vector<Body*> listed;
+    for (auto* node = world.BodyList().First(); node != nullptr; node = node->Next()) {
+        if (node->Value()->BodyType() == BodyType::DynamicBody) listed.push_back(node->Value());
+    }
+    ASSERT_EQ(listed.size(), 23u);
+    EXPECT_EQ(solved, listed);
+}
+
 namespace {
 struct ThrowingListener : IContactListener {
     bool stepInside = false;
