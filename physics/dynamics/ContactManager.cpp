@@ -152,14 +152,20 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
 
     if (bodyA == bodyB) return;
 
-    for (auto* node = bodyB->ContactEdges.First(); node != nullptr; node = node->Next()) {
+    // Whether the pair has its contact already: either body's edges tell, and
+    // the shorter list is the quicker walk (the ground's may be very long).
+    const Body* walked = bodyA->ContactEdges.Count() < bodyB->ContactEdges.Count() ? bodyA : bodyB;
+    for (auto* node = walked->ContactEdges.First(); node != nullptr; node = node->Next()) {
         const Contact* c = node->Value()->Contact;
         const Fixture* fA = c->FixtureA;
         const Fixture* fB = c->FixtureB;
-        const int iA = c->ChildIndexA;
-        const int iB = c->ChildIndexB;
-        if (fA == fixtureA && fB == fixtureB && iA == indexA && iB == indexB) return;
-        if (fA == fixtureB && fB == fixtureA && iA == indexB && iB == indexA) return;
+        // The child indices lie on another line of the contact: read only
+        // for the contact of the same two fixtures.
+        if (fA == fixtureA && fB == fixtureB) {
+            if (c->ChildIndexA == indexA && c->ChildIndexB == indexB) return;
+        } else if (fA == fixtureB && fB == fixtureA) {
+            if (c->ChildIndexA == indexB && c->ChildIndexB == indexA) return;
+        }
     }
 
     if (!bodyB->ShouldCollide(bodyA)) return;
