@@ -157,6 +157,33 @@ TEST_F(ContactManagerTest, RefusesSameBodyDuplicatesInEitherOrderAndBodyRule) {
     EXPECT_EQ(world.ContactCount(), 1);
 }
 
+// A pair whose contact exists is refused in either order, whichever body has
+// the longer edge list; another child of the same chain is a new pair.
+TEST_F(ContactManagerTest, RefusesExistingChildPairsWhicheverBodyHasMoreEdges) {
+    for (const bool longerOnChain : {false, true}) {
+        SCOPED_TRACE(longerOnChain ? "chain body has more edges" : "circle body has more edges");
+        World w;
+        Body* ball = MakeBody(w, BodyType::DynamicBody);
+        Body* ground = MakeBody(w, BodyType::StaticBody);
+        Fixture* round = Attach(ball, circle, FP(1));
+        const ChainShape chain = Chain(3);
+        Fixture* line = Attach(ground, chain);
+        Body* crowded = longerOnChain ? ground : ball;
+        for (int i = 0; i < 3; ++i) {
+            Fixture* other = Attach(MakeBody(w, BodyType::DynamicBody, V(3 * i, 5)), circle, FP(1));
+            if (crowded == ground) MakePair(w, line, 5, other, 0); else MakePair(w, round, 0, other, 0);
+        }
+        const int before = w.ContactCount();
+        MakePair(w, round, 0, line, 1);
+        MakePair(w, round, 0, line, 1);
+        MakePair(w, line, 1, round, 0);
+        EXPECT_EQ(w.ContactCount(), before + 1);
+        MakePair(w, line, 2, round, 0);
+        MakePair(w, round, 0, line, 2);
+        EXPECT_EQ(w.ContactCount(), before + 2);
+    }
+}
+
 TEST_F(ContactManagerTest, FilterDecidesAndNullFilterLetsEverythingThrough) {
     Filter none;
     none.SetMaskBits(0);
