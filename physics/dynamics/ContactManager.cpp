@@ -154,9 +154,15 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
 
     // Whether the pair has its contact already: either body's edges tell, and
     // the shorter list is the quicker walk (the ground's may be very long).
-    const Body* walked = bodyA->ContactEdges.Count() < bodyB->ContactEdges.Count() ? bodyA : bodyB;
+    // An edge to another body cannot be the pair's, and says so without a
+    // look at its contact.
+    const bool walkA = bodyA->ContactEdges.Count() < bodyB->ContactEdges.Count();
+    const Body* walked = walkA ? bodyA : bodyB;
+    const Body* other = walkA ? bodyB : bodyA;
     for (auto* node = walked->ContactEdges.First(); node != nullptr; node = node->Next()) {
-        const Contact* c = node->Value()->Contact;
+        const ContactEdge* edge = node->Value();
+        if (edge->Other != other) continue;
+        const Contact* c = edge->Contact;
         const Fixture* fA = c->FixtureA;
         const Fixture* fB = c->FixtureB;
         // The child indices lie on another line of the contact: read only
