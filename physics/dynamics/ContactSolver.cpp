@@ -186,8 +186,11 @@ void ContactSolver::Setup(const ContactSolverDef& def) {
             const ManifoldPoint& mp = m.Points[j];
             VelocityConstraintPoint& vcp = vc.Points[j];
             if (warm) {
-                vcp.NormalImpulse = dtRatio * mp.NormalImpulse;
-                vcp.TangentImpulse = dtRatio * mp.TangentImpulse;
+                // Rounded: the ratio of two equal steps is raw 65535, and the
+                // library's product took a raw unit off every positive impulse
+                // each step while it left a negative one as it was.
+                vcp.NormalImpulse = MathUtils::MulRound(dtRatio, mp.NormalImpulse);
+                vcp.TangentImpulse = MathUtils::MulRound(dtRatio, mp.TangentImpulse);
             } else {
                 vcp.NormalImpulse = FP::Zero;
                 vcp.TangentImpulse = FP::Zero;
