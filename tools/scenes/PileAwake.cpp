@@ -1,5 +1,5 @@
 // What keeps the 300-body pile awake, measured from outside the engine:
-//   pile_awake [FROM TO]   steps FROM+1..TO of the pile (default 1200 2400, 20..40 s)
+//   pile_awake [FROM TO [K]]   steps FROM+1..TO of the pile (default 1200 2400, 20..40 s), shifted by K * 37 raw
 //   pile_awake shifted     when copies of the pile, shifted by k * 37 raw units, fall asleep
 // For each step of the window: which bodies exceed a sleep tolerance, by how
 // much and in which component; which resting bodies had their sleep time
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -121,8 +122,18 @@ struct Excess {
     }
 };
 
-void Diagnose(int from, int to) {
+// The pile scene with every falling body moved k * 37 raw units along x
+// before the first step: a nearby start of the same scene.
+std::unique_ptr<World> ShiftedPile(int k) {
     auto world = scenes::BuildPile(300);
+    for (Body* body : DynamicBodies(*world)) {
+        body->SetTransform(body->GetPosition() + FPVector2(FP::FromRaw(37 * k), FP::Zero), body->GetAngle());
+    }
+    return world;
+}
+
+void Diagnose(int from, int to, int k) {
+    auto world = ShiftedPile(k);
     Events events;
     world->SetContactListener(&events);
     const std::vector<Body*> bodies = DynamicBodies(*world);
@@ -156,7 +167,7 @@ void Diagnose(int from, int to) {
             if (overLinear) linear.Add(Kind(b), v2, kLinTolSqr);
             if (overAngular) angular.Add(Kind(b), w2, kAngTolSqr);
             busy = busy || overLinear || overAngular;
-            if (!overLinear && !overAngular && b->SleepTime != sleepBefore[i] + kDt) {
+            if (!overLinear && !overAngular && b->IsAwake() && b->SleepTime != sleepBefore[i] + kDt) {
                 ++resets;
                 const bool touched = events.Touched.count(b) != 0;
                 resetsWithTouch += touched ? 1 : 0;
@@ -198,8 +209,8 @@ void Diagnose(int from, int to) {
 
     const int steps = to - from;
     const double bodySteps = static_cast<double>(steps) * static_cast<double>(bodies.size());
-    std::printf("pile, steps %d..%d (%.1f..%.1f s), %zu bodies:\n", from + 1, to, from / 60.0, to / 60.0,
-                bodies.size());
+    std::printf("pile shifted by %d * 37 raw, steps %d..%d (%.1f..%.1f s), %zu bodies:\n", k, from + 1, to, from / 60.0,
+                to / 60.0, bodies.size());
     std::printf("  steps with a body over a sleep tolerance: %d of %d; longest run without one: %d steps "
                 "(the island needs 31)\n",
                 busySteps, steps, longestQuiet);
@@ -225,10 +236,7 @@ void Diagnose(int from, int to) {
 void Shifted() {
     std::printf("pile shifted by k * 37 raw units, all asleep at:");
     for (int k = 0; k < 12; ++k) {
-        auto world = scenes::BuildPile(300);
-        for (Body* body : DynamicBodies(*world)) {
-            body->SetTransform(body->GetPosition() + FPVector2(FP::FromRaw(37 * k), FP::Zero), body->GetAngle());
-        }
+        auto world = ShiftedPile(k);
         int asleep = -1;
         for (int step = 1; step <= 120 * 60 && asleep < 0; ++step) {
             scenes::StepScene(*world);
@@ -253,10 +261,11 @@ int main(int argc, char** argv) {
     }
     const int from = argc > 2 ? std::atoi(argv[1]) : 1200;
     const int to = argc > 2 ? std::atoi(argv[2]) : 2400;
-    if (from < 0 || to <= from) {
-        std::fprintf(stderr, "usage: pile_awake [FROM TO] | pile_awake shifted\n");
+    const int k = argc > 3 ? std::atoi(argv[3]) : 0;
+    if (from < 0 || to <= from || argc == 2 || argc > 4) {
+        std::fprintf(stderr, "usage: pile_awake [FROM TO [K]] | pile_awake shifted\n");
         return 2;
     }
-    Diagnose(from, to);
+    Diagnose(from, to, k);
     return 0;
 }
