@@ -91,7 +91,11 @@ struct PairVelocities {
                                                  PairVelocities& v) {
     const FPVector2 t(vc.Normal.Y, -vc.Normal.X);
     const FPVector2 dv = v.Relative(vcp.Ra, vcp.Rb);
-    FP lambda = vcp.TangentMass * (vc.TangentSpeed - (dv.X * t.X) - (dv.Y * t.Y));
+    // Rounded: with the library's product every step's friction impulse
+    // came out up to a raw unit toward -t, and a column of boxes slid
+    // and leaned steadily toward -x.
+    FP lambda = MathUtils::MulRound(
+        vcp.TangentMass, vc.TangentSpeed - MathUtils::MulRound(dv.X, t.X) - MathUtils::MulRound(dv.Y, t.Y));
     // Rounded: a light body's normal impulse is a few hundred raw units,
     // and a bound always rounded down made its friction weaker than Coulomb's.
     const FP maxFriction = MathUtils::MulRound(vc.Friction, vcp.NormalImpulse);
@@ -226,8 +230,11 @@ void ContactSolver::Setup(const ContactSolverDef& def) {
             const ManifoldPoint& mp = m.Points[j];
             VelocityConstraintPoint& vcp = vc.Points[j];
             if (warm) {
-                vcp.NormalImpulse = dtRatio * mp.NormalImpulse;
-                vcp.TangentImpulse = dtRatio * mp.TangentImpulse;
+                // Rounded: the ratio of two equal steps is raw 65535, and the
+                // library's product took a raw unit off every positive impulse
+                // each step while it left a negative one as it was.
+                vcp.NormalImpulse = MathUtils::MulRound(dtRatio, mp.NormalImpulse);
+                vcp.TangentImpulse = MathUtils::MulRound(dtRatio, mp.TangentImpulse);
             } else {
                 vcp.NormalImpulse = FP::Zero;
                 vcp.TangentImpulse = FP::Zero;

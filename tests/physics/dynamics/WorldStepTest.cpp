@@ -209,6 +209,35 @@ TEST(WorldStep, BodiesRestingOnFlatGroundDoNotCreep) {
     }
 }
 
+// Boxes stacked on boxes rest on friction alone. The tangent velocities a
+// solve leaves behind have either sign; they must not add up to a slide or a
+// lean in one direction (the friction impulse, rounded down, slid every
+// column toward minus x: five boxes of half size 0.25 moved 0.033 in a minute).
+TEST(WorldStep, StackedBoxesDoNotCreepSideways) {
+    double sum = 0;
+    int columns = 0;
+    for (int count = 3; count <= 5; ++count) {
+        for (const double half : {0.25, 0.3, 0.35, 0.4, 0.45, 0.5}) {
+            World world;
+            world.SetAllowSleep(false);
+            Ground(world, FP::Zero, FP::FromDecimal(0.5));
+            const FP h = FP::FromDecimal(half);
+            Body* top = nullptr;
+            for (int i = 0; i < count; ++i) {
+                top = DynamicBox(world, FPVector2(FP::Zero, h + FP::FromDecimal(2 * half) * i), h, FP::FromDecimal(0.4));
+            }
+            RunSteps(world, 60);
+            const FP start = top->GetPosition().X;
+            RunSteps(world, 3600);  // a minute
+            const double drift = (top->GetPosition().X - start).AsDouble();
+            EXPECT_LT(std::fabs(drift), 0.015) << count << " boxes of half size " << half;
+            sum += drift;
+            ++columns;
+        }
+    }
+    EXPECT_LT(std::fabs(sum / columns), 0.005) << "mean drift " << sum / columns;
+}
+
 // A box sliding down a 30-degree slope accelerates at g(sin - mu cos), light
 // or heavy; near the angle of repose a small error in the friction impulse
 // is a large error in the acceleration.
