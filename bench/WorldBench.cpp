@@ -1,10 +1,21 @@
 // Time per step of the reference scenes at 60 Hz (8 velocity, 3 position
-// iterations), and the heap allocations a warmed-up step makes.
+// iterations, continuous collision on, sleeping off), and the heap
+// allocations a warmed-up step makes. One benchmark iteration is one step, so
+// the time column reads as ms/step.
+//
+// A world built after others in the same process gets its bodies from a
+// fragmented heap and its contacts from pools the earlier worlds filled, and
+// runs slower the larger it is: compare sizes one per process, e.g.
+//   world_bench --benchmark_filter=Container/5000/ --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "tools/scenes/Scenes.h"
 
@@ -20,14 +31,48 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    const auto align = static_cast<std::size_t>(alignment);
+    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-void RunScene(benchmark::State& state, scenes::SceneKind kind, int size) {
+// Five seconds of simulation: the pile has landed and the pools have grown
+// to what the scene needs.
+constexpr int kWarmUpSteps = 300;
+constexpr int kMeasuredSteps = 120;
+
+// The contact pools and the shared array pools live as long as the process:
+// one run of the scene as far as the measurement goes grows them to the
+// scene's high-water mark, so the measured steps count only what a step
+// itself allocates.
+void FillSharedPools(scenes::SceneKind kind, int size, long long steps) {
+    static std::set<std::pair<scenes::SceneKind, int>> filled;
+    if (!filled.insert({kind, size}).second) return;
     auto world = scenes::BuildScene({kind, size});
-    for (int i = 0; i < 120; ++i) scenes::StepScene(*world);  // warm up the pools
+    world->SetAllowSleep(false);
+    for (long long i = 0; i < steps; ++i) scenes::StepScene(*world);
+}
+
+void RunScene(benchmark::State& state, scenes::SceneKind kind, int size) {
+    FillSharedPools(kind, size, kWarmUpSteps + static_cast<long long>(state.max_iterations));
+    auto world = scenes::BuildScene({kind, size});
+    world->SetAllowSleep(false);
+    for (int i = 0; i < kWarmUpSteps; ++i) scenes::StepScene(*world);
     const long long before = g_allocations.load();
     long long steps = 0;
     for (auto _ : state) {
@@ -41,11 +86,33 @@ void RunScene(benchmark::State& state, scenes::SceneKind kind, int size) {
 }
 
 void BM_Pyramid20Rows(benchmark::State& state) { RunScene(state, scenes::SceneKind::Pyramid, 20); }
+void BM_Container(benchmark::State& state) {
+    RunScene(state, scenes::SceneKind::Container, static_cast<int>(state.range(0)));
+}
+// The pile of the determinism tests: a chain container.
 void BM_Pile1000Bodies(benchmark::State& state) { RunScene(state, scenes::SceneKind::Pile, 1000); }
+
+// On a shared machine the fastest repetition is the least disturbed one.
+double Fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 } // namespace
 
-BENCHMARK(BM_Pyramid20Rows)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Pile1000Bodies)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pyramid20Rows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4 * kMeasuredSteps)
+    ->ComputeStatistics("min", Fastest);
+// 1,000 bodies is the reference scene; the others give the growth with size.
+BENCHMARK(BM_Container)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kMeasuredSteps)
+    ->ComputeStatistics("min", Fastest)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(5000);
+BENCHMARK(BM_Pile1000Bodies)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kMeasuredSteps)
+    ->ComputeStatistics("min", Fastest);
 
 BENCHMARK_MAIN();

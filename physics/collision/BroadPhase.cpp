@@ -73,7 +73,7 @@ void BroadPhase::TouchProxy(int proxyId) {
 }
 
 bool BroadPhase::TestOverlap(int proxyIdA, int proxyIdB) const {
-    return CollisionUtils::TestOverlap(_tree.GetFatAABB(proxyIdA), _tree.GetFatAABB(proxyIdB));
+    return CollisionUtils::TestOverlap(_tree.Proxy(proxyIdA).AABB, _tree.Proxy(proxyIdB).AABB);
 }
 
 void BroadPhase::BufferMove(int proxyId) {
@@ -100,7 +100,8 @@ bool BroadPhase::QueryCallback(int proxyId) {
     if (proxyId == _queryProxyId) return true;
 
     // When both moved, the pair is recorded by the query of the larger id.
-    const bool moved = _tree.WasMoved(proxyId);
+    // The tree reports only live leaves.
+    const bool moved = _tree._treeNodes[At(proxyId)].Moved;
     if (moved && proxyId > _queryProxyId) return true;
 
     if (_pairCount == _pairCapacity) {

@@ -24,8 +24,10 @@ FP CollisionUtils::FindMaxSeparation(int& edgeIndex, const PolygonShape& poly1, 
         const FPVector2 n = MathUtils::Mul(xf.Rotation, poly1.Normals[i]);
         const FPVector2 v1 = MathUtils::Mul(xf, poly1.Vertices[i]);
 
+        // The minimum only falls: once it is no greater than the best so far,
+        // this face cannot be chosen, and the rest of its vertices are skipped.
         FP si = Settings::MaxFloat;
-        for (int j = 0; j < poly2.Count; ++j) {
+        for (int j = 0; j < poly2.Count && si > maxSeparation; ++j) {
             const FP sij = FPVector2::Dot(n, poly2.Vertices[j] - v1);
             if (sij < si) si = sij;
         }

@@ -20,39 +20,53 @@ const FPVector2& ChainVertex(const ChainShape& chain, int index) {
 } // namespace
 
 void DistanceProxy::Set(const Shape* shape, int index) {
-    if (const auto* circle = dynamic_cast<const CircleShape*>(shape)) {
-        const FPVector2 vertices[1] = {circle->Position};
-        Assign(vertices);
-        Count = 1;
-        Radius = circle->Radius;
-        return;
-    }
-    if (const auto* polygon = dynamic_cast<const PolygonShape*>(shape)) {
-        // A copy of the whole array, so the proxy does not depend on the polygon staying unchanged.
-        const FPVector2 vertices[PolygonShape::MaxPolygonVertices] = {
-            polygon->Vertices.Value0, polygon->Vertices.Value1, polygon->Vertices.Value2,
-            polygon->Vertices.Value3, polygon->Vertices.Value4, polygon->Vertices.Value5,
-            polygon->Vertices.Value6, polygon->Vertices.Value7};
-        Assign(vertices);
-        Count = polygon->Count;
-        Radius = polygon->Radius;
-        return;
-    }
-    if (const auto* chain = dynamic_cast<const ChainShape*>(shape)) {
-        const FPVector2& first = ChainVertex(*chain, index);
-        const FPVector2& second = ChainVertex(*chain, index + 1 < chain->Count ? index + 1 : 0);
-        const FPVector2 vertices[2] = {first, second};
-        Assign(vertices);
-        Count = 2;
-        Radius = chain->Radius;
-        return;
-    }
-    if (const auto* edge = dynamic_cast<const EdgeShape*>(shape)) {
-        const FPVector2 vertices[2] = {edge->Vertex1, edge->Vertex2};
-        Assign(vertices);
-        Count = 2;
-        Radius = edge->Radius;
-        return;
+    // The kind tag picks the class to try; a shape of another class than its
+    // tag names is not supported, as a shape of no known class.
+    switch (shape != nullptr ? shape->ShapeType() : ShapeType::TypeCount) {
+        case ShapeType::Circle:
+            if (const auto* circle = ShapeCast<CircleShape>(shape)) {
+                const FPVector2 vertices[1] = {circle->Position};
+                Assign(vertices);
+                Count = 1;
+                Radius = circle->Radius;
+                return;
+            }
+            break;
+        case ShapeType::Polygon:
+            if (const auto* polygon = ShapeCast<PolygonShape>(shape)) {
+                // A copy of the whole array, so the proxy does not depend on the polygon staying unchanged.
+                const FPVector2 vertices[PolygonShape::MaxPolygonVertices] = {
+                    polygon->Vertices.Value0, polygon->Vertices.Value1, polygon->Vertices.Value2,
+                    polygon->Vertices.Value3, polygon->Vertices.Value4, polygon->Vertices.Value5,
+                    polygon->Vertices.Value6, polygon->Vertices.Value7};
+                Assign(vertices);
+                Count = polygon->Count;
+                Radius = polygon->Radius;
+                return;
+            }
+            break;
+        case ShapeType::Chain:
+            if (const auto* chain = ShapeCast<ChainShape>(shape)) {
+                const FPVector2& first = ChainVertex(*chain, index);
+                const FPVector2& second = ChainVertex(*chain, index + 1 < chain->Count ? index + 1 : 0);
+                const FPVector2 vertices[2] = {first, second};
+                Assign(vertices);
+                Count = 2;
+                Radius = chain->Radius;
+                return;
+            }
+            break;
+        case ShapeType::Edge:
+            if (const auto* edge = ShapeCast<EdgeShape>(shape)) {
+                const FPVector2 vertices[2] = {edge->Vertex1, edge->Vertex2};
+                Assign(vertices);
+                Count = 2;
+                Radius = edge->Radius;
+                return;
+            }
+            break;
+        case ShapeType::TypeCount:
+            break;
     }
     throw corelib::NotSupportedException("Specified method is not supported.");
 }

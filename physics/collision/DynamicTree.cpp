@@ -97,21 +97,13 @@ void DynamicTree::FreeNode(int nodeId) {
     --_nodeCount;
 }
 
-bool DynamicTree::IsProxy(int proxyId) const {
-    if (proxyId < 0 || proxyId >= _nodeCapacity) return false;
-    const TreeNode& node = _treeNodes[At(proxyId)];
-    return node.Height == 0 && node.IsLeaf();
-}
-
-void DynamicTree::CheckProxy(int proxyId) const {
+void DynamicTree::ThrowNotAProxy(int proxyId) const {
     if (proxyId < 0 || proxyId >= _nodeCapacity) {
         throw corelib::ArgumentOutOfRangeException(
             "proxyId", corelib::Format("Proxy id {0} is outside the tree's storage of {1} records.", proxyId,
                                        _nodeCapacity));
     }
-    if (!IsProxy(proxyId)) {
-        throw corelib::ArgumentException(corelib::Format("Proxy id {0} is not a live proxy.", proxyId), "proxyId");
-    }
+    throw corelib::ArgumentException(corelib::Format("Proxy id {0} is not a live proxy.", proxyId), "proxyId");
 }
 
 int DynamicTree::CreateProxy(const AABB& aabb, void* userData) {
@@ -163,26 +155,6 @@ bool DynamicTree::MoveProxy(int proxyId, const AABB& aabb, const FPVector2& disp
     InsertLeaf(proxyId);
     _treeNodes[At(proxyId)].Moved = true;
     return true;
-}
-
-void* DynamicTree::GetUserData(int proxyId) const {
-    CheckProxy(proxyId);
-    return _treeNodes[At(proxyId)].UserData;
-}
-
-bool DynamicTree::WasMoved(int proxyId) const {
-    CheckProxy(proxyId);
-    return _treeNodes[At(proxyId)].Moved;
-}
-
-void DynamicTree::ClearMoved(int proxyId) {
-    CheckProxy(proxyId);
-    _treeNodes[At(proxyId)].Moved = false;
-}
-
-AABB DynamicTree::GetFatAABB(int proxyId) const {
-    CheckProxy(proxyId);
-    return _treeNodes[At(proxyId)].AABB;
 }
 
 void DynamicTree::InsertLeaf(int leaf) {

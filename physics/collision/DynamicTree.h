@@ -28,12 +28,17 @@ public:
     // True when the proxy was re-inserted with a new fat box.
     bool MoveProxy(int proxyId, const AABB& aabb, const FPVector2& displacement);
 
-    void* GetUserData(int proxyId) const;
-    bool WasMoved(int proxyId) const;
-    void ClearMoved(int proxyId);
-    AABB GetFatAABB(int proxyId) const;
+    void* GetUserData(int proxyId) const { return Proxy(proxyId).UserData; }
+    bool WasMoved(int proxyId) const { return Proxy(proxyId).Moved; }
+    void ClearMoved(int proxyId) {
+        CheckProxy(proxyId);
+        _treeNodes[static_cast<std::size_t>(proxyId)].Moved = false;
+    }
+    AABB GetFatAABB(int proxyId) const { return Proxy(proxyId).AABB; }
     // Throws an argument error unless proxyId names a live proxy of this tree.
-    void CheckProxy(int proxyId) const;
+    void CheckProxy(int proxyId) const {
+        if (!IsProxy(proxyId)) ThrowNotAProxy(proxyId);
+    }
 
     // A callback must not start another Query (or RayCast) on the same tree
     // from inside the same kind of traversal, nor create, destroy or move proxies.
@@ -55,13 +60,25 @@ public:
 
 private:
     friend struct DynamicTreeTestAccess;
+    // Reads the leaves its own queries report without checking them again.
+    friend class BroadPhase;
+
+    const TreeNode& Proxy(int proxyId) const {
+        CheckProxy(proxyId);
+        return _treeNodes[static_cast<std::size_t>(proxyId)];
+    }
+    [[noreturn]] void ThrowNotAProxy(int proxyId) const;
 
     int AllocateNode();
     void FreeNode(int nodeId);
     void InsertLeaf(int leaf);
     void RemoveLeaf(int leaf);
     int Balance(int iA);
-    bool IsProxy(int proxyId) const;
+    bool IsProxy(int proxyId) const {
+        if (static_cast<unsigned>(proxyId) >= static_cast<unsigned>(_nodeCapacity)) return false;
+        const TreeNode& node = _treeNodes[static_cast<std::size_t>(proxyId)];
+        return node.Height == 0 && node.IsLeaf();
+    }
     static void InitFreeRecords(std::span<TreeNode> nodes, int first, int end);
 
     int _freeList = NullNode;

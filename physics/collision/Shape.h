@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <typeinfo>
 
 #include "physics/collision/AABB.h"
 #include "physics/collision/MassData.h"
@@ -40,5 +41,14 @@ protected:
 private:
     physics::ShapeType _shapeType;
 };
+
+// The shape as class T, or null when it is not one. The exact class costs one
+// comparison of type identities; only a class derived from T, or another
+// class, goes through the general cast.
+template <typename T>
+const T* ShapeCast(const Shape* shape) {
+    if (shape != nullptr && typeid(*shape) == typeid(T)) return static_cast<const T*>(shape);
+    return dynamic_cast<const T*>(shape);
+}
 
 } // namespace physics

@@ -17,13 +17,15 @@ struct FixedArray2 {
     static constexpr int Length = 2;
 
     T& operator[](int index) {
-        switch (static_cast<unsigned>(index)) {
-            case 0: return Value0;
-            case 1: return Value1;
-            default: detail::ThrowIndexOutOfRange();
-        }
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(Length)) detail::ThrowIndexOutOfRange();
+        return this->*Members[index];
     }
     const T& operator[](int index) const { return const_cast<FixedArray2&>(*this)[index]; }
+
+private:
+    // A table of members instead of a switch: an index that varies in a loop
+    // costs a load, not an indirect jump.
+    static constexpr T FixedArray2::*Members[Length] = {&FixedArray2::Value0, &FixedArray2::Value1};
 };
 
 template <typename T>
@@ -35,14 +37,14 @@ struct FixedArray3 {
     static constexpr int Length = 3;
 
     T& operator[](int index) {
-        switch (static_cast<unsigned>(index)) {
-            case 0: return Value0;
-            case 1: return Value1;
-            case 2: return Value2;
-            default: detail::ThrowIndexOutOfRange();
-        }
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(Length)) detail::ThrowIndexOutOfRange();
+        return this->*Members[index];
     }
     const T& operator[](int index) const { return const_cast<FixedArray3&>(*this)[index]; }
+
+private:
+    static constexpr T FixedArray3::*Members[Length] = {&FixedArray3::Value0, &FixedArray3::Value1,
+                                                        &FixedArray3::Value2};
 };
 
 template <typename T>
@@ -59,19 +61,15 @@ struct FixedArray8 {
     static constexpr int Length = 8;
 
     T& operator[](int index) {
-        switch (static_cast<unsigned>(index)) {
-            case 0: return Value0;
-            case 1: return Value1;
-            case 2: return Value2;
-            case 3: return Value3;
-            case 4: return Value4;
-            case 5: return Value5;
-            case 6: return Value6;
-            case 7: return Value7;
-            default: detail::ThrowIndexOutOfRange();
-        }
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(Length)) detail::ThrowIndexOutOfRange();
+        return this->*Members[index];
     }
     const T& operator[](int index) const { return const_cast<FixedArray8&>(*this)[index]; }
+
+private:
+    static constexpr T FixedArray8::*Members[Length] = {
+        &FixedArray8::Value0, &FixedArray8::Value1, &FixedArray8::Value2, &FixedArray8::Value3,
+        &FixedArray8::Value4, &FixedArray8::Value5, &FixedArray8::Value6, &FixedArray8::Value7};
 };
 
 struct FixedArrayExtensions {

@@ -69,8 +69,10 @@ struct MathUtils {
     // odd in either operand: MulRound(-a, b) == -MulRound(a, b).
     static constexpr FP MulRound(FP a, FP b) {
         const std::uint64_t product = static_cast<std::uint64_t>(a.RawValue) * static_cast<std::uint64_t>(b.RawValue);
-        const std::uint64_t half = static_cast<std::int64_t>(product) >= 0 ? 32768u : 32767u;
-        return FP::FromRaw(static_cast<std::int64_t>(product + half) >> FP::FractionalBits);
+        // Half a raw unit, less one below zero: the sign word (0 or all ones)
+        // is added instead of selected, which saves an instruction per product.
+        const auto sign = static_cast<std::uint64_t>(static_cast<std::int64_t>(product) >> 63);
+        return FP::FromRaw(static_cast<std::int64_t>(product + 32768u + sign) >> FP::FractionalBits);
     }
     static constexpr FPVector2 MulRound(const FPVector2& v, FP s) { return {MulRound(v.X, s), MulRound(v.Y, s)}; }
     static constexpr FP CrossRound(const FPVector2& a, const FPVector2& b) {

@@ -109,6 +109,10 @@ void Body::SetBodyType(physics::BodyType value) {
 }
 
 void Body::SetIsBullet(bool flag) {
+    // A new bullet's contacts may now produce time-of-impact events.
+    if (flag && !IsBullet() && _world != nullptr && _world->ContactManager() != nullptr) {
+        _world->ContactManager()->InvalidateToiCandidates();
+    }
     if (flag) SetFlag(BodyFlags::IsBullet); else UnsetFlag(BodyFlags::IsBullet);
 }
 

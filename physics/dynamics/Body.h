@@ -34,11 +34,19 @@ public:
     corelib::LinkedList<joints::JointEdge> JointEdges;
 
     BodyFlags Flags = BodyFlags::None;
+
+private:
+    // Beside the flags, in the body's first cache line: the step's walks over
+    // contacts and islands test both.
+    physics::BodyType _type = physics::BodyType::StaticBody;
+
+public:
     FPVector2 Force;
     FP GravityScale;
     FP InverseInertia;
     FP InvMass;
     int IslandIndex = 0;
+    int ArrayIndex = -1;  // in the world's array of bodies
     corelib::LinkedListNode<Body> Node;  // in World::BodyList
     physics::Sweep Sweep;
     FP Torque;
@@ -149,7 +157,6 @@ private:
     FP _inertia;
     FP _linearDamping;
     FP _mass;
-    physics::BodyType _type = physics::BodyType::StaticBody;
     physics::World* _world = nullptr;
     // Destroying calls at work on the body (see World).
     int _teardownDepth = 0;

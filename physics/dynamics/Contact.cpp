@@ -8,7 +8,7 @@
 
 namespace physics {
 
-Contact::Contact() : Node(this) {}
+Contact::Contact() : Node(this), ToiNode(this) {}
 
 FP Contact::MixFriction(FP friction1, FP friction2) { return FPMath::Sqrt(friction1 * friction2); }
 
@@ -108,14 +108,6 @@ void Contact::GetWorldManifold(WorldManifold& worldManifold) const {
                              FixtureB->Shape()->Radius);
 }
 
-bool Contact::IsTouching() const { return EnumExtensions::HasSetFlag(Flags, ContactFlag::TouchingFlag); }
-
-bool Contact::IsEnabled() const { return EnumExtensions::HasSetFlag(Flags, ContactFlag::EnabledFlag); }
-
-void Contact::SetEnabled(bool flag) {
-    if (flag) Flags |= ContactFlag::EnabledFlag; else Flags &= ~ContactFlag::EnabledFlag;
-}
-
 void Contact::ResetFriction() { Friction = MixFriction(FixtureA->Friction, FixtureB->Friction); }
 
 void Contact::ResetRestitution() { Restitution = MixRestitution(FixtureA->Restitution, FixtureB->Restitution); }
@@ -123,11 +115,5 @@ void Contact::ResetRestitution() { Restitution = MixRestitution(FixtureA->Restit
 void Contact::ResetRestitutionThreshold() {
     RestitutionThreshold = MixRestitutionThreshold(FixtureA->RestitutionThreshold, FixtureB->RestitutionThreshold);
 }
-
-void Contact::FlagForFiltering() { Flags |= ContactFlag::FilterFlag; }
-
-void Contact::SetFlag(ContactFlag flag) { Flags |= flag; }
-
-void Contact::UnsetFlag(ContactFlag flag) { Flags &= ~flag; }
 
 } // namespace physics

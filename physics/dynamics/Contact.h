@@ -15,7 +15,11 @@ class IContactListener;
 
 // The narrow-phase record of one pair of fixture children. Made and recycled
 // by its kind's pool; its list node and both edges are embedded and reused.
-class Contact {
+// The members are laid out for the step's walks over all contacts: a walk of
+// the contact list reads the first cache line, the narrow phase the next two
+// (the manifold), the time-of-impact walks the fourth, and an island search
+// reads the first and the line of one edge.
+class alignas(64) Contact {
 public:
     enum class ContactFlag : std::int32_t {
         None = 0,
@@ -31,21 +35,23 @@ public:
     Contact& operator=(const Contact&) = delete;
     virtual ~Contact() = default;
 
+    corelib::LinkedListNode<Contact> Node;  // in ContactManager::ContactList
     Fixture* FixtureA = nullptr;
     Fixture* FixtureB = nullptr;
     ContactFlag Flags = ContactFlag::None;
-    FP Friction;
+    int ToiCount = 0;
+    physics::Manifold Manifold{};
     int ChildIndexA = 0;
     int ChildIndexB = 0;
-    physics::Manifold Manifold{};
-    corelib::LinkedListNode<Contact> Node;  // in ContactManager::ContactList
-    ContactEdge NodeA;                      // in body A's contact edges
-    ContactEdge NodeB;                      // in body B's contact edges
+    FP Toi;
+    corelib::LinkedListNode<Contact> ToiNode;  // in ContactManager::ToiCandidates
+    FP Friction;
     FP Restitution;
     FP RestitutionThreshold;
+    ContactEdge NodeA;  // in body A's contact edges
     FP TangentSpeed;
-    FP Toi;
-    int ToiCount = 0;
+    int ArrayIndex = -1;  // in ContactManager::Contacts, -1 while in a pool
+    alignas(64) ContactEdge NodeB;  // in body B's contact edges, on a line of its own
 
     void Initialize(Fixture* fixtureA, int indexA, Fixture* fixtureB, int indexB);
     // Clears the record for its next use; node and edges stay attached.
@@ -73,6 +79,13 @@ public:
     FP GetTangentSpeed() const { return TangentSpeed; }
     void SetTangentSpeed(FP value) { TangentSpeed = value; }
 
+    // Starts loading the cache lines that the contact solver's setup reads:
+    // the fixtures, the manifold and the material. No effect on any value.
+    void PrefetchSolverLines() const {
+        const auto* bytes = reinterpret_cast<const char*>(this);
+        for (int line = 0; line < 5; ++line) __builtin_prefetch(bytes + 64 * line);
+    }
+
     void FlagForFiltering();
     void SetFlag(ContactFlag flag);
     void UnsetFlag(ContactFlag flag);
@@ -97,5 +110,15 @@ private:
 };
 
 PHYSICS_FLAG_ENUM(Contact::ContactFlag);
+
+// Inline: the step's list walks test and change flags of every contact.
+inline bool Contact::IsTouching() const { return EnumExtensions::HasSetFlag(Flags, ContactFlag::TouchingFlag); }
+inline bool Contact::IsEnabled() const { return EnumExtensions::HasSetFlag(Flags, ContactFlag::EnabledFlag); }
+inline void Contact::SetEnabled(bool flag) {
+    if (flag) Flags |= ContactFlag::EnabledFlag; else Flags &= ~ContactFlag::EnabledFlag;
+}
+inline void Contact::FlagForFiltering() { Flags |= ContactFlag::FilterFlag; }
+inline void Contact::SetFlag(ContactFlag flag) { Flags |= flag; }
+inline void Contact::UnsetFlag(ContactFlag flag) { Flags &= ~flag; }
 
 } // namespace physics

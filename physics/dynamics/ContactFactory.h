@@ -1,4 +1,7 @@
 #pragma once
+#include <type_traits>
+#include <typeinfo>
+
 #include "physics/dynamics/Contact.h"
 #include "physics/dynamics/ContactPool.h"
 #include "physics/dynamics/IContactFactory.h"
@@ -10,6 +13,8 @@ namespace physics {
 // the chain kinds keep the child indices; the others always use child 0.
 template <typename T, bool KeepsChildIndices>
 class ContactFactory final : public IContactFactory {
+    static_assert(std::is_final_v<T>, "a contact class of a factory has no subclasses");
+
 public:
     Contact* Create(Fixture* fixtureA, int indexA, Fixture* fixtureB, int indexB) override {
         T* contact = _pool.Get();
@@ -25,7 +30,8 @@ public:
 
     void Destroy(Contact* contact) override {
         if (contact == nullptr) throw corelib::ArgumentNullException("contact");
-        T* item = dynamic_cast<T*>(contact);
+        // T is final: its exact class is the only one it accepts.
+        T* item = typeid(*contact) == typeid(T) ? static_cast<T*>(contact) : nullptr;
         if (item == nullptr) throw corelib::InvalidCastException("The contact is not of this factory's class.");
         _pool.Return(item);
     }

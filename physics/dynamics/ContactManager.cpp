@@ -1,5 +1,6 @@
 #include "physics/dynamics/ContactManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "physics/collision/BroadPhase.h"
@@ -93,6 +94,18 @@ std::string ShapeTypeName(ShapeType type) {
     return std::to_string(static_cast<int>(type));
 }
 
+// Whether the pair may tunnel in a way the continuous phase resolves: no
+// sensor, and a bullet or a body that is not dynamic on one side.
+bool CanProduceToiEvent(const Contact& c) {
+    if (c.FixtureA->IsSensor() || c.FixtureB->IsSensor()) return false;
+    const auto tunnels = [](const Body* b) { return b->IsBullet() || b->BodyType() != BodyType::DynamicBody; };
+    return tunnels(c.FixtureA->Body()) || tunnels(c.FixtureB->Body());
+}
+
+void Unlink(corelib::LinkedList<Contact>& list, corelib::LinkedListNode<Contact>& node) {
+    if (node.List() == &list) list.Remove(node);
+}
+
 } // namespace
 
 DefaultContactFilter& ContactManager::SharedDefaultFilter() {
@@ -139,14 +152,26 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
 
     if (bodyA == bodyB) return;
 
-    for (auto* node = bodyB->ContactEdges.First(); node != nullptr; node = node->Next()) {
-        const Contact* c = node->Value()->Contact;
+    // Whether the pair has its contact already: either body's edges tell, and
+    // the shorter list is the quicker walk (the ground's may be very long).
+    // An edge to another body cannot be the pair's, and says so without a
+    // look at its contact.
+    const bool walkA = bodyA->ContactEdges.Count() < bodyB->ContactEdges.Count();
+    const Body* walked = walkA ? bodyA : bodyB;
+    const Body* other = walkA ? bodyB : bodyA;
+    for (auto* node = walked->ContactEdges.First(); node != nullptr; node = node->Next()) {
+        const ContactEdge* edge = node->Value();
+        if (edge->Other != other) continue;
+        const Contact* c = edge->Contact;
         const Fixture* fA = c->FixtureA;
         const Fixture* fB = c->FixtureB;
-        const int iA = c->ChildIndexA;
-        const int iB = c->ChildIndexB;
-        if (fA == fixtureA && fB == fixtureB && iA == indexA && iB == indexB) return;
-        if (fA == fixtureB && fB == fixtureA && iA == indexB && iB == indexA) return;
+        // The child indices lie on another line of the contact: read only
+        // for the contact of the same two fixtures.
+        if (fA == fixtureA && fB == fixtureB) {
+            if (c->ChildIndexA == indexA && c->ChildIndexB == indexB) return;
+        } else if (fA == fixtureB && fB == fixtureA) {
+            if (c->ChildIndexA == indexB && c->ChildIndexB == indexA) return;
+        }
     }
 
     if (!bodyB->ShouldCollide(bodyA)) return;
@@ -155,11 +180,17 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
     // pair, so that one such pair cannot cut the rest of the pair search short.
     if (GetRegister(fixtureA->ShapeType(), fixtureB->ShapeType()).Factory == nullptr) return;
 
+    // Room first, so that nothing can fail once the contact is made.
+    if (_contacts.size() == _contacts.capacity()) _contacts.reserve(std::max<std::size_t>(64, 2 * _contacts.size()));
     Contact* c = CreateContact(fixtureA, indexA, fixtureB, indexB);
+    c->ArrayIndex = static_cast<int>(_contacts.size());
+    _contacts.push_back(c);
 
     Body* a = c->FixtureA->Body();
     Body* b = c->FixtureB->Body();
     _contactList.AddFirst(c->Node);
+    // The newest contact heads both lists, so the candidates keep list order.
+    if (!_toiCandidatesStale && CanProduceToiEvent(*c)) _toiCandidates.AddFirst(c->ToiNode);
     c->NodeA.Contact = c;
     c->NodeA.Other = b;
     a->ContactEdges.AddFirst(c->NodeA.Node);
@@ -185,6 +216,9 @@ void ContactManager::Collide() {
     while (node != nullptr) {
         Contact* c = node->Value();
         node = node->Next();
+        // The next contact's lines load while this one is updated: the
+        // list's order says nothing about where its contacts lie.
+        if (node != nullptr) node->Value()->PrefetchSolverLines();
 
         Fixture* fixtureA = c->FixtureA;
         Fixture* fixtureB = c->FixtureB;
@@ -220,6 +254,20 @@ void ContactManager::Collide() {
     }
 }
 
+const corelib::LinkedList<Contact>& ContactManager::ToiCandidates() {
+    if (_toiCandidatesStale) {
+        _toiCandidates.Clear();
+        for (auto* node = _contactList.First(); node != nullptr; node = node->Next()) {
+            Contact* c = node->Value();
+            if (CanProduceToiEvent(*c) || EnumExtensions::HasSetFlag(c->Flags, Contact::ContactFlag::ToiFlag)) {
+                _toiCandidates.AddLast(c->ToiNode);
+            }
+        }
+        _toiCandidatesStale = false;
+    }
+    return _toiCandidates;
+}
+
 void ContactManager::Destroy(Contact* c) {
     if (c == nullptr) throw corelib::ArgumentNullException("c");
     if (c->Node.List() != &_contactList) {
@@ -247,6 +295,8 @@ void ContactManager::Destroy(Contact* c) {
     Fixture* fixtureA = c->FixtureA;
     Fixture* fixtureB = c->FixtureB;
     _contactList.Remove(c->Node);
+    Unlink(_toiCandidates, c->ToiNode);
+    RemoveFromArray(c);
     fixtureA->Body()->ContactEdges.Remove(c->NodeA.Node);
     fixtureB->Body()->ContactEdges.Remove(c->NodeB.Node);
     DestroyContact(c);
@@ -262,10 +312,22 @@ void ContactManager::DestroyContact(Contact* contact) {
     ReturnContact(contact);
 }
 
+void ContactManager::RemoveFromArray(Contact* c) {
+    const auto index = static_cast<std::size_t>(c->ArrayIndex);
+    Contact* last = _contacts.back();
+    _contacts[index] = last;
+    last->ArrayIndex = c->ArrayIndex;
+    _contacts.pop_back();
+    c->ArrayIndex = -1;
+}
+
 void ContactManager::ReleaseContacts() {
+    _contacts.clear();
     while (_contactList.First() != nullptr) {
         Contact* c = _contactList.First()->Value();
         _contactList.Remove(c->Node);
+        Unlink(_toiCandidates, c->ToiNode);
+        c->ArrayIndex = -1;
         if (auto* list = c->NodeA.Node.List()) list->Remove(c->NodeA.Node);
         if (auto* list = c->NodeB.Node.List()) list->Remove(c->NodeB.Node);
         ReturnContact(c);

@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "physics/collision/IAddPairCallback.h"
 #include "physics/collision/ShapeType.h"
@@ -34,6 +36,9 @@ public:
     // Newest first.
     const corelib::LinkedList<Contact>& ContactList() const { return _contactList; }
     int ContactCount() const { return _contactList.Count(); }
+    // The same contacts in no set order, for the passes that do the same to
+    // every contact: they walk an array instead of chasing list nodes.
+    std::span<Contact* const> Contacts() const { return _contacts; }
 
     IContactFilter* ContactFilter() const { return _contactFilter; }
     // Null lets every pair through the filter test.
@@ -45,6 +50,15 @@ public:
     void AddPairCallback(void* proxyUserDataA, void* proxyUserDataB) override;
     // The narrow phase, once per step.
     void Collide();
+
+    // The contacts the time-of-impact search visits, in contact-list order:
+    // those without a sensor that have a bullet or a body that is not dynamic,
+    // and those with a cached time of impact. A contact that stops qualifying
+    // may stay in until the next rebuild; the search tests every contact anyway.
+    const corelib::LinkedList<Contact>& ToiCandidates();
+    // A bullet flag was set or a sensor flag cleared: the candidates are
+    // gathered again from the contact list before the next search.
+    void InvalidateToiCandidates() { _toiCandidatesStale = true; }
     // End-contact callback when touching, unlink, wake, back to the pool.
     void Destroy(Contact* c);
 
@@ -64,10 +78,15 @@ private:
     static void ReturnContact(Contact* contact);
     // Unlinks every contact and returns it to its pool; no callback.
     void ReleaseContacts();
+    // Out of the array of contacts, the last one taking its place.
+    void RemoveFromArray(Contact* c);
 
     std::unique_ptr<physics::BroadPhase> _broadPhase;
     IContactFilter* _contactFilter = nullptr;
     corelib::LinkedList<Contact> _contactList;
+    std::vector<Contact*> _contacts;
+    corelib::LinkedList<Contact> _toiCandidates;
+    bool _toiCandidatesStale = false;
     IContactListener* _contactListener = nullptr;
     std::atomic<int> _disposed{0};
 };

@@ -1,5 +1,8 @@
 #include "physics/dynamics/ContactSolver.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "physics/collision/WorldManifold.h"
 #include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
@@ -24,6 +27,14 @@ FPVector2 RelativeVelocity(const FPVector2& vA, FP wA, const FPVector2& vB, FP w
 }
 
 FP InverseOrZero(FP k) { return k > FP::Zero ? FP::One / k : FP::Zero; }
+
+// Clears the first count records in one pass: the constraint records are plain
+// values whose cleared state is all zero bytes.
+template <typename T>
+void ClearRecords(std::span<T> records, int count) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memset(static_cast<void*>(records.data()), 0, sizeof(T) * static_cast<std::size_t>(count));
+}
 
 // Whether the two points' block is well conditioned: k11² < 1000 · det, in
 // unrounded products. The rounded squares of a heavy body's entries (a few
@@ -74,12 +85,43 @@ struct PairVelocities {
     }
 };
 
+// One point's friction row. The rows are inlined into the loop so that the
+// pair's velocities stay in registers across them.
+[[gnu::always_inline]] inline void SolveFriction(const ContactVelocityConstraint& vc, VelocityConstraintPoint& vcp,
+                                                 PairVelocities& v) {
+    const FPVector2 t(vc.Normal.Y, -vc.Normal.X);
+    const FPVector2 dv = v.Relative(vcp.Ra, vcp.Rb);
+    // Rounded: with the library's product every step's friction impulse
+    // came out up to a raw unit toward -t, and a column of boxes slid
+    // and leaned steadily toward -x.
+    FP lambda = MathUtils::MulRound(
+        vcp.TangentMass, vc.TangentSpeed - MathUtils::MulRound(dv.X, t.X) - MathUtils::MulRound(dv.Y, t.Y));
+    // Rounded: a light body's normal impulse is a few hundred raw units,
+    // and a bound always rounded down made its friction weaker than Coulomb's.
+    const FP maxFriction = MathUtils::MulRound(vc.Friction, vcp.NormalImpulse);
+    const FP newImpulse = MathUtils::Clamp(vcp.TangentImpulse + lambda, -maxFriction, maxFriction);
+    lambda = newImpulse - vcp.TangentImpulse;
+    vcp.TangentImpulse = newImpulse;
+    v.Apply(vc, MathUtils::MulRound(t, lambda), vcp.Ra, vcp.Rb);
+}
+
+// The normal row of a one-point constraint.
+[[gnu::always_inline]] inline void SolveNormal(const ContactVelocityConstraint& vc, VelocityConstraintPoint& vcp,
+                                               PairVelocities& v) {
+    const FP vn = FPVector2::Dot(v.Relative(vcp.Ra, vcp.Rb), vc.Normal);
+    FP lambda = (-vcp.NormalMass) * (vn - vcp.VelocityBias);
+    const FP newImpulse = FPMath::Max(vcp.NormalImpulse + lambda, FP::Zero);
+    lambda = newImpulse - vcp.NormalImpulse;
+    vcp.NormalImpulse = newImpulse;
+    v.Apply(vc, MathUtils::MulRound(vc.Normal, lambda), vcp.Ra, vcp.Rb);
+}
+
 // Two-point normal constraint: finds the first of the four cases (both, only
 // the first, only the second, neither point pushing) whose solution is
 // admissible and applies it; with none, nothing changes this iteration.
-void SolveBlock(ContactVelocityConstraint& vc, PairVelocities& v) {
-    VelocityConstraintPoint& cp1 = vc.Points[0];
-    VelocityConstraintPoint& cp2 = vc.Points[1];
+[[gnu::always_inline]] inline void SolveBlock(ContactVelocityConstraint& vc, PairVelocities& v) {
+    VelocityConstraintPoint& cp1 = vc.Points.Value0;
+    VelocityConstraintPoint& cp2 = vc.Points.Value1;
     const FPVector2 n = vc.Normal;
     const FPVector2 a(cp1.NormalImpulse, cp2.NormalImpulse);
     FP vn1 = FPVector2::Dot(v.Relative(cp1.Ra, cp1.Rb), n);
@@ -142,6 +184,8 @@ void ContactSolver::Setup(const ContactSolverDef& def) {
     const FP dtRatio = def.Step.DtRatio;
 
     for (int i = 0; i < _contactCount; ++i) {
+        // The island's contacts lie all over the heap: load those two ahead.
+        if (i + 2 < _contactCount) _contacts[At(i + 2)]->PrefetchSolverLines();
         Contact* contact = _contacts[At(i)];
         Fixture* fixtureA = contact->FixtureA;
         Fixture* fixtureB = contact->FixtureB;
@@ -209,6 +253,7 @@ void ContactSolver::InitializeVelocityConstraints() {
     for (int i = 0; i < _contactCount; ++i) {
         ContactVelocityConstraint& vc = VelocityConstraints[At(i)];
         const ContactPositionConstraint& pc = PositionConstraints[At(i)];
+        PrefetchRotations(i + 2);
         const FP mA = vc.InvMassA, mB = vc.InvMassB, iA = vc.InvIa, iB = vc.InvIb;
         const Manifold& m = _contacts[At(vc.ContactIndex)]->Manifold;
 
@@ -293,37 +338,18 @@ void ContactSolver::SolveVelocityConstraints() {
     for (int i = 0; i < _contactCount; ++i) {
         ContactVelocityConstraint& vc = VelocityConstraints[At(i)];
         PairVelocities v = PairVelocities::Load(_velocities, vc);
-        const FPVector2 n = vc.Normal;
-        const FPVector2 t(n.Y, -n.X);
-        const FP friction = vc.Friction;
-
         // Friction first: its bound depends on the current normal impulse.
-        for (int j = 0; j < vc.PointCount; ++j) {
-            VelocityConstraintPoint& vcp = vc.Points[j];
-            const FPVector2 dv = v.Relative(vcp.Ra, vcp.Rb);
-            // Rounded: with the library's product every step's friction impulse
-            // came out up to a raw unit toward -t, and a column of boxes slid
-            // and leaned steadily toward -x.
-            FP lambda = MathUtils::MulRound(
-                vcp.TangentMass, vc.TangentSpeed - MathUtils::MulRound(dv.X, t.X) - MathUtils::MulRound(dv.Y, t.Y));
-            // Rounded: a light body's normal impulse is a few hundred raw units,
-            // and a bound always rounded down made its friction weaker than Coulomb's.
-            const FP maxFriction = MathUtils::MulRound(friction, vcp.NormalImpulse);
-            const FP newImpulse = MathUtils::Clamp(vcp.TangentImpulse + lambda, -maxFriction, maxFriction);
-            lambda = newImpulse - vcp.TangentImpulse;
-            vcp.TangentImpulse = newImpulse;
-            v.Apply(vc, MathUtils::MulRound(t, lambda), vcp.Ra, vcp.Rb);
-        }
-
+        // The points are named, not indexed: a touching constraint has one
+        // or two, and the block solver takes the pair.
         if (vc.PointCount == 1) {
-            VelocityConstraintPoint& vcp = vc.Points[0];
-            const FP vn = FPVector2::Dot(v.Relative(vcp.Ra, vcp.Rb), n);
-            FP lambda = (-vcp.NormalMass) * (vn - vcp.VelocityBias);
-            const FP newImpulse = FPMath::Max(vcp.NormalImpulse + lambda, FP::Zero);
-            lambda = newImpulse - vcp.NormalImpulse;
-            vcp.NormalImpulse = newImpulse;
-            v.Apply(vc, MathUtils::MulRound(n, lambda), vcp.Ra, vcp.Rb);
+            SolveFriction(vc, vc.Points.Value0, v);
+            SolveNormal(vc, vc.Points.Value0, v);
+        } else if (vc.PointCount == 2) {
+            SolveFriction(vc, vc.Points.Value0, v);
+            SolveFriction(vc, vc.Points.Value1, v);
+            SolveBlock(vc, v);
         } else {
+            for (int j = 0; j < vc.PointCount; ++j) SolveFriction(vc, vc.Points[j], v);
             SolveBlock(vc, v);
         }
         v.Store(_velocities, vc);
@@ -355,6 +381,7 @@ bool ContactSolver::SolvePositions(bool toi, int toiIndexA, int toiIndexB) {
 
     for (int i = 0; i < _contactCount; ++i) {
         const ContactPositionConstraint& pc = PositionConstraints[At(i)];
+        PrefetchRotations(i + 2);
         FP mA = pc.InvMassA, iA = pc.InvIa, mB = pc.InvMassB, iB = pc.InvIb;
         if (toi) {
             if (pc.IndexA != toiIndexA && pc.IndexA != toiIndexB) mA = iA = FP::Zero;
@@ -365,28 +392,38 @@ bool ContactSolver::SolvePositions(bool toi, int toiIndexA, int toiIndexB) {
         FPVector2 cB = _positions[At(pc.IndexB)].Center;
         FP aB = _positions[At(pc.IndexB)].Angle;
 
+        // The transforms follow the positions; a point that moves nothing
+        // leaves them as they are for the next point.
+        Transform xfA, xfB;
+        bool moved = true;
         for (int j = 0; j < pc.PointCount; ++j) {
-            Transform xfA, xfB;
-            xfA.Rotation.Set(aA);
-            xfB.Rotation.Set(aB);
-            xfA.Position = cA - MathUtils::Mul(xfA.Rotation, pc.LocalCenterA);
-            xfB.Position = cB - MathUtils::Mul(xfB.Rotation, pc.LocalCenterB);
+            if (moved) {
+                xfA.Rotation.Set(aA);
+                xfB.Rotation.Set(aB);
+                xfA.Position = cA - MathUtils::Mul(xfA.Rotation, pc.LocalCenterA);
+                xfB.Position = cB - MathUtils::Mul(xfB.Rotation, pc.LocalCenterB);
+            }
 
             PositionSolverManifold psm;
             psm.Initialize(pc, xfA, xfB, j);
             const FPVector2 normal = psm.Normal;
             const FPVector2 point = psm.Point;
             const FP separation = psm.Separation;
-            const FPVector2 rA = point - cA;
-            const FPVector2 rB = point - cB;
 
             minSeparation = FPMath::Min(minSeparation, separation);
             const FP C = MathUtils::Clamp(baumgarte * (separation + Settings::LinearSlop),
                                           -Settings::MaxLinearCorrection, FP::Zero);
+            // No correction or no impulse: every product below is 0 and
+            // the positions stay exactly as they are.
+            moved = false;
+            if (C == FP::Zero) continue;
+            const FPVector2 rA = point - cA;
+            const FPVector2 rB = point - cB;
             const FP rnA = MathUtils::Cross(rA, normal);
             const FP rnB = MathUtils::Cross(rB, normal);
             const FP K = mA + mB + ((rnA * iA) * rnA) + ((rnB * iB) * rnB);
             const FP impulse = K > FP::Zero ? (-C) / K : FP::Zero;
+            if (impulse == FP::Zero) continue;
             // Rounded like the velocity impulses, for the same reason.
             const FPVector2 P = MathUtils::MulRound(normal, impulse);
 
@@ -394,6 +431,7 @@ bool ContactSolver::SolvePositions(bool toi, int toiIndexA, int toiIndexB) {
             aA = aA - MathUtils::MulRound(MathUtils::CrossRound(rA, P), iA);
             cB = cB + MathUtils::MulRound(P, mB);
             aB = aB + MathUtils::MulRound(MathUtils::CrossRound(rB, P), iB);
+            moved = true;
         }
         _positions[At(pc.IndexA)] = Position{cA, aA};
         _positions[At(pc.IndexB)] = Position{cB, aB};
@@ -408,10 +446,8 @@ void ContactSolver::Reset() {
     if (PositionConstraints.data() == nullptr || VelocityConstraints.data() == nullptr) {
         throw corelib::InvalidOperationException("The contact solver holds no constraints.");
     }
-    for (int i = 0; i < _contactCount; ++i) {
-        PositionConstraints[At(i)] = ContactPositionConstraint{};
-        VelocityConstraints[At(i)] = ContactVelocityConstraint{};
-    }
+    ClearRecords(PositionConstraints, _contactCount);
+    ClearRecords(VelocityConstraints, _contactCount);
     corelib::ArrayPool<ContactPositionConstraint>::Shared().Return(PositionConstraints, false);
     PositionConstraints = {};
     corelib::ArrayPool<ContactVelocityConstraint>::Shared().Return(VelocityConstraints, false);

@@ -33,6 +33,14 @@ public:
 
 private:
     bool SolvePositions(bool toi, int toiIndexA, int toiIndexB);
+    // The rotations of a constraint's bodies are table reads at angles spread
+    // over the whole table: the loops fetch those of a constraint ahead.
+    void PrefetchRotations(int index) const {
+        if (index >= _contactCount) return;
+        const ContactPositionConstraint& pc = PositionConstraints[static_cast<std::size_t>(index)];
+        FPMath::PrefetchSinCos(_positions[static_cast<std::size_t>(pc.IndexA)].Angle);
+        FPMath::PrefetchSinCos(_positions[static_cast<std::size_t>(pc.IndexB)].Angle);
+    }
 
     int _contactCount = 0;
     std::span<Contact*> _contacts;

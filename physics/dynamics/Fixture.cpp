@@ -51,6 +51,10 @@ void Fixture::SetIsSensor(bool value) {
     if (value == _isSensor) return;
     if (_body != nullptr) _body->SetIsAwake(true);
     _isSensor = value;
+    // The fixture's contacts may now produce time-of-impact events.
+    if (!value && _body != nullptr && _body->World() != nullptr && _body->World()->ContactManager() != nullptr) {
+        _body->World()->ContactManager()->InvalidateToiCandidates();
+    }
 }
 
 physics::ShapeType Fixture::ShapeType() const {

@@ -42,6 +42,19 @@ void ReturnToPool(std::span<T>& array) {
     array = {};
 }
 
+// 1 / (1 + damping × h); without damping the quotient is exactly 1, which
+// saves the division for the common undamped body.
+FP DampingFactor(FP dampingTimesH) {
+    return dampingTimesH == FP::Zero ? FP::One : FP::One / (FP::One + dampingTimesH);
+}
+
+// The island's bodies lie all over the heap: the loops over them load the
+// record of the body two ahead while they work on one.
+void PrefetchBody(const Body* body) {
+    const auto* bytes = reinterpret_cast<const char*>(body);
+    for (std::size_t offset = 0; offset < sizeof(Body); offset += 64) __builtin_prefetch(bytes + offset);
+}
+
 float ElapsedWholeMilliseconds(const corelib::Stopwatch& watch) {
     return static_cast<float>(static_cast<long long>(watch.ElapsedMilliseconds()));
 }
@@ -70,28 +83,6 @@ void Island::Setup(int bodyCapacity, int contactCapacity, int jointCapacity, ICo
     Velocities = corelib::ArrayPool<Velocity>::Shared().Rent(bodyCapacity);
     Contacts = corelib::ArrayPool<Contact*>::Shared().Rent(contactCapacity);
     Joints = corelib::ArrayPool<joints::Joint*>::Shared().Rent(jointCapacity);
-}
-
-void Island::Clear() {
-    BodyCount = 0;
-    ContactCount = 0;
-    JointCount = 0;
-}
-
-void Island::Add(Body* body) {
-    body->IslandIndex = BodyCount;
-    Bodies[At(BodyCount)] = body;
-    ++BodyCount;
-}
-
-void Island::Add(Contact* contact) {
-    Contacts[At(ContactCount)] = contact;
-    ++ContactCount;
-}
-
-void Island::Add(joints::Joint* joint) {
-    Joints[At(JointCount)] = joint;
-    ++JointCount;
 }
 
 // Integrates body i's solver position over h, clamping the translation to
@@ -143,6 +134,7 @@ void Island::Solve(Profile& profile, const TimeStep& step, const FPVector2& grav
 
     // Integrate velocities.
     for (int i = 0; i < BodyCount; ++i) {
+        if (i + 2 < BodyCount) PrefetchBody(Bodies[At(i + 2)]);
         Body* b = Bodies[At(i)];
         const FPVector2 c = b->Sweep.C;
         const FP a = b->Sweep.A;
@@ -165,10 +157,10 @@ void Island::Solve(Profile& profile, const TimeStep& step, const FPVector2& grav
             }
             w = w + ((b->InverseInertia * h) * b->Torque);
 
-            const FP d = FP::One / (FP::One + (b->LinearDamping() * h));
+            const FP d = DampingFactor(b->LinearDamping() * h);
             v.X = d * v.X;
             v.Y = d * v.Y;
-            const FP e = FP::One / (FP::One + (b->AngularDamping() * h));
+            const FP e = DampingFactor(b->AngularDamping() * h);
             w = e * w;
         }
         Positions[At(i)] = Position{c, a};
@@ -211,6 +203,10 @@ void Island::Solve(Profile& profile, const TimeStep& step, const FPVector2& grav
     }
 
     for (int i = 0; i < BodyCount; ++i) {
+        if (i + 2 < BodyCount) {
+            PrefetchBody(Bodies[At(i + 2)]);
+            FPMath::PrefetchSinCos(Positions[At(i + 2)].Angle);
+        }
         Body* body = Bodies[At(i)];
         body->Sweep.C = Positions[At(i)].Center;
         body->Sweep.A = Positions[At(i)].Angle;

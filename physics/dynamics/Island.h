@@ -7,6 +7,7 @@
 #include "physics/common/Profile.h"
 #include "physics/common/TimeStep.h"
 #include "physics/common/Velocity.h"
+#include "physics/dynamics/Body.h"
 #include "physics/dynamics/ContactSolver.h"
 #include "platform/corelib/Stopwatch.h"
 
@@ -38,10 +39,15 @@ public:
     std::span<Velocity> Velocities;
 
     void Setup(int bodyCapacity, int contactCapacity, int jointCapacity, IContactListener* contactListener);
-    void Clear();
+    void Clear() {
+        BodyCount = 0;
+        ContactCount = 0;
+        JointCount = 0;
+    }
+    // Inline: the island searches add every body and contact they reach.
     void Add(Body* body);
-    void Add(Contact* contact);
-    void Add(joints::Joint* joint);
+    void Add(Contact* contact) { Contacts[static_cast<std::size_t>(ContactCount++)] = contact; }
+    void Add(joints::Joint* joint) { Joints[static_cast<std::size_t>(JointCount++)] = joint; }
     void Solve(Profile& profile, const TimeStep& step, const FPVector2& gravity, bool allowSleep);
     // Solves the rest of a step after a time of impact; only the two bodies of
     // the impact (island indices toiIndexA, toiIndexB) move in the position
@@ -58,5 +64,10 @@ private:
     ContactSolver _solveToiContactSolver;
     corelib::Stopwatch _solveTimer;
 };
+
+inline void Island::Add(Body* body) {
+    body->IslandIndex = BodyCount;
+    Bodies[static_cast<std::size_t>(BodyCount++)] = body;
+}
 
 } // namespace physics

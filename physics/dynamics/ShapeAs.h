@@ -8,7 +8,7 @@ namespace physics {
 // invalid-cast error.
 template <typename TShape>
 const TShape& ShapeAs(const Fixture* fixture) {
-    const auto* shape = dynamic_cast<const TShape*>(fixture->Shape());
+    const auto* shape = ShapeCast<TShape>(fixture->Shape());
     if (shape == nullptr) throw corelib::InvalidCastException("The fixture's shape is not of the expected class.");
     return *shape;
 }

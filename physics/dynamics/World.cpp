@@ -1,5 +1,7 @@
 #include "physics/dynamics/World.h"
 
+#include <algorithm>
+
 #include "physics/collision/BroadPhase.h"
 #include "physics/dynamics/Body.h"
 #include "physics/dynamics/Contact.h"
@@ -59,6 +61,12 @@ Body* World::CreateBody(const BodyDef& def) {
     RequireAlive();
     if (_isLocked) return nullptr;
     std::unique_ptr<Body> body(new Body(def, this));
+    // Destroyed bodies leave holes until the next step; many of them are
+    // closed here, so that the array stays within twice the body count.
+    if (_bodyHoles > 32 && 2 * _bodyHoles > _bodies.size()) CompactBodies();
+    if (_bodies.size() == _bodies.capacity()) _bodies.reserve(std::max<std::size_t>(64, 2 * _bodies.size()));
+    body->ArrayIndex = static_cast<int>(_bodies.size());
+    _bodies.push_back(body.get());
     _bodyList.AddFirst(body->Node);
     return body.release();
 }
@@ -110,8 +118,22 @@ bool World::DestroyBody(Body* body) {
 
     std::unique_ptr<Body> owned(body);
     _bodyList.Remove(body->Node);
+    _bodies[static_cast<std::size_t>(body->ArrayIndex)] = nullptr;
+    ++_bodyHoles;
     body->Dispose();
     return true;
+}
+
+void World::CompactBodies() {
+    if (_bodyHoles == 0) return;
+    std::size_t kept = 0;
+    for (Body* body : _bodies) {
+        if (body == nullptr) continue;
+        body->ArrayIndex = static_cast<int>(kept);
+        _bodies[kept++] = body;
+    }
+    _bodies.resize(kept);
+    _bodyHoles = 0;
 }
 
 joints::Joint* World::CreateJoint(const joints::JointDef* def) {
@@ -244,6 +266,8 @@ void World::DisposeCore() {
         joint->EdgeA.Dispose();
         joint->EdgeB.Dispose();
     }
+    _bodies.clear();
+    _bodyHoles = 0;
     while (_bodyList.First() != nullptr) {
         std::unique_ptr<Body> body(_bodyList.First()->Value());
         _bodyList.Remove(body->Node);

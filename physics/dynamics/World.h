@@ -203,8 +203,12 @@ private:
     void RequireAlive() const;
     // Unlinks and frees a joint; no lock or ownership test.
     void DestroyJointCore(joints::Joint* joint);
+    // Closes the holes of destroyed bodies in _bodies, keeping the order.
+    void CompactBodies();
     // The island phase of a step.
     void Solve(const TimeStep& step);
+    // Copies every body's contact edges, in edge-list order, into _adjacency.
+    void GatherContactEdges();
     // The continuous phase of a step.
     void SolveTOI(const TimeStep& step);
 
@@ -216,6 +220,14 @@ private:
     corelib::Stopwatch _timer;
     corelib::Stopwatch _solveTimer;
     std::vector<Body*> _solveStack;
+    // The island search's copy of the contact edges: body i's (in _bodies)
+    // are entries _adjacencyStart[i] to _adjacencyStart[i + 1] - 1.
+    struct AdjacentContact {
+        physics::Contact* Contact;
+        Body* Other;
+    };
+    std::vector<AdjacentContact> _adjacency;
+    std::vector<int> _adjacencyStart;
     Island _solveIsland;
     Island _solveToiIsland;
     TreeQueryCallback _treeQueryCallback;
@@ -231,6 +243,12 @@ private:
     IDestructionListener* _destructionListener = nullptr;
     std::unique_ptr<physics::ContactManager> _contactManager;
     corelib::LinkedList<Body> _bodyList;
+    // The same bodies oldest first, that is the body list read backwards, so
+    // that the step's passes walk an array instead of chasing list nodes. A
+    // destroyed body leaves a null until CompactBodies, which every step
+    // calls before its passes.
+    std::vector<Body*> _bodies;
+    std::size_t _bodyHoles = 0;
     corelib::LinkedList<joints::Joint> _jointList;
     std::atomic<int> _disposed{0};
 };

@@ -1,4 +1,6 @@
 // The world's step: pending pairs, narrow phase, island building and solving.
+#include <algorithm>
+
 #include "physics/collision/BroadPhase.h"
 #include "physics/dynamics/Body.h"
 #include "physics/dynamics/Contact.h"
@@ -46,8 +48,9 @@ void World::SetAllowSleep(bool value) {
 }
 
 void World::ClearForces() {
-    for (auto* node = _bodyList.First(); node != nullptr; node = node->Next()) {
-        Body* body = node->Value();
+    // Each body alike: the order does not matter.
+    for (Body* body : _bodies) {
+        if (body == nullptr) continue;
         body->Force = FPVector2::Zero;
         body->Torque = FP::Zero;
     }
@@ -62,6 +65,7 @@ void World::Step(FP timeStep, int velocityIterations, int positionIterations) {
     }
     ThrowIfTraversing();
     _stepTimer.Restart();
+    CompactBodies();
 
     if (HasNewContacts) {
         FindNewContacts();
@@ -100,6 +104,42 @@ void World::Step(FP timeStep, int velocityIterations, int positionIterations) {
     Profile.Step = WholeMilliseconds(_stepTimer);
 }
 
+void World::GatherContactEdges() {
+    const std::size_t bodyCount = _bodies.size();
+    _adjacencyStart.resize(bodyCount + 1);
+    int total = 0;
+    for (std::size_t i = 0; i < bodyCount; ++i) {
+        _adjacencyStart[i] = total;
+        total += _bodies[i]->ContactEdges.Count();
+    }
+    _adjacencyStart[bodyCount] = total;
+    _adjacency.resize(static_cast<std::size_t>(total));
+
+    // The edges of a body are a chain of nodes spread over the heap, each
+    // found only once the one before has been loaded: walking several
+    // bodies' chains in turn keeps that many loads on their way at once.
+    constexpr std::size_t lanes = 8;
+    for (std::size_t first = 0; first < bodyCount; first += lanes) {
+        const std::size_t count = std::min(lanes, bodyCount - first);
+        corelib::LinkedListNode<ContactEdge>* nodes[lanes];
+        std::size_t next[lanes];
+        for (std::size_t j = 0; j < count; ++j) {
+            nodes[j] = _bodies[first + j]->ContactEdges.First();
+            next[j] = static_cast<std::size_t>(_adjacencyStart[first + j]);
+        }
+        for (bool walking = true; walking;) {
+            walking = false;
+            for (std::size_t j = 0; j < count; ++j) {
+                if (nodes[j] == nullptr) continue;
+                const ContactEdge* edge = nodes[j]->Value();
+                _adjacency[next[j]++] = {edge->Contact, edge->Other};
+                nodes[j] = nodes[j]->Next();
+                walking = true;
+            }
+        }
+    }
+}
+
 void World::Solve(const TimeStep& step) {
     Profile.SolveInit = 0;
     Profile.SolveVelocity = 0;
@@ -114,18 +154,17 @@ void World::Solve(const TimeStep& step) {
     _solveIsland.Setup(BodyCount(), _contactManager->ContactCount(), JointCount(),
                        _contactManager->ContactListener());
 
-    for (auto* node = _bodyList.First(); node != nullptr; node = node->Next()) {
-        node->Value()->UnsetFlag(BodyFlags::Island);
-    }
-    for (auto* node = _contactManager->ContactList().First(); node != nullptr; node = node->Next()) {
-        node->Value()->UnsetFlag(Contact::ContactFlag::IslandFlag);
-    }
+    // Each body and contact alike: the order does not matter.
+    for (Body* b : _bodies) b->UnsetFlag(BodyFlags::Island);
+    for (Contact* c : _contactManager->Contacts()) c->UnsetFlag(Contact::ContactFlag::IslandFlag);
     for (auto* node = _jointList.First(); node != nullptr; node = node->Next()) node->Value()->IslandFlag = false;
 
+    GatherContactEdges();
     _solveStack.clear();
-    for (auto* seedNode = _bodyList.First(); seedNode != nullptr;) {
-        Body* seed = seedNode->Value();
-        seedNode = seedNode->Next();
+    // Seeds in body-list order, newest first.
+    for (std::size_t s = _bodies.size(); s-- > 0;) {
+        if (s >= 4) __builtin_prefetch(_bodies[s - 4]);
+        Body* seed = _bodies[s];
         if (EnumExtensions::HasSetFlag(seed->Flags, BodyFlags::Island) || !seed->IsAwake() || !seed->IsEnabled() ||
             IsStatic(seed)) {
             continue;
@@ -143,16 +182,19 @@ void World::Solve(const TimeStep& step) {
             if (IsStatic(b)) continue;
             b->SetFlag(BodyFlags::IsAwake);
 
-            for (auto* edgeNode = b->ContactEdges.First(); edgeNode != nullptr; edgeNode = edgeNode->Next()) {
-                ContactEdge* edge = edgeNode->Value();
-                Contact* contact = edge->Contact;
+            const auto edgesBegin = static_cast<std::size_t>(_adjacencyStart[static_cast<std::size_t>(b->ArrayIndex)]);
+            const auto edgesEnd = static_cast<std::size_t>(_adjacencyStart[static_cast<std::size_t>(b->ArrayIndex) + 1]);
+            for (std::size_t e = edgesBegin; e < edgesEnd; ++e) {
+                Contact* contact = _adjacency[e].Contact;
+                // Gone from its lists since the copy (no step call does that).
+                if (contact->Node.List() == nullptr) continue;
                 constexpr auto mask = static_cast<std::int32_t>(7);
                 constexpr auto enabledAndTouching = static_cast<std::int32_t>(6);
                 if ((static_cast<std::int32_t>(contact->Flags) & mask) != enabledAndTouching) continue;
                 if (contact->FixtureA->IsSensor() || contact->FixtureB->IsSensor()) continue;
                 _solveIsland.Add(contact);
                 contact->SetFlag(Contact::ContactFlag::IslandFlag);
-                Body* other = edge->Other;
+                Body* other = _adjacency[e].Other;
                 if (EnumExtensions::HasSetFlag(other->Flags, BodyFlags::Island)) continue;
                 _solveStack.push_back(other);
                 other->SetFlag(BodyFlags::Island);
@@ -186,8 +228,10 @@ void World::Solve(const TimeStep& step) {
     }
 
     _solveTimer.Restart();
-    for (auto* node = _bodyList.First(); node != nullptr; node = node->Next()) {
-        Body* b = node->Value();
+    // In body-list order: the order the proxies move in is the order of new pairs.
+    for (std::size_t i = _bodies.size(); i-- > 0;) {
+        if (i >= 4) __builtin_prefetch(_bodies[i - 4]);
+        Body* b = _bodies[i];
         if (EnumExtensions::HasSetFlag(b->Flags, BodyFlags::Island) && !IsStatic(b)) b->SynchronizeFixtures();
     }
     FindNewContacts();

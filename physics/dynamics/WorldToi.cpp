@@ -78,17 +78,14 @@ void World::SolveTOI(const TimeStep& step) {
 
     island.Setup(2 * Settings::MaxToiContacts, Settings::MaxToiContacts, 0, _contactManager->ContactListener());
 
-    const corelib::LinkedList<Contact>& contacts = _contactManager->ContactList();
-
-    // The caches of an unfinished (sub-stepped) phase carry over.
+    // The caches of an unfinished (sub-stepped) phase carry over. Each body
+    // and contact is reset alike, so the order of these passes does not matter.
     if (_stepComplete) {
-        for (auto* node = _bodyList.First(); node != nullptr; node = node->Next()) {
-            Body* b = node->Value();
+        for (Body* b : _bodies) {
             b->UnsetFlag(BodyFlags::Island);
             b->Sweep.Alpha0 = FP::Zero;
         }
-        for (auto* node = contacts.First(); node != nullptr; node = node->Next()) {
-            Contact* c = node->Value();
+        for (Contact* c : _contactManager->Contacts()) {
             c->ToiCount = 0;
             c->UnsetFlag(Flag::ToiFlag);
             c->UnsetFlag(Flag::IslandFlag);
@@ -99,7 +96,9 @@ void World::SolveTOI(const TimeStep& step) {
     for (;;) {
         Contact* minContact = nullptr;
         FP minAlpha = FP::One;
-        for (auto* node = contacts.First(); node != nullptr; node = node->Next()) {
+        // The candidates are the contact list less the pairs that can never
+        // produce an event, in list order, so the same contact wins.
+        for (auto* node = _contactManager->ToiCandidates().First(); node != nullptr; node = node->Next()) {
             Contact* c = node->Value();
             if (!Has(c, Flag::EnabledFlag) || c->ToiCount > Settings::MaxSubSteps) continue;
 

@@ -14,17 +14,6 @@ FP FPMath::Sqrt(FP x) {
     return FP::FromRaw(static_cast<std::int64_t>(detail::ISqrt(shifted)));
 }
 
-void FPMath::SinCos(FP angle, FP& sin, FP& cos) {
-    const auto table = SinCosTable();
-    const std::uint64_t magnitude =
-        angle.RawValue < 0 ? 0u - static_cast<std::uint64_t>(angle.RawValue) : static_cast<std::uint64_t>(angle.RawValue);
-    const std::uint64_t entry = table[magnitude % static_cast<std::uint64_t>(SinCosTableSize)];
-    const auto s = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry));
-    const auto c = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry >> 32));
-    sin = FP::FromRaw(angle.RawValue < 0 ? -static_cast<std::int64_t>(s) : s);
-    cos = FP::FromRaw(c);
-}
-
 FP FPMath::Sin(FP angle) {
     FP s, c;
     SinCos(angle, s, c);

@@ -23,9 +23,24 @@ public:
     static std::span<const std::uint64_t> SinCosTable();
 
     // Reads entry |angle| mod 411774; the sine is negated for a negative angle.
-    static void SinCos(FP angle, FP& sin, FP& cos);
+    // Inline: the solvers look up a rotation for every contact point.
+    static void SinCos(FP angle, FP& sin, FP& cos) {
+        const std::uint64_t magnitude = angle.RawValue < 0 ? 0u - static_cast<std::uint64_t>(angle.RawValue)
+                                                           : static_cast<std::uint64_t>(angle.RawValue);
+        const std::uint64_t entry = SinCosEntries()[magnitude % static_cast<std::uint64_t>(SinCosTableSize)];
+        const auto s = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry));
+        const auto c = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry >> 32));
+        sin = FP::FromRaw(angle.RawValue < 0 ? -static_cast<std::int64_t>(s) : s);
+        cos = FP::FromRaw(c);
+    }
     static FP Sin(FP angle);
     static FP Cos(FP angle);
+    // Starts loading the table entry of angle into the cache; no effect on any result.
+    static void PrefetchSinCos(FP angle) {
+        const std::uint64_t magnitude = angle.RawValue < 0 ? 0u - static_cast<std::uint64_t>(angle.RawValue)
+                                                           : static_cast<std::uint64_t>(angle.RawValue);
+        __builtin_prefetch(SinCosEntries() + magnitude % static_cast<std::uint64_t>(SinCosTableSize));
+    }
 
     // Max(a, b) is a when a > b, else b; Min(a, b) is a when a < b, else b.
     static constexpr FP Max(FP a, FP b) { return a > b ? a : b; }
@@ -54,6 +69,13 @@ public:
     // below −30, MaxValue when it is above 32; otherwise the true value rounded
     // to the nearest raw unit, MaxValue when that does not fit.
     static FP Exp(FP x);
+
+private:
+    // The table's first entry, fetched once per process.
+    static const std::uint64_t* SinCosEntries() {
+        static const std::uint64_t* const entries = SinCosTable().data();
+        return entries;
+    }
 };
 
 } // namespace fixedpoint

@@ -13,10 +13,17 @@ FP FPVector2::Distance(const FPVector2& a, const FPVector2& b) { return FPMath::
 FPVector2 FPVector2::Normalize(const FPVector2& v) {
     using detail::Int128;
     using detail::UInt128;
+    // Along an axis the root is exact and the unit vector is (±1, 0) or
+    // (0, ±1) in either branch below; polygon edges are often axis-aligned.
+    if (v.Y.RawValue == 0) {
+        if (v.X.RawValue == 0) return Zero;
+        return {v.X.RawValue > 0 ? FP::One : -FP::One, FP::Zero};
+    }
+    if (v.X.RawValue == 0) return {FP::Zero, v.Y.RawValue > 0 ? FP::One : -FP::One};
+
     const Int128 x = v.X.RawValue;
     const Int128 y = v.Y.RawValue;
     const UInt128 sum = static_cast<UInt128>(x * x) + static_cast<UInt128>(y * y);
-    if (sum == 0) return Zero;
     // With 16 extra bits of length where they fit, so the unit vector is accurate
     // to the last raw unit; otherwise (lengths beyond 2^32 units) the plain length.
     if (sum < (static_cast<UInt128>(1) << 96)) {

@@ -100,6 +100,16 @@ constexpr Int128 RoundShift(Int128 v, unsigned shift) {
 // floor(n / d) saturated to the raw range; 0 for d = 0.
 constexpr std::int64_t FloorQuotient(Int128 n, Int128 d) {
     if (d == 0) return 0;
+    // Operands that fit in 64 bits (d = -1 aside, whose quotient may not)
+    // take one hardware division instead of the library's 128-bit ones.
+    const auto fits = [](Int128 x) { return x >= INT64_MIN && x <= INT64_MAX; };
+    if (fits(n) && fits(d) && d != -1) {
+        const auto n64 = static_cast<std::int64_t>(n);
+        const auto d64 = static_cast<std::int64_t>(d);
+        std::int64_t q64 = n64 / d64;
+        if (n64 % d64 != 0 && ((n64 < 0) != (d64 < 0))) --q64;
+        return q64;
+    }
     Int128 q = n / d;
     if (n % d != 0 && ((n < 0) != (d < 0))) --q;
     constexpr Int128 largest = static_cast<Int128>(INT64_MAX);

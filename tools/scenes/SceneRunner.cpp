@@ -1,6 +1,6 @@
 // Runs a reference scene and prints its progress and final state hash, or
 // records or checks the golden per-step hashes of every reference scene.
-//   scene_runner [--scene pyramid|pile|bullets|joints|rope] [--steps N] [--size N]
+//   scene_runner [--scene pyramid|pile|bullets|joints|rope|container] [--steps N] [--size N] [--sleep on|off]
 //   scene_runner --record DIR    writes DIR/<scene>.txt for every scene
 //   scene_runner --check DIR     fails on the first step of a scene that differs
 #include <cinttypes>
@@ -18,7 +18,8 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: scene_runner [--scene pyramid|pile|bullets|joints|rope] [--steps N] [--size N]\n"
+                 "usage: scene_runner [--scene pyramid|pile|bullets|joints|rope|container] [--steps N] [--size N]\n"
+                 "                    [--sleep on|off]\n"
                  "       scene_runner --record DIR | --check DIR\n");
     return 2;
 }
@@ -55,10 +56,11 @@ int Check(const std::string& dir) {
     return failed == 0 ? 0 : 1;
 }
 
-int Run(const scenes::SceneOptions& options, int steps) {
+int Run(const scenes::SceneOptions& options, int steps, bool allowSleep) {
     scenes::SceneRun run(options);
-    const physics::World* world = run.World();
+    physics::World* world = run.World();
     if (world != nullptr) {
+        world->SetAllowSleep(allowSleep);
         std::printf("scene %s, size %d, %d bodies, %d steps at 60 Hz\n", scenes::SceneName(options.Kind),
                     options.Size, world->BodyCount(), steps);
     } else {
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
     scenes::SceneOptions options;
     int steps = 600;
     bool sizeGiven = false;
+    bool allowSleep = true;
     std::string recordDir;
     std::string checkDir;
     for (int i = 1; i < argc; ++i) {
@@ -109,6 +112,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--size") {
             if (!ParsePositive(value, options.Size)) return Usage();
             sizeGiven = true;
+        } else if (arg == "--sleep") {
+            const std::string setting = value;
+            if (setting != "on" && setting != "off") return Usage();
+            allowSleep = setting == "on";
         } else if (arg == "--record") {
             recordDir = value;
         } else if (arg == "--check") {
@@ -123,7 +130,7 @@ int main(int argc, char** argv) {
     try {
         if (!recordDir.empty()) return Record(recordDir);
         if (!checkDir.empty()) return Check(checkDir);
-        return Run(options, steps);
+        return Run(options, steps, allowSleep);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "scene_runner: %s\n", error.what());
         return 1;

@@ -65,6 +65,10 @@ bool ParseSceneKind(const std::string& text, SceneKind& kind) {
         kind = SceneKind::Rope;
         return true;
     }
+    if (text == "container") {
+        kind = SceneKind::Container;
+        return true;
+    }
     return false;
 }
 
@@ -80,6 +84,8 @@ const char* SceneName(SceneKind kind) {
             return "joints";
         case SceneKind::Rope:
             return "rope";
+        case SceneKind::Container:
+            return "container";
     }
     return "unknown";
 }
@@ -96,6 +102,8 @@ int DefaultSize(SceneKind kind) {
             return 12;
         case SceneKind::Rope:
             return 10;
+        case SceneKind::Container:
+            return 1000;
     }
     return 10;
 }
@@ -112,6 +120,8 @@ std::unique_ptr<World> BuildScene(const SceneOptions& options) {
             return BuildJoints(options.Size);
         case SceneKind::Rope:
             break;
+        case SceneKind::Container:
+            return BuildContainer(options.Size);
     }
     throw corelib::ArgumentException(std::string("The ") + SceneName(options.Kind) + " scene has no world.", "options");
 }
@@ -171,6 +181,41 @@ std::unique_ptr<World> BuildPile(int count) {
         const FP y = FP(2) + FP(row) + FP::Half;
         Body* body = MakeBody(*world, BodyType::DynamicBody, FPVector2(x, y));
         Attach(body, *shapes[i % 3], FP::One, FP::FromDecimal(0.4));
+    }
+    return world;
+}
+
+std::unique_ptr<World> BuildContainer(int count) {
+    auto world = std::make_unique<World>();
+    // 50 rows deep: 20 columns for 1,000 bodies.
+    const int columns = count >= 100 ? count / 50 : 2;
+    const int rows = (count + columns - 1) / columns;
+    const FP pitch = FP::FromDecimal(1.1);
+    const FP halfWidth = (pitch * columns) / 2 + FP::Half;
+    const FP height = pitch * rows + FP(6);
+
+    Body* ground = MakeBody(*world, BodyType::StaticBody, FPVector2::Zero);
+    const FPVector2 corners[] = {{-halfWidth, FP::Zero}, {halfWidth, FP::Zero}, {halfWidth, height}, {-halfWidth, height}};
+    EdgeShape side;
+    for (int i = 0; i < 4; ++i) {
+        side.SetTwoSided(corners[i], corners[(i + 1) % 4]);
+        Attach(ground, side, FP::Zero, FP::FromDecimal(0.6));
+    }
+
+    PolygonShape box;
+    box.SetAsBox(FP::Half, FP::Half);
+    CircleShape circle;
+    circle.Radius = FP::Half;
+    const FP x0 = -(pitch * (columns - 1)) / 2;
+    for (int i = 0; i < count; ++i) {
+        const int column = i % columns;
+        const int row = i / columns;
+        // Odd rows are shifted a quarter pitch so that the bodies do not stack in columns.
+        const FP x = x0 + pitch * column + (row % 2 == 1 ? pitch / 4 : FP::Zero);
+        const FP y = FP::One + pitch * row;
+        Body* body = MakeBody(*world, BodyType::DynamicBody, FPVector2(x, y));
+        Attach(body, i % 2 == 0 ? static_cast<const Shape&>(box) : static_cast<const Shape&>(circle), FP::One,
+               FP::FromDecimal(0.6));
     }
     return world;
 }

@@ -10,17 +10,17 @@
 
 namespace scenes {
 
-enum class SceneKind { Pyramid, Pile, Bullets, Joints, Rope };
+enum class SceneKind { Pyramid, Pile, Bullets, Joints, Rope, Container };
 
 struct SceneOptions {
     SceneKind Kind = SceneKind::Pyramid;
-    // Pyramid: rows of boxes. Pile: number of falling bodies. Bullets: number
-    // of projectiles. Joints: links of the revolute chain. Rope: particles of
-    // each rope.
+    // Pyramid: rows of boxes. Pile and Container: number of falling bodies.
+    // Bullets: number of projectiles. Joints: links of the revolute chain.
+    // Rope: particles of each rope.
     int Size = 10;
 };
 
-// Parses "pyramid", "pile", "bullets", "joints" or "rope"; false for anything else.
+// Parses "pyramid", "pile", "bullets", "joints", "rope" or "container"; false for anything else.
 bool ParseSceneKind(const std::string& text, SceneKind& kind);
 const char* SceneName(SceneKind kind);
 // The size the scene runner uses when none is given.
@@ -33,6 +33,9 @@ std::unique_ptr<physics::World> BuildScene(const SceneOptions& options);
 std::unique_ptr<physics::World> BuildPyramid(int rows);
 // Circles and polygons falling into a container made of one chain.
 std::unique_ptr<physics::World> BuildPile(int count);
+// Unit boxes and circles dropped into a closed box of four edges, 50 rows
+// deep: the width grows with the count.
+std::unique_ptr<physics::World> BuildContainer(int count);
 // Bullets and fast ordinary bodies fired at thin static walls and a thin
 // standing plank, next to a small stack of boxes.
 std::unique_ptr<physics::World> BuildBullets(int count);

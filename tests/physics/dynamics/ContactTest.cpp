@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <typeinfo>
 
@@ -154,6 +155,33 @@ TEST_F(ContactManagerTest, RefusesSameBodyDuplicatesInEitherOrderAndBodyRule) {
     Body* s2 = MakeBody(world, BodyType::KinematicBody);
     MakePair(world, Attach(s1, circle), 0, Attach(s2, circle), 0);
     EXPECT_EQ(world.ContactCount(), 1);
+}
+
+// A pair whose contact exists is refused in either order, whichever body has
+// the longer edge list; another child of the same chain is a new pair.
+TEST_F(ContactManagerTest, RefusesExistingChildPairsWhicheverBodyHasMoreEdges) {
+    for (const bool longerOnChain : {false, true}) {
+        SCOPED_TRACE(longerOnChain ? "chain body has more edges" : "circle body has more edges");
+        World w;
+        Body* ball = MakeBody(w, BodyType::DynamicBody);
+        Body* ground = MakeBody(w, BodyType::StaticBody);
+        Fixture* round = Attach(ball, circle, FP(1));
+        const ChainShape chain = Chain(3);
+        Fixture* line = Attach(ground, chain);
+        Body* crowded = longerOnChain ? ground : ball;
+        for (int i = 0; i < 3; ++i) {
+            Fixture* other = Attach(MakeBody(w, BodyType::DynamicBody, V(3 * i, 5)), circle, FP(1));
+            if (crowded == ground) MakePair(w, line, 5, other, 0); else MakePair(w, round, 0, other, 0);
+        }
+        const int before = w.ContactCount();
+        MakePair(w, round, 0, line, 1);
+        MakePair(w, round, 0, line, 1);
+        MakePair(w, line, 1, round, 0);
+        EXPECT_EQ(w.ContactCount(), before + 1);
+        MakePair(w, line, 2, round, 0);
+        MakePair(w, round, 0, line, 2);
+        EXPECT_EQ(w.ContactCount(), before + 2);
+    }
 }
 
 TEST_F(ContactManagerTest, FilterDecidesAndNullFilterLetsEverythingThrough) {
@@ -351,6 +379,58 @@ TEST_F(ContactManagerTest, DestroyedContactsAreReusedLastReturnedFirst) {
     MakePair(world, fa, 0, fb, 0);
     EXPECT_EQ(FirstContact(world), first);
     EXPECT_EQ(first->FixtureA, fa);
+}
+
+// The manager's side records of its contacts (the array of all of them and
+// the time-of-impact candidates) follow every creation and destruction: the
+// array holds exactly the listed contacts, and the candidates are the listed
+// contacts with a static or bullet body, in list order.
+TEST_F(ContactManagerTest, SideRecordsFollowCreationAndDestruction) {
+    ContactManager& manager = *world.ContactManager();
+    std::vector<Fixture*> fixtures = {fa, fb};
+    for (int i = 0; i < 6; ++i) {
+        BodyDef def;
+        def.BodyType = i % 3 == 0 ? BodyType::StaticBody : BodyType::DynamicBody;
+        def.Bullet = i == 4;
+        fixtures.push_back(Attach(world.CreateBody(def), circle, FP(1)));
+    }
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        std::vector<Contact*> listed;
+        std::vector<Contact*> candidates;
+        for (auto* node = manager.ContactList().First(); node != nullptr; node = node->Next()) {
+            Contact* c = node->Value();
+            listed.push_back(c);
+            const auto tunnels = [](const Body* body) {
+                return body->IsBullet() || body->BodyType() != BodyType::DynamicBody;
+            };
+            if (tunnels(c->FixtureA->Body()) || tunnels(c->FixtureB->Body())) candidates.push_back(c);
+        }
+        std::vector<Contact*> walked;
+        for (auto* node = manager.ToiCandidates().First(); node != nullptr; node = node->Next()) {
+            walked.push_back(node->Value());
+        }
+        EXPECT_EQ(walked, candidates);
+        std::vector<Contact*> all(manager.Contacts().begin(), manager.Contacts().end());
+        for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->ArrayIndex, static_cast<int>(i));
+        std::sort(all.begin(), all.end());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(all, listed);
+    };
+
+    for (std::size_t i = 0; i < fixtures.size(); ++i) {
+        for (std::size_t j = i + 1; j < fixtures.size(); ++j) MakePair(world, fixtures[i], 0, fixtures[j], 0);
+    }
+    check("all pairs made");
+    // The newest, the oldest and one from the middle, then a pair again.
+    manager.Destroy(manager.ContactList().First()->Value());
+    manager.Destroy(manager.ContactList().Last()->Value());
+    manager.Destroy(manager.ContactList().First()->Next()->Next()->Value());
+    check("three destroyed");
+    MakePair(world, fixtures[0], 0, fixtures.back(), 0);
+    check("one made again");
+    while (manager.ContactList().First() != nullptr) manager.Destroy(manager.ContactList().Last()->Value());
+    check("all destroyed");
 }
 
 TEST_F(ContactManagerTest, DestroyRefusesForeignContacts) {

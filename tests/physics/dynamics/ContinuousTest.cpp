@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DynamicsTestSupport.h"
@@ -217,6 +219,93 @@ TEST(Continuous, ContactDisabledByPreSolveLetsTheBulletThrough) {
     EXPECT_GT(body->GetPosition().X, FP(10));
     EXPECT_EQ(body->LinearVelocity.X, FP(240));
 }
+
+// A pair that cannot produce an event becomes able to: the shot is made a
+// bullet (against a thin free plank), or the static wall it flies at stops
+// being a sensor (the shot is a bullet from the start). The change comes
+// between two steps, after the pair's contact exists, or from the callback of
+// another impact in the very continuous phase in which the shot crosses.
+struct LateCase {
+    const char* name;
+    bool sensorWall;
+    bool fromCallback;
+};
+
+class LateCandidate : public testing::TestWithParam<LateCase> {};
+
+class ChangeOnImpact : public IContactListener {
+public:
+    Fixture* trigger = nullptr;
+    std::function<void()> change;
+    void BeginContact(Contact* c) override {
+        if ((c->FixtureA == trigger || c->FixtureB == trigger) && change) std::exchange(change, nullptr)();
+    }
+    void EndContact(Contact*) override {}
+    void PreSolve(Contact*, const Manifold&) override {}
+    void PostSolve(Contact*, const ContactImpulse&) override {}
+};
+
+// The smallest lead of the obstacle's centre over the shot's in six steps:
+// negative when the shot got through.
+FP LeadOverShot(const LateCase& late, bool changed) {
+    World world(FPVector2::Zero);
+    Body* obstacle;
+    Fixture* obstacleFixture;
+    if (late.sensorWall) {
+        obstacle = MakeBody(world, BodyType::StaticBody);
+        FixtureDef def;
+        const EdgeShape edge = Edge(V(0, -2), V(0, 2));
+        def.Shape = &edge;
+        def.IsSensor = true;
+        obstacleFixture = obstacle->CreateFixture(def);
+    } else {
+        obstacle = MakeBody(world, BodyType::DynamicBody);
+        obstacleFixture = Attach(obstacle, Box(FP::FromDecimal(0.05), FP(1)), FP(10));
+    }
+    const CircleShape small = Circle(FP::FromDecimal(0.05));
+    // 5 units a step: the shot crosses x = 0 in the third step.
+    Body* shot = Fire(world, small, late.sensorWall, V(-12, 0), FP(300));
+
+    // A bullet far away that hits its own wall in that same step.
+    Body* far = MakeBody(world, BodyType::StaticBody);
+    Attach(far, Edge(V(0, 48), V(0, 52)));
+    const Body* trigger = Fire(world, small, true, FPVector2(FP::FromDecimal(-12.5), FP(50)), FP(300));
+
+    auto change = [&] {
+        if (late.sensorWall) obstacleFixture->SetIsSensor(false); else shot->SetIsBullet(true);
+    };
+    ChangeOnImpact listener;
+    listener.trigger = trigger->FixtureList().front().get();
+    if (changed && late.fromCallback) listener.change = change;
+    world.SetContactListener(&listener);
+
+    FP lead = FP::MaxValue;
+    for (int i = 0; i < 6; ++i) {
+        StepWorld(world);
+        if (i == 0 && changed && !late.fromCallback) {
+            const auto& edges = shot->ContactEdges;
+            EXPECT_TRUE(edges.First() != nullptr && edges.First()->Value()->Other == obstacle);
+            change();
+        }
+        lead = FPMath::Min(lead, obstacle->GetPosition().X - shot->GetPosition().X);
+    }
+    EXPECT_TRUE(!changed || !late.fromCallback || !listener.change) << "the trigger never hit";
+    return lead;
+}
+
+TEST_P(LateCandidate, TakesPartFromTheChangeOn) {
+    const LateCase& late = GetParam();
+    EXPECT_LT(LeadOverShot(late, false), FP::Zero);
+    // Stopped in front of the obstacle: most of the shot's radius away.
+    const FP lead = LeadOverShot(late, true);
+    EXPECT_GT(lead, FP::FromDecimal(0.04)) << lead.ToString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, LateCandidate,
+    testing::Values(LateCase{"BulletBetweenSteps", false, false}, LateCase{"BulletFromImpactCallback", false, true},
+                    LateCase{"SensorOffBetweenSteps", true, false}, LateCase{"SensorOffFromImpactCallback", true, true}),
+    [](const testing::TestParamInfo<LateCase>& param) { return std::string(param.param.name); });
 
 // Two bullets reach their walls in the same step; a far body only falls.
 struct SubStepScene {

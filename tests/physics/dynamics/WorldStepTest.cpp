@@ -301,6 +301,68 @@ TEST(WorldStep, ZeroTimeStepUpdatesContactsAndClearsForcesOnly) {
     EXPECT_EQ(box->GetPosition(), V(0, 0));
 }
 
+// The passes over every body reach each body that is left after bodies were
+// destroyed from the front, the back and the middle of the body list.
+TEST(WorldStep, ForcesOfEveryRemainingBodyAreClearedAfterDestructions) {
+    World world(FPVector2::Zero);
+    const CircleShape ball = Circle(FP::One);
+    const auto make = [&](const FPVector2& at) {
+        Body* body = MakeBody(world, BodyType::DynamicBody, at);
+        Attach(body, ball, FP::One);
+        return body;
+    };
+    std::vector<Body*> bodies;
+    for (int i = 0; i < 9; ++i) bodies.push_back(make(V(3 * i, 0)));
+    // 7 is destroyed after 0, whose place it may have taken.
+    for (const std::size_t i : {8u, 0u, 7u, 4u}) world.DestroyBody(bodies[i]);
+    Body* late = make(V(0, 9));
+    std::vector<Body*> left = {late};
+    for (const std::size_t i : {1u, 2u, 3u, 5u, 6u}) left.push_back(bodies[i]);
+    for (Body* body : left) body->ApplyForceToCenter(V(1, 2), true);
+    world.Step(kDt, 8, 3);
+    for (Body* body : left) {
+        EXPECT_EQ(body->Force, FPVector2::Zero);
+        EXPECT_GT(body->LinearVelocity.Y, FP::Zero);  // the force acted in the step
+    }
+}
+
+// Islands are seeded in body-list order, newest first, also after bodies
+// were destroyed from the front, the back and the middle (enough of them to
+// close the gaps in between steps) and others made in their place: each box
+// rests alone on the ground, so the order of the post-solve calls is the
+// order of the seeds.
+TEST(WorldStep, IslandsFollowTheBodyListAfterDestructions) {
+    World world;
+    Ground(world);
+    const FP half = FP::FromDecimal(0.4);
+    const auto box = [&](int x) { return DynamicBox(world, FPVector2(FP(x), half), half); };
+    std::vector<Body*> boxes;
+    for (int i = 0; i < 60; ++i) boxes.push_back(box(i - 30));
+    RunSteps(world, 2);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (i % 3 != 1 || i == 0 || i + 1 == boxes.size()) world.DestroyBody(boxes[i]);
+    }
+    for (const int x : {-31, 31, 0}) box(x);
+    RunSteps(world, 2);
+
+    RecordingListener listener;
+    world.SetContactListener(&listener);
+    world.Step(kDt, 8, 3);
+    std::vector<Body*> solved;
+    for (std::size_t i = 0; i < listener.Calls.size(); ++i) {
+        if (listener.Calls[i] != "postsolve") continue;
+        Contact* c = listener.Contacts[i];
+        Body* a = c->FixtureA->Body();
+        solved.push_back(a->BodyType() == BodyType::DynamicBody ? a : c->FixtureB->Body());
+    }
+    std::vector<Body*> listed;
+    for (auto* node = world.BodyList().First(); node != nullptr; node = node->Next()) {
+        if (node->Value()->BodyType() == BodyType::DynamicBody) listed.push_back(node->Value());
+    }
+    ASSERT_EQ(listed.size(), 23u);
+    EXPECT_EQ(solved, listed);
+}
+
 namespace {
 struct ThrowingListener : IContactListener {
     bool stepInside = false;

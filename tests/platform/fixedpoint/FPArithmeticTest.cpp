@@ -134,6 +134,40 @@ TEST(FPArithmetic, QuotientMatchesWideReference) {
     }
 }
 
+// The floor of n / d, saturated, on both sides of the 64-bit range: the
+// operands that fit take a 64-bit division, the rest the 128-bit one.
+TEST(FPArithmetic, FloorQuotientIsTheSaturatedFloor) {
+    using fixedpoint::detail::FloorQuotient;
+    const auto reference = [](Int128 n, Int128 d) {
+        // The largest q with q·d <= n (d > 0) or q·d >= n (d < 0).
+        Int128 q = n / d;
+        if (d > 0 ? q * d > n : q * d < n) --q;
+        if (q > kMax) return kMax;
+        if (q < kMin) return kMin;
+        return static_cast<std::int64_t>(q);
+    };
+    struct Case {
+        Int128 n, d;
+        std::int64_t floor;
+    };
+    const Case cases[] = {{7, 2, 3},           {-7, 2, -4},         {7, -2, -4},          {-7, -2, 3},
+                          {-8, 2, -4},         {5, 0, 0},           {kMin, -1, kMax},     {kMin, 1, kMin},
+                          {kMax, -1, -kMax},   {Int128{kMax} + 1, 1, kMax},            {Int128{kMin} - 1, 1, kMin},
+                          {Int128{kMin} - 1, 2, kMin / 2 - 1}, {Int128{kMax} * 4, Int128{kMax} + 1, 3}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(FloorQuotient(c.n, c.d), c.floor)
+            << static_cast<std::int64_t>(c.n) << " / " << static_cast<std::int64_t>(c.d);
+    }
+    std::mt19937_64 rng(31);
+    for (int i = 0; i < 200000; ++i) {
+        // Numerators up to 2^94 and divisors up to 2^64: both paths, every sign.
+        const Int128 n = static_cast<Int128>(RandomRaw(rng)) << (rng() % 31);
+        const Int128 d = static_cast<Int128>(RandomRaw(rng)) << (rng() % 2);
+        if (d == 0) continue;
+        ASSERT_EQ(FloorQuotient(n, d), reference(n, d));
+    }
+}
+
 TEST(FPConversion, DecimalConstants) {
     struct Case {
         double decimal;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/corelib/Exceptions.h"
 #include "platform/fixedpoint/FPMatrix2x2.h"
 #include "platform/fixedpoint/FPMatrix3x3.h"
@@ -56,6 +58,21 @@ TEST(FPVector, NormalizeInPlace) {
     FPVector2 zero;
     zero.Normalize();
     EXPECT_EQ(zero, FPVector2::Zero);
+}
+
+// Along an axis the unit vector is exact, for short vectors and for those
+// long enough to be normalised without the extra length bits.
+TEST(FPVector, NormalizeAlongAnAxisIsExactlyUnit) {
+    const std::int64_t lengths[] = {1, 3, 65536, 123456789, std::int64_t{1} << 48, std::int64_t{1} << 62,
+                                    std::numeric_limits<std::int64_t>::max()};
+    for (const std::int64_t l : lengths) {
+        EXPECT_EQ(FPVector2::Normalize({Raw(l), Raw(0)}), FPVector2(FP::One, FP::Zero)) << l;
+        EXPECT_EQ(FPVector2::Normalize({Raw(-l), Raw(0)}), FPVector2(-FP::One, FP::Zero)) << l;
+        EXPECT_EQ(FPVector2::Normalize({Raw(0), Raw(l)}), FPVector2(FP::Zero, FP::One)) << l;
+        EXPECT_EQ(FPVector2::Normalize({Raw(0), Raw(-l)}), FPVector2(FP::Zero, -FP::One)) << l;
+    }
+    EXPECT_EQ(FPVector2::Normalize({FP::MinValue, Raw(0)}), FPVector2(-FP::One, FP::Zero));
+    EXPECT_EQ(FPVector2::Normalize({Raw(0), FP::MinValue}), FPVector2(FP::Zero, -FP::One));
 }
 
 TEST(FPMatrix, IndexersFollowColumnOrder) {
