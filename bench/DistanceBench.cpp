@@ -58,8 +58,8 @@ std::vector<DistanceInput> RandomPairs(int n) {
     return pairs;
 }
 
-void BM_DistanceRandomPolygons(benchmark::State& state) {
-    const std::vector<DistanceInput> pairs = RandomPairs(256);
+// Each pair in turn, without a cache from an earlier call.
+void RunCold(benchmark::State& state, const std::vector<DistanceInput>& pairs) {
     std::size_t i = 0;
     for (auto _ : state) {
         SimplexCache cache{};
@@ -68,6 +68,11 @@ void BM_DistanceRandomPolygons(benchmark::State& state) {
         benchmark::DoNotOptimize(output);
         i = (i + 1) % pairs.size();
     }
+}
+
+void BM_DistanceRandomPolygons(benchmark::State& state) {
+    const std::vector<DistanceInput> pairs = RandomPairs(256);
+    RunCold(state, pairs);
 }
 BENCHMARK(BM_DistanceRandomPolygons);
 
@@ -102,14 +107,7 @@ void BM_DistanceCirclesToLongEdges(benchmark::State& state) {
         input.UseRadii = true;
         pairs.push_back(input);
     }
-    std::size_t i = 0;
-    for (auto _ : state) {
-        SimplexCache cache{};
-        DistanceOutput output;
-        DistanceAlgorithm::Distance(output, cache, pairs[i], nullptr);
-        benchmark::DoNotOptimize(output);
-        i = (i + 1) % pairs.size();
-    }
+    RunCold(state, pairs);
 }
 BENCHMARK(BM_DistanceCirclesToLongEdges);
 

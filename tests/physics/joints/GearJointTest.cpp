@@ -47,6 +47,16 @@ Joint* Hinge(World& world, Body* ground, Body* wheel) {
     return world.CreateJoint(&def);
 }
 
+// Two wheels hinged to the ground 3 apart, without gravity.
+struct HingedWheels {
+    World world{FPVector2::Zero};
+    Body* ground = world.CreateBody(BodyDef{});
+    Body* wheel1 = Dynamic(world, {FP(0), FP(0)});
+    Body* wheel2 = Dynamic(world, {FP(3), FP(0)});
+    Joint* j1 = Hinge(world, ground, wheel1);
+    Joint* j2 = Hinge(world, ground, wheel2);
+};
+
 Joint* Slider(World& world, Body* ground, Body* rack) {
     PrismaticJointDef def;
     FPVector2 anchor = rack->GetPosition();
@@ -84,12 +94,8 @@ TEST(GearJointTest, DefinitionDefaults) {
 
 TEST(GearJointTest, TwoWheelsTurnAgainstEachOther) {
     // Ratio 1: angle1 + angle2 stays at its value at construction.
-    World world(FPVector2::Zero);
-    Body* ground = world.CreateBody(BodyDef{});
-    Body* wheel1 = Dynamic(world, {FP(0), FP(0)});
-    Body* wheel2 = Dynamic(world, {FP(3), FP(0)});
-    Joint* j1 = Hinge(world, ground, wheel1);
-    Joint* j2 = Hinge(world, ground, wheel2);
+    HingedWheels scene;
+    auto& [world, ground, wheel1, wheel2, j1, j2] = scene;
     Joint* gear = Gear(world, j1, j2, FP::One);
     EXPECT_EQ(gear->BodyA, wheel1);
     EXPECT_EQ(gear->BodyB, wheel2);
@@ -122,12 +128,8 @@ TEST(GearJointTest, RackAndPinionCouplesAngleAndTranslation) {
 }
 
 TEST(GearJointTest, BodiesComeFromTheCoupledJoints) {
-    World world;
-    Body* ground = world.CreateBody(BodyDef{});
-    Body* wheel1 = Dynamic(world, {FP(0), FP(0)});
-    Body* wheel2 = Dynamic(world, {FP(3), FP(0)});
-    Joint* j1 = Hinge(world, ground, wheel1);
-    Joint* j2 = Hinge(world, ground, wheel2);
+    HingedWheels scene;
+    auto& [world, ground, wheel1, wheel2, j1, j2] = scene;
     GearJointDef def;
     def.BodyA = ground;  // not what the gear acts on
     def.BodyB = ground;
@@ -240,12 +242,8 @@ TEST(GearJointTest, SetRatioKeepsTheConstant) {
 }
 
 TEST(GearJointTest, WarmStartCarriesTheImpulseUnscaledAndPositionsAlwaysConverge) {
-    World world(FPVector2::Zero);
-    Body* ground = world.CreateBody(BodyDef{});
-    Body* wheel1 = Dynamic(world, {FP(0), FP(0)});
-    Body* wheel2 = Dynamic(world, {FP(3), FP(0)});
-    Joint* j1 = Hinge(world, ground, wheel1);
-    Joint* j2 = Hinge(world, ground, wheel2);
+    HingedWheels scene;
+    auto& [world, ground, wheel1, wheel2, j1, j2] = scene;
     Joint* gear = Gear(world, j1, j2, FP::One);
 
     std::vector<Position> positions;
@@ -286,12 +284,8 @@ TEST(GearJointTest, WarmStartCarriesTheImpulseUnscaledAndPositionsAlwaysConverge
 }
 
 TEST(GearJointTest, DumpNamesTheCoupledJoints) {
-    World world;
-    Body* ground = world.CreateBody(BodyDef{});
-    Body* wheel1 = Dynamic(world, {FP(0), FP(0)});
-    Body* wheel2 = Dynamic(world, {FP(3), FP(0)});
-    Joint* j1 = Hinge(world, ground, wheel1);
-    Joint* j2 = Hinge(world, ground, wheel2);
+    HingedWheels scene;
+    auto& [world, ground, wheel1, wheel2, j1, j2] = scene;
     Joint* gear = Gear(world, j1, j2, Raw(-32768));
     wheel1->IslandIndex = 1;
     wheel2->IslandIndex = 2;
@@ -337,12 +331,8 @@ TEST(GearJointTest, AGoneCoupledJointStopsTheGearInsteadOfBeingRead) {
 TEST(GearJointTest, AJointMadeAfterACoupledOneIsGoneIsNeverTakenForIt) {
     // The new hinge joins the same two bodies and may well reuse the freed
     // joint's memory; the gear must stay stopped all the same.
-    World world(FPVector2::Zero);
-    Body* ground = world.CreateBody(BodyDef{});
-    Body* wheel1 = Dynamic(world, {FP(0), FP(0)});
-    Body* wheel2 = Dynamic(world, {FP(3), FP(0)});
-    Joint* j1 = Hinge(world, ground, wheel1);
-    Joint* j2 = Hinge(world, ground, wheel2);
+    HingedWheels scene;
+    auto& [world, ground, wheel1, wheel2, j1, j2] = scene;
     auto* gear = static_cast<GearJoint*>(Gear(world, j1, j2, FP::One));
     world.DestroyJoint(j2);
     EXPECT_EQ(gear->GetJoint1(), j1);

@@ -33,7 +33,7 @@ struct Manual {
         ikcp_update(tx, 10);
         ikcp_flush(tx);
     }
-    std::int32_t Feed(const Bytes& d) { return ikcp_input(rx, d.data(), 0, static_cast<std::int32_t>(d.size())); }
+    std::int32_t Feed(const Bytes& d) { return Input(rx, d); }
 };
 
 TEST(KcpApiTest, PeekSizeReportsAMessageOnlyWhenAllFragmentsAreIn) {
@@ -212,12 +212,8 @@ TEST(KcpApiTest, ALostWindowUpdateCostsAboutARoundTrip) {
 }
 
 TEST(KcpApiTest, DuplicateAcksTriggerAFastResendBeforeTheTimeout) {
-    Capture txOut;
-    Capture rxOut;
-    ikcpcb* tx = ikcp_create(7, &txOut);
-    ikcpcb* rx = ikcp_create(7, &rxOut);
-    ikcp_setoutput(tx, &Collect);
-    ikcp_setoutput(rx, &Collect);
+    CapturedPair pair;
+    auto& [txOut, rxOut, tx, rx] = pair;
     ikcp_nodelay(tx, 1, 10, 2, 1);  // resend after two later acknowledgements
     ikcp_update(tx, 0);
     ikcp_update(rx, 0);
@@ -227,14 +223,14 @@ TEST(KcpApiTest, DuplicateAcksTriggerAFastResendBeforeTheTimeout) {
     }
     ASSERT_EQ(txOut.datagrams.size(), 4u);
     for (std::size_t i = 1; i < 4; ++i) {  // the first is lost
-        ASSERT_EQ(ikcp_input(rx, txOut.datagrams[i].data(), 0, static_cast<std::int32_t>(txOut.datagrams[i].size())), 0);
+        ASSERT_EQ(Input(rx, txOut.datagrams[i]), 0);
         ikcp_flush(rx);  // one acknowledgement datagram each
     }
     ASSERT_EQ(rxOut.datagrams.size(), 3u);
     txOut.datagrams.clear();
     ikcp_update(tx, 10);
     for (const Bytes& ack : rxOut.datagrams) {
-        ASSERT_EQ(ikcp_input(tx, ack.data(), 0, static_cast<std::int32_t>(ack.size())), 0);
+        ASSERT_EQ(Input(tx, ack), 0);
     }
     EXPECT_EQ(ikcp_waitsnd(tx), 1);
     ikcp_flush(tx);  // t = 10, long before the 200 ms time-out
@@ -244,8 +240,6 @@ TEST(KcpApiTest, DuplicateAcksTriggerAFastResendBeforeTheTimeout) {
     EXPECT_EQ(resent[4], 81);   // push
     EXPECT_EQ(resent[12], 0);   // sn 0
     EXPECT_EQ(resent[24], 0);   // its payload
-    ikcp_release(tx);
-    ikcp_release(rx);
 }
 
 TEST(KcpApiTest, CheckSchedulesTheNextUpdate) {

@@ -16,4 +16,28 @@ inline std::int32_t Collect(const std::uint8_t* buf, std::int32_t len, ikcpcb*, 
     return 0;
 }
 
+inline std::int32_t Input(ikcpcb* kcp, const std::vector<std::uint8_t>& datagram) {
+    return ikcp_input(kcp, datagram.data(), 0, static_cast<std::int32_t>(datagram.size()));
+}
+
+// A sender and a receiver of conversation 7 whose datagrams are kept; both
+// are released however the test ends.
+struct CapturedPair {
+    Capture txOut;
+    Capture rxOut;
+    ikcpcb* tx = ikcp_create(7, &txOut);
+    ikcpcb* rx = ikcp_create(7, &rxOut);
+
+    CapturedPair() {
+        ikcp_setoutput(tx, &Collect);
+        ikcp_setoutput(rx, &Collect);
+    }
+    ~CapturedPair() {
+        ikcp_release(tx);
+        ikcp_release(rx);
+    }
+    CapturedPair(const CapturedPair&) = delete;
+    CapturedPair& operator=(const CapturedPair&) = delete;
+};
+
 } // namespace kcptest

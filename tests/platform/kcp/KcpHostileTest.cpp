@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/kcp/KcpCapture.h"
 #include "tests/platform/kcp/KcpPair.h"
 #include "tests/platform/kcp/KcpStream.h"
 
@@ -48,10 +49,6 @@ Bytes MakeSegment(const Fields& f) {
     put(16, f.una);
     put(20, f.len);
     return b;
-}
-
-std::int32_t Input(ikcpcb* kcp, const Bytes& d) {
-    return ikcp_input(kcp, d.data(), 0, static_cast<std::int32_t>(d.size()));
 }
 
 KcpConfig Game() {

@@ -71,11 +71,11 @@ public:
                     lost = lost || drop(sn);
                 }
                 if (!lost) {
-                    ASSERT_EQ(ikcp_input(b_, d.data(), 0, static_cast<std::int32_t>(d.size())), 0);
+                    ASSERT_EQ(Input(b_, d), 0);
                 }
             }
             for (const Bytes& d : fromB) {
-                ASSERT_EQ(ikcp_input(a_, d.data(), 0, static_cast<std::int32_t>(d.size())), 0);
+                ASSERT_EQ(Input(a_, d), 0);
             }
         }
     }
@@ -155,12 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KcpEarlyResendTest, RepeatedAcknowledgementsAreNoNewEvidence) {
     // With a count of two, two later deliveries make a fast resend; the same
     // acknowledgements arriving again (duplicated on the way) make no second.
-    Capture txOut;
-    Capture rxOut;
-    ikcpcb* tx = ikcp_create(7, &txOut);
-    ikcpcb* rx = ikcp_create(7, &rxOut);
-    ikcp_setoutput(tx, &Collect);
-    ikcp_setoutput(rx, &Collect);
+    CapturedPair pair;
+    auto& [txOut, rxOut, tx, rx] = pair;
     ikcp_nodelay(tx, 1, 10, 2, 1);
     ikcp_nodelay(rx, 1, 10, 2, 1);
     ikcp_setinputflush(tx, 0);  // resends only where the test flushes
@@ -172,21 +168,19 @@ TEST(KcpEarlyResendTest, RepeatedAcknowledgementsAreNoNewEvidence) {
     }
     ASSERT_EQ(txOut.datagrams.size(), 3u);
     for (std::size_t i = 1; i < 3; ++i) {  // the first is lost; rx acknowledges each at once
-        ASSERT_EQ(ikcp_input(rx, txOut.datagrams[i].data(), 0, static_cast<std::int32_t>(txOut.datagrams[i].size())), 0);
+        ASSERT_EQ(Input(rx, txOut.datagrams[i]), 0);
     }
     ASSERT_EQ(rxOut.datagrams.size(), 2u);
     txOut.datagrams.clear();
     ikcp_update(tx, 5);
     for (int round = 0; round < 3; ++round) {
         for (const Bytes& ack : rxOut.datagrams) {
-            ASSERT_EQ(ikcp_input(tx, ack.data(), 0, static_cast<std::int32_t>(ack.size())), 0);
+            ASSERT_EQ(Input(tx, ack), 0);
         }
         ikcp_flush(tx);
     }
     ASSERT_EQ(txOut.datagrams.size(), 1u);
     EXPECT_EQ(Pushes(txOut.datagrams[0]), std::vector<std::uint32_t>{0});
-    ikcp_release(tx);
-    ikcp_release(rx);
 }
 
 struct BackOffCase {
@@ -272,12 +266,8 @@ class KcpInputFlushTest : public ::testing::TestWithParam<FlushCase> {};
 // ikcp_input, or only at the next tick.
 TEST_P(KcpInputFlushTest, AcknowledgesFromInputWhenOn) {
     const FlushCase& c = GetParam();
-    Capture txOut;
-    Capture rxOut;
-    ikcpcb* tx = ikcp_create(7, &txOut);
-    ikcpcb* rx = ikcp_create(7, &rxOut);
-    ikcp_setoutput(tx, &Collect);
-    ikcp_setoutput(rx, &Collect);
+    CapturedPair pair;
+    auto& [txOut, rxOut, tx, rx] = pair;
     ikcp_nodelay(rx, c.nodelay, 100, 0, 0);
     if (c.inputflush >= 0) {
         EXPECT_EQ(ikcp_setinputflush(rx, c.inputflush), 0);
@@ -291,13 +281,11 @@ TEST_P(KcpInputFlushTest, AcknowledgesFromInputWhenOn) {
     ikcp_flush(tx);
     ASSERT_EQ(txOut.datagrams.size(), 1u);
     ikcp_update(rx, 50);
-    ASSERT_EQ(ikcp_input(rx, txOut.datagrams[0].data(), 0, static_cast<std::int32_t>(txOut.datagrams[0].size())), 0);
+    ASSERT_EQ(Input(rx, txOut.datagrams[0]), 0);
     EXPECT_EQ(rxOut.datagrams.size(), c.atOnce ? 1u : 0u);
     ikcp_update(rx, 100);
     ASSERT_EQ(rxOut.datagrams.size(), 1u);  // either way once the tick comes
     EXPECT_EQ(rxOut.datagrams[0][4], 82);
-    ikcp_release(tx);
-    ikcp_release(rx);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, KcpInputFlushTest,
