@@ -350,8 +350,9 @@ bool Control::ShownLost(const Segment& s, std::uint32_t current, bool idle) cons
         return false;
     }
     // Something sent after it got through. Enough such deliveries settle it;
-    // so does having nothing new to send, as no more would come; otherwise it
-    // has had its round trip and a quarter more, for reordering.
+    // so does having nothing new to send while every later transmission is
+    // answered (idle), as no more would come; otherwise it has had its round
+    // trip and a quarter more, for reordering.
     const std::int64_t srtt = rx_srtt_;
     return (fastresend_ > 0 && s.fastack >= fastresend_) || idle || Diff(current, s.head.ts) >= srtt + srtt / 4;
 }
@@ -459,6 +460,16 @@ void Control::FlushOnce() {
     }
 
     const bool idle = snd_nxt_ == nxtBefore;
+    // The latest transmission still unanswered: a segment sent before it may
+    // yet be shown lost or delivered by what that one brings back.
+    std::uint32_t newest = 0;
+    bool anySent = false;
+    for (const Segment& s : snd_buf_) {
+        if (s.xmit > 0 && (!anySent || Diff(s.order, newest) > 0)) {
+            newest = s.order;
+            anySent = true;
+        }
+    }
     const std::uint32_t rtomin = nodelay_ == 0 ? (rx_rto_ >> 3) : 0;
     bool change = false;
     bool lost = false;
@@ -488,7 +499,7 @@ void Control::FlushOnce() {
             s.rto = std::min(s.rto, RtoMax);
             s.resendts = current + s.rto;
             lost = true;
-        } else if (ShownLost(s, current, idle)) {
+        } else if (ShownLost(s, current, idle && s.order == newest)) {
             // The timer restarts from the estimate: the path works.
             needsend = true;
             ++s.xmit;
@@ -499,6 +510,7 @@ void Control::FlushOnce() {
         }
         if (needsend) {
             s.order = send_order_++;
+            newest = s.order;
             s.head.ts = current;
             s.head.wnd = seg.wnd;
             s.head.una = rcv_nxt_;

@@ -183,6 +183,38 @@ TEST(KcpEarlyResendTest, RepeatedAcknowledgementsAreNoNewEvidence) {
     EXPECT_EQ(Pushes(txOut.datagrams[0]), std::vector<std::uint32_t>{0});
 }
 
+TEST(KcpEarlyResendTest, OneDatagramOvertakenByAnotherIsNoLoss) {
+    // Segment 1 arrives before segment 0 while segment 2 is still on its way:
+    // with nothing new to send the sender still waits for what 2 will show.
+    CapturedPair pair;
+    auto& [txOut, rxOut, tx, rx] = pair;
+    ikcp_nodelay(tx, 1, 10, 2, 1);
+    ikcp_update(tx, 0);
+    ikcp_update(rx, 0);
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        SendOne(tx, i);
+        ikcp_flush(tx);
+    }
+    ASSERT_EQ(txOut.datagrams.size(), 3u);
+    const std::vector<Bytes> sent = txOut.datagrams;
+    txOut.datagrams.clear();
+    ASSERT_EQ(Input(rx, sent[1]), 0);
+    ikcp_flush(rx);
+    ASSERT_EQ(rxOut.datagrams.size(), 1u);
+    ikcp_update(tx, 5);
+    ASSERT_EQ(Input(tx, rxOut.datagrams[0]), 0);
+    ikcp_flush(tx);
+    EXPECT_TRUE(txOut.datagrams.empty()) << "segment 0 was resent while segment 2 was in flight";
+    rxOut.datagrams.clear();
+    ASSERT_EQ(Input(rx, sent[0]), 0);
+    ASSERT_EQ(Input(rx, sent[2]), 0);
+    ikcp_flush(rx);
+    for (const Bytes& ack : rxOut.datagrams) {
+        ASSERT_EQ(Input(tx, ack), 0);
+    }
+    EXPECT_EQ(ikcp_waitsnd(tx), 0);
+}
+
 struct BackOffCase {
     std::string name;
     std::int32_t nodelay;
