@@ -2,6 +2,7 @@
 // Rotation, transform, cross and matrix products. Operand order and the place
 // of each negation are part of every formula: each product rounds on its own.
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 #include "physics/common/Transform.h"
@@ -89,6 +90,21 @@ struct MathUtils {
     static constexpr FineVector2 FineQuotient(const FPVector2& n, FP d) {
         return {FineQuotient(n.X, d), FineQuotient(n.Y, d)};
     }
+    // The same from numerators and a divisor given as unrounded products
+    // (raw squared, |n| < 2^79), for entries whose rounded products vanish.
+    static constexpr FineVector2 FineQuotient(fixedpoint::detail::Int128 nx, fixedpoint::detail::Int128 ny,
+                                              fixedpoint::detail::Int128 d) {
+        return {FineRatio(nx << 48, d), FineRatio(ny << 48, d)};
+    }
+    // Whether every raw value lies strictly within ±2^bits: the gate for
+    // unrounded products that must fit in 128 bits.
+    static constexpr bool RawsWithin(std::initializer_list<FP> values, int bits) {
+        const std::int64_t limit = std::int64_t{1} << bits;
+        for (const FP v : values) {
+            if (v.RawValue <= -limit || v.RawValue >= limit) return false;
+        }
+        return true;
+    }
     // s·v and s·Cross(r, v), each rounded once to the nearest raw unit (halves
     // away from zero). Products beyond 128 bits wrap.
     static constexpr FPVector2 MulRound(const FineVector2& v, FP s) {
@@ -144,13 +160,17 @@ private:
         return FP::FromRaw(static_cast<std::int64_t>(negative ? UInt128{0} - magnitude : magnitude));
     }
     static constexpr fixedpoint::detail::Int128 FineQuotient(FP n, FP d) {
+        return FineRatio(fixedpoint::detail::Int128{n.RawValue} << 48, d.RawValue);  // |n|·2^48 <= 2^111
+    }
+    // n/d to the nearest unit, halves away from zero; d = 0 gives 0.
+    static constexpr fixedpoint::detail::Int128 FineRatio(fixedpoint::detail::Int128 n, fixedpoint::detail::Int128 d) {
         using fixedpoint::detail::Int128;
         using fixedpoint::detail::UInt128;
-        if (d.RawValue == 0) return 0;
-        const UInt128 numerator = Magnitude(Wide(n.RawValue) << 48);  // |n|·2^48 <= 2^111
-        const UInt128 divisor = Magnitude(Wide(d.RawValue));
+        if (d == 0) return 0;
+        const UInt128 numerator = Magnitude(Wide(n));
+        const UInt128 divisor = Magnitude(Wide(d));
         const auto quotient = static_cast<Int128>((numerator + divisor / 2) / divisor);
-        return (n.RawValue < 0) != (d.RawValue < 0) ? -quotient : quotient;
+        return (n < 0) != (d < 0) ? -quotient : quotient;
     }
 
 public:

@@ -9,6 +9,7 @@
 
 #include "JointScene.h"
 #include "physics/collision/CircleShape.h"
+#include "physics/collision/PolygonShape.h"
 #include "physics/joints/PrismaticJoint.h"
 #include "physics/joints/PrismaticJointDef.h"
 #include "physics/joints/RevoluteJoint.h"
@@ -135,5 +136,43 @@ TEST(LightBodyJointTest, WeldHoldsACantilever) {
             sag = std::max(sag, std::hypot(X(body) - kLength, Y(body)));
         }
         EXPECT_LT(sag, bob.hold);
+    }
+}
+
+// Heavy bodies make the other end of the range: the effective-mass entries
+// are a few dozen raw units and their rounded products vanish.
+TEST(LightBodyJointTest, HeavyBoxesHangOnTheirJoints) {
+    for (const bool weld : {false, true}) {
+        for (const double mass : {400.0, 1000.0, 5000.0}) {
+            for (const double arm : {0.0, 0.5, 2.0}) {
+                SCOPED_TRACE(testing::Message() << (weld ? "weld" : "revolute") << " mass " << mass << " arm " << arm);
+                physics::World world(FPVector2(FP::Zero, FP::FromDecimal(-kGravity)));
+                Body* ground = StaticBody(world);
+                physics::BodyDef bodyDef;
+                bodyDef.BodyType = physics::BodyType::DynamicBody;
+                bodyDef.Position = FPVector2(FP::FromDecimal(-arm), FP::Zero);
+                Body* box = world.CreateBody(bodyDef);
+                physics::PolygonShape shape;
+                shape.SetAsBox(FP::Half, FP::Half);
+                box->CreateFixture(&shape, FP::FromDecimal(mass));  // a 1 x 1 box: density is mass
+                joints::Joint* joint = nullptr;
+                if (weld) {
+                    joints::WeldJointDef def;
+                    def.Initialize(ground, box, FPVector2::Zero);
+                    joint = world.CreateJoint(&def);
+                } else {
+                    joints::RevoluteJointDef def;
+                    def.Initialize(ground, box, FPVector2::Zero);
+                    joint = world.CreateJoint(&def);
+                }
+                double stretch = 0;
+                for (int i = 0; i < 600; ++i) {
+                    StepWorld(world, 1);
+                    const FPVector2 gap = joint->GetAnchorB() - joint->GetAnchorA();
+                    stretch = std::max(stretch, std::hypot(gap.X.AsDouble(), gap.Y.AsDouble()));
+                }
+                EXPECT_LT(stretch, 0.01);
+            }
+        }
     }
 }
