@@ -113,7 +113,7 @@ void CollisionUtils::CollidePolygons(Manifold& manifold, const PolygonShape& pol
 
     const FPVector2 localTangent = FPVector2::Normalize(faceEnd - faceStart);
     const FPVector2 localNormal(localTangent.Y, -localTangent.X);
-    const FPVector2 planePoint(FP::Half * (faceStart.X + faceEnd.X), FP::Half * (faceStart.Y + faceEnd.Y));
+    const FPVector2 planePoint = MathUtils::Midpoint(faceStart, faceEnd);
 
     const FPVector2 tangent = MathUtils::Mul(xf1->Rotation, localTangent);
     const FPVector2 normal(tangent.Y, -tangent.X);

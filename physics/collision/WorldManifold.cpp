@@ -20,7 +20,7 @@ void WorldManifold::Initialize(const Manifold& manifold, const Transform& xfA, F
             }
             const FPVector2 cA(pointA.X + radiusA * Normal.X, pointA.Y + radiusA * Normal.Y);
             const FPVector2 cB(pointB.X - radiusB * Normal.X, pointB.Y - radiusB * Normal.Y);
-            Points[0] = FPVector2(FP::Half * (cA.X + cB.X), FP::Half * (cA.Y + cB.Y));
+            Points[0] = MathUtils::Midpoint(cA, cB);
             Separations[0] = FPVector2::Dot(cB - cA, Normal);
             break;
         }
@@ -32,7 +32,7 @@ void WorldManifold::Initialize(const Manifold& manifold, const Transform& xfA, F
                 const FP d = FPVector2::Dot(clipPoint - planePoint, Normal);
                 const FPVector2 cA = clipPoint + (radiusA - d) * Normal;
                 const FPVector2 cB = clipPoint - radiusB * Normal;
-                Points[i] = FPVector2(FP::Half * (cA.X + cB.X), FP::Half * (cA.Y + cB.Y));
+                Points[i] = MathUtils::Midpoint(cA, cB);
                 Separations[i] = FPVector2::Dot(cB - cA, Normal);
             }
             break;
@@ -45,7 +45,7 @@ void WorldManifold::Initialize(const Manifold& manifold, const Transform& xfA, F
                 const FP d = FPVector2::Dot(clipPoint - planePoint, Normal);
                 const FPVector2 cB = clipPoint + (radiusB - d) * Normal;
                 const FPVector2 cA = clipPoint - radiusA * Normal;
-                Points[i] = FPVector2(FP::Half * (cA.X + cB.X), FP::Half * (cA.Y + cB.Y));
+                Points[i] = MathUtils::Midpoint(cA, cB);
                 Separations[i] = FPVector2::Dot(cA - cB, Normal);
             }
             // Make the normal point from A to B.

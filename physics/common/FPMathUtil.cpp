@@ -3,6 +3,7 @@
 #include <bit>
 #include <initializer_list>
 
+#include "physics/common/MathUtils.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/fixedpoint/Int128.h"
 
@@ -29,13 +30,7 @@ FP Raw(std::int64_t raw) { return FP::FromRaw(raw); }
 // products take the rounded ones.
 using fixedpoint::detail::Int128;
 
-bool Within(std::initializer_list<FP> values, int bits) {
-    const std::int64_t limit = std::int64_t{1} << bits;
-    for (const FP v : values) {
-        if (v.RawValue <= -limit || v.RawValue >= limit) return false;
-    }
-    return true;
-}
+bool Within(std::initializer_list<FP> values, int bits) { return MathUtils::RawsWithin(values, bits); }
 
 Int128 Wide(FP a, FP b) { return static_cast<Int128>(a.RawValue) * b.RawValue; }
 

@@ -154,10 +154,8 @@ private:
     }
     // The two's-complement value v over 2^shift, to the nearest raw unit.
     static constexpr FP ShiftRound(fixedpoint::detail::UInt128 v, unsigned shift) {
-        using fixedpoint::detail::UInt128;
-        const UInt128 magnitude = (Magnitude(v) + (UInt128{1} << (shift - 1))) >> shift;
-        const bool negative = static_cast<fixedpoint::detail::Int128>(v) < 0;
-        return FP::FromRaw(static_cast<std::int64_t>(negative ? UInt128{0} - magnitude : magnitude));
+        return FP::FromRaw(static_cast<std::int64_t>(
+            fixedpoint::detail::RoundShift(static_cast<fixedpoint::detail::Int128>(v), shift)));
     }
     static constexpr fixedpoint::detail::Int128 FineQuotient(FP n, FP d) {
         return FineRatio(fixedpoint::detail::Int128{n.RawValue} << 48, d.RawValue);  // |n|·2^48 <= 2^111

@@ -44,9 +44,7 @@ void ClearRecords(std::span<T> records, int count) {
 bool WellConditioned(FP k11, FP k12, FP k22) {
     using fixedpoint::detail::Int128;
     constexpr FP maxConditionNumber = FP::FromRaw(65536000);  // 1000
-    constexpr std::int64_t limit = std::int64_t{1} << 47;
-    const auto small = [](FP k) { return k.RawValue > -limit && k.RawValue < limit; };
-    if (!small(k11) || !small(k12) || !small(k22)) {
+    if (!MathUtils::RawsWithin({k11, k12, k22}, 47)) {
         return k11 * k11 < ((k11 * k22) - (k12 * k12)) * maxConditionNumber;
     }
     const auto wide = [](FP a, FP b) { return static_cast<Int128>(a.RawValue) * b.RawValue; };

@@ -18,7 +18,7 @@ struct PositionSolverManifold {
                 const FPVector2 pointA = MathUtils::Mul(xfA, pc.LocalPoint);
                 const FPVector2 pointB = MathUtils::Mul(xfB, pc.LocalPoints.Value0);
                 Normal = FPVector2::Normalize(pointB - pointA);
-                Point = FPVector2(FP::Half * (pointA.X + pointB.X), FP::Half * (pointA.Y + pointB.Y));
+                Point = MathUtils::Midpoint(pointA, pointB);
                 Separation = FPVector2::Dot(pointB - pointA, Normal) - pc.RadiusA - pc.RadiusB;
                 break;
             }

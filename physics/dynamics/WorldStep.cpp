@@ -108,9 +108,11 @@ void World::GatherContactEdges() {
     const std::size_t bodyCount = _bodies.size();
     _adjacencyStart.resize(bodyCount + 1);
     int total = 0;
+    // A static body's edges are never followed (islands stop at it), and the
+    // ground often has the longest list.
     for (std::size_t i = 0; i < bodyCount; ++i) {
         _adjacencyStart[i] = total;
-        total += _bodies[i]->ContactEdges.Count();
+        if (!IsStatic(_bodies[i])) total += _bodies[i]->ContactEdges.Count();
     }
     _adjacencyStart[bodyCount] = total;
     _adjacency.resize(static_cast<std::size_t>(total));
@@ -124,7 +126,7 @@ void World::GatherContactEdges() {
         corelib::LinkedListNode<ContactEdge>* nodes[lanes];
         std::size_t next[lanes];
         for (std::size_t j = 0; j < count; ++j) {
-            nodes[j] = _bodies[first + j]->ContactEdges.First();
+            nodes[j] = IsStatic(_bodies[first + j]) ? nullptr : _bodies[first + j]->ContactEdges.First();
             next[j] = static_cast<std::size_t>(_adjacencyStart[first + j]);
         }
         for (bool walking = true; walking;) {
