@@ -17,11 +17,12 @@ content::ContentSystem& Content() { return content::ContentSystem::Current(); }
 
 // A completion that runs only while the component lives: it may be destroyed
 // (a scene unload) while its operation runs.
-template <class T>
+template <class T, class... Bound>
 std::function<void(const content::OperationHandle<T>&)> WhileAlive(
-    AddressablePreload* preload, void (AddressablePreload::*step)(const content::OperationHandle<T>&)) {
-    return [self = engine::Ref<AddressablePreload>(preload), step](const content::OperationHandle<T>& handle) {
-        if (AddressablePreload* alive = self.Get()) (alive->*step)(handle);
+    AddressablePreload* preload, void (AddressablePreload::*step)(const content::OperationHandle<T>&, const Bound&...),
+    Bound... bound) {
+    return [self = engine::Ref<AddressablePreload>(preload), step, bound...](const content::OperationHandle<T>& handle) {
+        if (AddressablePreload* alive = self.Get()) (alive->*step)(handle, bound...);
     };
 }
 } // namespace
@@ -89,10 +90,7 @@ void AddressablePreload::OnUpdateCompleted(const content::OperationHandle<std::v
 void AddressablePreload::GetDownloadSize() {
     std::vector<std::string> labels = {"Config", "Prefab", "Texture", "Font", "Material", "Scene", "Sound", "HotFix"};
     getDownloadSizeHandle = Content().GetDownloadSizeAsync(labels);
-    getDownloadSizeHandle.OnCompleted(
-        [self = engine::Ref<AddressablePreload>(this), labels](const content::OperationHandle<std::int64_t>& size) {
-            if (AddressablePreload* alive = self.Get()) alive->OnSizeCompleted(size, labels);
-        });
+    getDownloadSizeHandle.OnCompleted(WhileAlive(this, &AddressablePreload::OnSizeCompleted, labels));
 }
 
 void AddressablePreload::OnSizeCompleted(const content::OperationHandle<std::int64_t>& handle,

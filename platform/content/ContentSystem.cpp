@@ -54,6 +54,21 @@ bool FetchCatalogue(const RemoteFetcher& fetcher, const ContentSettings& setting
     return true;
 }
 
+// The entries the cache lacks, and their total size. A catalogue's sizes add
+// up within 64 bits (Catalogue::Add), so no partial sum overflows.
+struct Missing {
+    std::vector<CatalogueEntry> entries;
+    std::int64_t total = 0;
+};
+Missing MissingFrom(const ContentCache& cache, std::vector<CatalogueEntry> entries) {
+    Missing missing;
+    for (auto& entry : entries) {
+        if (cache.Has(entry)) continue;
+        missing.total += entry.Size;
+        missing.entries.push_back(std::move(entry));
+    }
+    return missing;
+}
 } // namespace
 
 ContentSystem::ContentSystem(ContentSettings settings)
@@ -265,12 +280,7 @@ OperationHandle<std::int64_t> ContentSystem::GetDownloadSizeAsync(std::vector<st
     if (initialised) entries = catalogue_->EntriesWithLabels(labels);
     Run(operation, false, "the download-size query", [cache = cache_, entries = std::move(entries), initialised, operation] {
         if (!initialised) return operation->Fail(kNotInitialised);
-        // A catalogue's sizes add up within 64 bits (Catalogue::Add), so no partial sum overflows.
-        std::int64_t size = 0;
-        for (const auto& entry : entries) {
-            if (!cache.Has(entry)) size += entry.Size;
-        }
-        operation->SetPending(size);
+        operation->SetPending(MissingFrom(cache, entries).total);
     });
     return OperationHandle<std::int64_t>(operation);
 }
@@ -282,13 +292,9 @@ OperationHandle<> ContentSystem::DownloadDependenciesAsync(std::string label, bo
     // total is known from the first poll on.
     std::vector<CatalogueEntry> missing;
     if (initialised) {
-        std::int64_t total = 0;
-        for (auto& entry : catalogue_->EntriesWithLabels({label})) {
-            if (cache_.Has(entry)) continue;
-            total += entry.Size;
-            missing.push_back(std::move(entry));
-        }
-        operation->totalBytes_ = total;
+        Missing found = MissingFrom(cache_, catalogue_->EntriesWithLabels({label}));
+        operation->totalBytes_ = found.total;
+        missing = std::move(found.entries);
     }
     Run(operation, autoReleaseHandle, corelib::Format("the download of label {0}", label),
         [cache = cache_, fetcher = fetcher_, missing = std::move(missing), initialised, operation] {

@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
         int wait = 50;
         if (!queue.empty()) {
             const auto us = std::chrono::duration_cast<std::chrono::microseconds>(queue.top().at - now).count();
-            wait = static_cast<int>(us / 1000);
+            wait = static_cast<int>((us + 999) / 1000);  // rounded up: no spinning in the last millisecond
         }
         pollfd fds[2] = {{front, POLLIN, 0}, {back, POLLIN, 0}};
         poll(fds, 2, wait);
