@@ -10,8 +10,10 @@
 # A game uses the engine with find_package(Vireo) or add_subdirectory, and
 # links the same names either way: Vireo::physics_dynamics (bodies, fixtures,
 # the world, with collision and joints), Vireo::physics_rope, Vireo::transport
-# (the binding), Vireo::kcp, Vireo::fixedpoint, Vireo::corelib. A program
-# using the binding calls vireo_use_kcp(target) so that it finds libkcp.so.
+# (the binding), Vireo::kcp, Vireo::fixedpoint, Vireo::corelib. The targets
+# require C++20 of their users; linking Vireo::transport is enough for a
+# program to find libkcp.so. The package has a version (the project's):
+# find_package(Vireo 0.1) takes any 0.1.x.
 set(VIREO_CMAKEDIR ${VIREO_LIBDIR}/cmake/Vireo)
 
 set(exported)
@@ -35,7 +37,11 @@ install(EXPORT VireoTargets NAMESPACE Vireo:: DESTINATION ${VIREO_CMAKEDIR})
 include(CMakePackageConfigHelpers)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VireoConfig.cmake.in
   ${PROJECT_BINARY_DIR}/VireoConfig.cmake INSTALL_DESTINATION ${VIREO_CMAKEDIR})
-install(FILES ${PROJECT_BINARY_DIR}/VireoConfig.cmake DESTINATION ${VIREO_CMAKEDIR})
+# Before 1.0 a minor version may break what the one before offered.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/VireoConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/VireoConfig.cmake ${PROJECT_BINARY_DIR}/VireoConfigVersion.cmake
+  DESTINATION ${VIREO_CMAKEDIR})
 
 if(TARGET vireo_launcher)
   file(RELATIVE_PATH libraries_from_programs /${VIREO_BINDIR} /${VIREO_LIBDIR})

@@ -19,17 +19,20 @@ endif()
 
 # vireo_library(name SOURCES ... DEPS ...): one library target per folder.
 # Headers are included by their path from the source root, which an
-# installation mirrors under include/ (cmake/Install.cmake).
+# installation mirrors under include/ (cmake/Install.cmake). The headers need
+# C++20, so the targets require it of whoever uses them.
 function(vireo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   set(includes $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:include>)
   if(ARG_SOURCES)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${includes})
+    target_compile_features(${name} PUBLIC cxx_std_20)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE $<BUILD_INTERFACE:vireo_options>)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${includes})
+    target_compile_features(${name} INTERFACE cxx_std_20)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()

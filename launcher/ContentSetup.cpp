@@ -5,6 +5,7 @@
 
 #include "platform/content/ContentSystem.h"
 #include "platform/corelib/Format.h"
+#include "platform/corelib/RegularFile.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 
@@ -38,16 +39,13 @@ content::ContentSettings ContentSetup::Settings(const std::filesystem::path& ins
     const std::string& data =
         engine::Application::IsMobilePlatform() ? engine::Application::PersistentDataPath() : engine::Application::DataPath();
     settings.CacheFolder = std::filesystem::path(data) / "Vireo" / "ContentCache";
+    settings.CacheRoot = data;
     return settings;
 }
 
 void ContentSetup::Install(const DeploySettings& deploy, const std::filesystem::path& installed) {
-    for (const std::string& refused : deploy.Refused()) {
-        engine::Log::Warning(corelib::Format(
-            "[Launcher] {0} is ignored: the content root and its key come only from the installation.", refused));
-    }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(installed, ec)) {
+    for (const std::string& warning : deploy.Warnings()) engine::Log::Warning(warning);
+    if (!corelib::RegularFile::IsRegular(installed)) {
         engine::Log::Error(corelib::Format("[Launcher] The installation's content settings are missing: {0}",
                                            installed.string()));
     }

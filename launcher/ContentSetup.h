@@ -4,7 +4,7 @@
 // installation: the file InstalledSettingsFile(), which the build writes
 // beside its packed default content and installs with it. The data folder,
 // the environment and the command line cannot change them (DeploySettings
-// refuses both keys). A root that is not an address is a folder relative to
+// reports both keys there as ignored). A root that is not an address is a folder relative to
 // that file. The cache lies in the application's data folder (the persistent
 // one on mobile platforms), under "Vireo/ContentCache".
 #include <filesystem>
@@ -21,8 +21,8 @@ public:
     // The content settings of the installation file.
     static content::ContentSettings Settings(const std::filesystem::path& installed);
     // Installs the process-wide content system from the installation file,
-    // logging why the deployment settings' content keys, if any, are ignored
-    // and an error when the installation file is missing.
+    // logging the deployment settings' warnings (what was ignored or left
+    // unset) and an error when the installation file is missing.
     static void Install(const DeploySettings& deploy, const std::filesystem::path& installed);
     static void Install() { Install(DeploySettings::Current(), InstalledSettingsFile()); }
 };

@@ -117,9 +117,13 @@ void Main::InitStoreSdk() {
     config.AnalyticsChannel = "";
     config.GameVersion = "";
     config.AdvertiserIdCollection = false;
-    // Without its token the SDK cannot work; the value itself is never shown.
-    if (config.ClientToken.empty()) {
-        engine::Log::Warning(corelib::Format("[Main] -- 未配置 {0}，跳过商店 SDK 初始化", DeploySettings::StoreClientToken));
+    // Without all three the SDK cannot work; the values themselves are never shown.
+    std::string missing;
+    for (const char* key : {DeploySettings::StoreClientId, DeploySettings::StoreClientToken, DeploySettings::StoreHostApi}) {
+        if (!DeploySettings::Current().Find(key)) missing += (missing.empty() ? "" : ", ") + std::string(key);
+    }
+    if (!missing.empty()) {
+        engine::Log::Warning(corelib::Format("[Main] -- 未配置 {0}，跳过商店 SDK 初始化", missing));
         return;
     }
     sdk::IStoreSdk::Current().Init(config);

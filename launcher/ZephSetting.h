@@ -25,8 +25,9 @@ public:
     std::string GroMoreAppId;
 
     // The dotted IPv4 address of the game server TcpServerAddr chooses (a
-    // deployment setting; empty when not set); for any other choice logs
-    // "未定义的服务器地址！！！" as an error and gives "0.0.0.0".
+    // deployment setting); for any other choice logs "未定义的服务器地址！！！"
+    // as an error and gives "0.0.0.0". An address the installation does not
+    // set is logged as an error naming its key and gives "0.0.0.0" as well.
     std::string ParseTcpServerAddress() const;
 };
 

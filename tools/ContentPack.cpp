@@ -2,12 +2,16 @@
 //
 //   content_pack keygen PRIVATE_KEY_FILE PUBLIC_KEY_FILE
 //       Writes a new Ed25519 key pair (hex), unless both files exist.
-//   content_pack pack --key PRIVATE_KEY_FILE --out DIR [--id ID]
+//   content_pack pack --key PRIVATE_KEY_FILE --out DIR [--id ID] [--release N]
 //                     [--source DIR]... [--entry LABEL ADDRESS FILE]... [--settings FILE]
 //       A source folder holds one folder per label; each file below it is an
 //       entry whose address is its path below the label folder. DIR receives
 //       catalog.json, catalog.sig and data/<sha256>; files of earlier packs
-//       that are no longer listed are removed. --settings writes the content
+//       that are no longer listed are removed. The catalogue's release is N,
+//       which must not be lower than the release already in DIR; without
+//       --release it is the release in DIR when nothing changed and the next
+//       one otherwise (1 for a new DIR). Launchers refuse a catalogue of a
+//       lower release than the one they use. --settings writes the content
 //       root (DIR relative to the settings file's folder, so the two can move
 //       together) and the public key.
 #include <algorithm>
@@ -75,9 +79,35 @@ void CollectSource(const fs::path& source, std::vector<Input>& inputs) {
     }
 }
 
+// The release of the catalogue already in the folder (0 when there is none
+// or it has none), and its text.
+std::int64_t PreviousRelease(const fs::path& out, std::string& json) {
+    const fs::path file = out / content::Catalogue::FileName;
+    if (!fs::is_regular_file(file)) return 0;
+    json = ReadFile(file);
+    try {
+        return content::Catalogue::Parse(json).Release();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::int64_t ParseRelease(const std::string& text) {
+    std::size_t used = 0;
+    long long value = 0;
+    try {
+        value = std::stoll(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || value < 1) throw std::runtime_error("--release needs a whole number from 1 on: " + text);
+    return value;
+}
+
 int Pack(const std::vector<std::string>& args) {
     fs::path keyFile, out, settingsFile;
     std::string id = "main";
+    std::int64_t release = 0;
     std::vector<Input> inputs;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -88,6 +118,7 @@ int Pack(const std::vector<std::string>& args) {
         if (a == "--key") keyFile = next();
         else if (a == "--out") out = next();
         else if (a == "--id") id = next();
+        else if (a == "--release") release = ParseRelease(next());
         else if (a == "--settings") settingsFile = next();
         else if (a == "--source") CollectSource(next(), inputs);
         else if (a == "--entry") {
@@ -104,7 +135,13 @@ int Pack(const std::vector<std::string>& args) {
     const std::string privateKey = corelib::Trim(ReadFile(keyFile));
 
     std::sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) { return a.Address < b.Address; });
-    content::Catalogue catalogue(id);
+    std::string previousJson;
+    const std::int64_t previous = PreviousRelease(out, previousJson);
+    if (release != 0 && release < previous) {
+        throw std::runtime_error("release " + std::to_string(release) + " is lower than release " +
+                                 std::to_string(previous) + " already in " + out.string());
+    }
+    content::Catalogue catalogue(id, release != 0 ? release : std::max<std::int64_t>(previous, 1));
     fs::create_directories(out / content::Catalogue::DataFolder);
     std::set<std::string> kept;
     for (const Input& input : inputs) {
@@ -126,7 +163,14 @@ int Pack(const std::vector<std::string>& args) {
     for (const auto& item : fs::directory_iterator(out / content::Catalogue::DataFolder)) {
         if (!kept.count(item.path().filename().string())) fs::remove(item.path());
     }
-    const std::string json = catalogue.Serialize();
+    std::string json = catalogue.Serialize();
+    std::int64_t written = catalogue.Release();
+    if (release == 0 && previous > 0 && json != previousJson) {
+        // Something changed: the next release, so that launchers take it.
+        content::Catalogue next(id, ++written);
+        for (const content::CatalogueEntry& entry : catalogue.Entries()) next.Add(entry);
+        json = next.Serialize();
+    }
     WriteFile(out / content::Catalogue::SignatureFileName, content::Ed25519::Sign(privateKey, json) + "\n");
     WriteFile(out / content::Catalogue::FileName, json);
     if (!settingsFile.empty()) {
@@ -138,7 +182,8 @@ int Pack(const std::vector<std::string>& args) {
                                 "content_remote_root=" + root + "\ncontent_public_key=" +
                                     content::Ed25519::PublicKeyOf(privateKey) + "\n");
     }
-    std::cout << "content_pack: " << catalogue.Entries().size() << " entries in " << out.string() << "\n";
+    std::cout << "content_pack: " << catalogue.Entries().size() << " entries, release " << written << ", in "
+              << out.string() << "\n";
     return 0;
 }
 
@@ -153,7 +198,7 @@ int main(int argc, char** argv) {
         std::cerr << "content_pack: " << error.what() << "\n";
         return 1;
     }
-    std::cerr << "usage: content_pack keygen PRIVATE PUBLIC | content_pack pack --key FILE --out DIR [--id ID] "
+    std::cerr << "usage: content_pack keygen PRIVATE PUBLIC | content_pack pack --key FILE --out DIR [--id ID] [--release N] "
                  "[--source DIR]... [--entry LABEL ADDRESS FILE]... [--settings FILE]\n";
     return 2;
 }

@@ -8,9 +8,10 @@
 //
 // --accept-consent answers the consent dialog with its OK button and takes no
 // keyboard input (unattended runs); otherwise the player answers on stdin.
-// The deployment settings come from --settings, else $VIREO_DEPLOY_SETTINGS
-// or the data folder's deploy.settings. The content root and its key come
-// from the installation beside the program (launcher::ContentSetup).
+// The deployment settings and the content root and key come only from the
+// installation beside the program (share/vireo/deploy.settings and
+// content.settings: launcher::DeploySettings, launcher::ContentSetup);
+// --settings, kept for earlier callers, is ignored with a warning.
 //
 // Exit status: 0 when the game code took over and no error went unhandled;
 // 1 otherwise, with a last line on stderr saying why; 2 for bad arguments.
@@ -24,6 +25,7 @@
 #include "launcher/DeploySettings.h"
 #include "launcher/Main.h"
 #include "launcher/ui/BuiltinResources.h"
+#include "launcher/ui/UIPermission.h"
 #include "platform/content/ContentSystem.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
@@ -102,6 +104,7 @@ private:
 // The last line of a failed run.
 std::string FailureLine(const RunReport& report) {
     std::string line = "vireo_launcher: ";
+    if (launcher::UIPermission::Declined()) return line + "the player declined the privacy policy and the user agreement";
     if (report.HandedOver) {
         line += "an error went unhandled once the game code was loaded";
     } else {
@@ -176,7 +179,7 @@ int main(int argc, char** argv) {
         [&report](const std::string& condition, const std::string&, engine::LogType type) { report.Observe(condition, type); });
 
     if (!options.SettingsFile.empty()) {
-        launcher::DeploySettings::Install(launcher::DeploySettings::Load(options.SettingsFile));
+        engine::Log::Warning(launcher::DeploySettings::IgnoredLine("--settings " + options.SettingsFile));
     }
     launcher::ContentSetup::Install();
 

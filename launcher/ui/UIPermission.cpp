@@ -8,9 +8,11 @@
 #include "launcher/ui/TMPPointerClick.h"
 #include "launcher/ui/UILoading.h"
 #include "platform/corelib/Exceptions.h"
+#include "platform/corelib/Format.h"
 #include "platform/corelib/Trim.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Preferences.h"
 
 namespace launcher {
@@ -41,9 +43,16 @@ void UIPermission::AddBtnClickEvent() {
     click->OnClick = [this](const engine::LinkInfo& link) { ClickPrivacyLink(link); };
 }
 
+bool& UIPermission::DeclinedFlag() {
+    static bool declined = false;
+    return declined;
+}
+
 void UIPermission::OnClickCancel() {
     if (answered) return;
     answered = true;
+    DeclinedFlag() = true;
+    engine::Log::Info("[Launcher] The player declined the privacy policy and the user agreement: the application quits.");
     engine::Application::Quit();
 }
 
@@ -62,7 +71,14 @@ void UIPermission::ClickPrivacyLink(const engine::LinkInfo& linkInfo) {
                       : id == "protocol" ? DeploySettings::UserAgreementUrl
                                          : nullptr;
     if (!key) return;
-    engine::Application::OpenURL(NormalizeUrl(DeploySettings::Current().Get(key)));
+    const std::optional<std::string> address = DeploySettings::Current().Find(key);
+    if (!address) {
+        engine::Log::Warning(corelib::Format(
+            "[Launcher] {0} is not set in the installation's deployment settings: the {1} page cannot be opened.", key,
+            id == "privacy" ? "privacy policy" : "user agreement"));
+        return;
+    }
+    engine::Application::OpenURL(NormalizeUrl(*address));
 }
 
 std::string UIPermission::NormalizeUrl(const std::string& url) {

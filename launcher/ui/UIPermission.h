@@ -29,6 +29,8 @@ public:
     // The address as the engine's web request would send it: scheme and host
     // in lower case, blanks, control and non-ASCII bytes percent-encoded.
     static std::string NormalizeUrl(const std::string& url);
+    // Whether a player declined in this process (the application then quits).
+    static bool Declined() { return DeclinedFlag(); }
 
 protected:
     void Awake() override;
@@ -42,6 +44,7 @@ private:
     void OnClickCancel();
     void OnClickOk();
     void ClickPrivacyLink(const engine::LinkInfo& linkInfo);
+    static bool& DeclinedFlag();
 
     // The player answers once: a second press before the dialog is gone at
     // the end of the frame must not start the SDKs again.

@@ -12,6 +12,15 @@ namespace content {
 
 namespace {
 
+constexpr auto kLargestCount = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+
+// A whole number from 0 to the largest 64-bit count: no fraction, no sign, nothing cut.
+bool IsCount(const nlohmann::json& value) {
+    if (!value.is_number_integer()) return false;
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= kLargestCount;
+    return value.get<std::int64_t>() >= 0;
+}
+
 bool IsDigest(const std::string& text) {
     return text.size() == 64 &&
            std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
@@ -85,7 +94,14 @@ Catalogue Catalogue::Parse(std::string_view json) {
         if (!document.is_object() || document.value("format", 0) != 1) {
             throw corelib::Exception("The catalogue has an unknown format.");
         }
-        Catalogue catalogue(document.at("id").get<std::string>());
+        std::int64_t release = 0;
+        if (document.contains("release")) {
+            if (!IsCount(document.at("release"))) {
+                throw corelib::Exception("The catalogue's release is not a whole non-negative number.");
+            }
+            release = document.at("release").get<std::int64_t>();
+        }
+        Catalogue catalogue(document.at("id").get<std::string>(), release);
         if (catalogue.id_.empty()) throw corelib::Exception("The catalogue has no id.");
         const auto& entries = document.at("entries");
         if (!entries.is_array()) throw corelib::Exception("The catalogue's entries are not a list.");
@@ -95,8 +111,7 @@ Catalogue Catalogue::Parse(std::string_view json) {
             entry.Labels = item.at("labels").get<std::vector<std::string>>();
             // A fraction or a count beyond 64 bits would be cut to another value.
             const auto& size = item.at("size");
-            constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-            if (!size.is_number_integer() || (size.is_number_unsigned() && size.get<std::uint64_t>() > kLargest)) {
+            if (!size.is_number_integer() || (size.is_number_unsigned() && size.get<std::uint64_t>() > kLargestCount)) {
                 throw corelib::Exception("The catalogue has a size that is not a whole 64-bit byte count.");
             }
             entry.Size = size.get<std::int64_t>();
@@ -119,6 +134,8 @@ std::string Catalogue::Serialize() const {
         entries.push_back({{"address", entry.Address}, {"labels", entry.Labels}, {"size", entry.Size}, {"sha256", entry.Sha256}});
     }
     nlohmann::json document = {{"format", 1}, {"id", id_}, {"entries", entries}};
+    // Left out at 0, so that a catalogue without a release reads back the same.
+    if (release_ > 0) document["release"] = release_;
     return document.dump(1) + "\n";
 }
 

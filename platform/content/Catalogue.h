@@ -1,8 +1,11 @@
 #pragma once
-// The content catalogue: every entry's address, labels, size and SHA-256.
-// Stored as JSON:
-//   {"format": 1, "id": "main",
+// The content catalogue: its release number and every entry's address,
+// labels, size and SHA-256. Stored as JSON:
+//   {"format": 1, "id": "main", "release": 7,
 //    "entries": [{"address": "...", "labels": ["Config"], "size": 12, "sha256": "..."}]}
+// The release grows with every catalogue published, so that an older signed
+// catalogue can be told from a newer one; catalogues written before it
+// existed have none and read as release 0.
 // Content files are stored remotely and in the cache under data/<sha256>, so
 // an address never becomes a file path; addresses are still held to the safe
 // form because they arrive with downloaded content.
@@ -29,10 +32,10 @@ public:
     static constexpr const char* DataFolder = "data";
 
     Catalogue() = default;
-    explicit Catalogue(std::string id) : id_(std::move(id)) {}
+    explicit Catalogue(std::string id, std::int64_t release = 0) : id_(std::move(id)), release_(release) {}
 
     // Raises corelib::Exception naming what is wrong: malformed JSON, a
-    // missing or mistyped field, an unsafe or repeated address, a bad digest,
+    // missing or mistyped field, a release that is not a whole non-negative number, an unsafe or repeated address, a bad digest,
     // a size that is not a whole non-negative 64-bit byte count, or sizes
     // whose total does not fit one (so every sum of sizes is safe).
     static Catalogue Parse(std::string_view json);
@@ -43,6 +46,7 @@ public:
     static bool IsSafeAddress(std::string_view address);
 
     const std::string& Id() const { return id_; }
+    std::int64_t Release() const { return release_; }
     const std::vector<CatalogueEntry>& Entries() const { return entries_; }
     // Raises corelib::ArgumentException for an entry Parse would refuse.
     void Add(CatalogueEntry entry);
@@ -52,6 +56,7 @@ public:
 
 private:
     std::string id_;
+    std::int64_t release_ = 0;
     std::vector<CatalogueEntry> entries_;
     std::int64_t totalSize_ = 0;
 };

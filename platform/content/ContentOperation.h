@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/content/AsyncOperationStatus.h"
 #include "platform/content/DownloadStatus.h"
@@ -57,6 +58,19 @@ protected:
         std::lock_guard lock(mutex_);
         pendingError_ = error.empty() ? std::string("The operation failed.") : std::move(error);
     }
+    // What the worker repaired or refused on its way (the main thread logs each as a warning).
+    void Note(std::string note) {
+        std::lock_guard lock(mutex_);
+        notes_.push_back(std::move(note));
+    }
+    void Note(std::vector<std::string> notes) {
+        for (auto& note : notes) Note(std::move(note));
+    }
+    // Main thread, once the worker has finished.
+    std::vector<std::string> TakeNotes() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(notes_, {});
+    }
 
     std::mutex mutex_;
     std::atomic<bool> cancel_{false};
@@ -69,6 +83,7 @@ private:
     AsyncOperationStatus status_ = AsyncOperationStatus::None;
     std::string exception_;
     std::string pendingError_;
+    std::vector<std::string> notes_;
     bool released_ = false;
 };
 

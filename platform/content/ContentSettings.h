@@ -20,13 +20,19 @@ struct ContentSettings {
     long LowSpeedBytesPerSecond = 1024;
     long LowSpeedWindowSeconds = 30;
     // Every transfer fails once it has taken longer than DeadlineBaseSeconds
-    // plus its declared size at DeadlineBytesPerSecond (a content file's size
-    // in the catalogue, else the length the server announces, at most the
-    // largest size allowed). 0 or less in the base: no deadline; in the rate:
-    // the base alone.
+    // plus its size in the catalogue at DeadlineBytesPerSecond. The catalogue
+    // and its signature, whose size nothing vouches for, get the base alone,
+    // whatever length the server announces. 0 or less in the base: no
+    // deadline; in the rate: the base alone.
     long DeadlineBaseSeconds = 60;
     long DeadlineBytesPerSecond = 8192;
+    // The largest catalogue and signature accepted, remote or cached.
     std::int64_t MaxCatalogueBytes = std::int64_t{16} << 20;
+    std::int64_t MaxSignatureBytes = 1024;
+    // The existing folder the cache lies below (the application's data
+    // folder): every folder from it down to CacheFolder must be a real
+    // folder, never a link. Empty: only the cache's own folders are checked.
+    std::filesystem::path CacheRoot;
 };
 
 } // namespace content

@@ -38,7 +38,7 @@ struct SignedCatalogue {
 bool FetchCatalogue(const RemoteFetcher& fetcher, const ContentSettings& settings, const std::atomic<bool>& cancel,
                     SignedCatalogue& out, std::string& error) {
     if (!fetcher.FetchText(Catalogue::FileName, settings.MaxCatalogueBytes, out.Json, cancel, error)) return false;
-    if (!fetcher.FetchText(Catalogue::SignatureFileName, 1024, out.Signature, cancel, error)) return false;
+    if (!fetcher.FetchText(Catalogue::SignatureFileName, settings.MaxSignatureBytes, out.Signature, cancel, error)) return false;
     out.Signature = corelib::Trim(out.Signature);
     if (!Ed25519::Verify(settings.PublicKey, out.Json, out.Signature)) {
         error = "The remote catalogue failed its signature check.";
@@ -54,16 +54,32 @@ bool FetchCatalogue(const RemoteFetcher& fetcher, const ContentSettings& setting
     return true;
 }
 
+// An older release would bring back content that a newer one replaced.
+std::string OlderRelease(const Catalogue& remote, std::int64_t current) {
+    return corelib::Format("The remote catalogue's release {0} is older than the current release {1}: it is refused "
+                           "and the current content stays.",
+                           remote.Release(), current);
+}
+
+std::vector<std::string> RemovedNotes(const ContentCache::Removed& removed) {
+    if (removed.Files == 0) return {};
+    return {corelib::Format("{0} cached files that no catalogue lists any more were removed ({1} bytes).", removed.Files,
+                            removed.Bytes)};
+}
+
 // The entries the cache lacks, and their total size. A catalogue's sizes add
-// up within 64 bits (Catalogue::Add), so no partial sum overflows.
+// up within 64 bits (Catalogue::Add), so no partial sum overflows. With
+// notes, the cached files' digests are checked too (a file changed on disk
+// is removed and counts as missing); without, only their sizes.
 struct Missing {
     std::vector<CatalogueEntry> entries;
     std::int64_t total = 0;
 };
-Missing MissingFrom(const ContentCache& cache, std::vector<CatalogueEntry> entries) {
+Missing MissingFrom(const ContentCache& cache, std::vector<CatalogueEntry> entries,
+                    std::vector<std::string>* notes = nullptr) {
     Missing missing;
     for (auto& entry : entries) {
-        if (cache.Has(entry)) continue;
+        if (notes ? cache.Verify(entry, *notes) : cache.Has(entry)) continue;
         missing.total += entry.Size;
         missing.entries.push_back(std::move(entry));
     }
@@ -72,7 +88,7 @@ Missing MissingFrom(const ContentCache& cache, std::vector<CatalogueEntry> entri
 } // namespace
 
 ContentSystem::ContentSystem(ContentSettings settings)
-    : settings_(std::move(settings)), cache_(settings_.CacheFolder), fetcher_(settings_),
+    : settings_(std::move(settings)), cache_(settings_.CacheFolder, settings_.CacheRoot), fetcher_(settings_),
       pump_(std::make_shared<PumpState>()) {
     pump_->system = this;
 }
@@ -148,6 +164,7 @@ bool ContentSystem::Pump() {
     JoinFinished();
     // Callbacks may start operations; they join active_ and run from the next pass.
     for (Active& finished : done) {
+        for (const std::string& note : finished.operation->TakeNotes()) engine::Log::Warning(note);
         if (finished.onMainThread) finished.onMainThread();
         finished.operation->Settle();
         // Before the callbacks, which may log what they make of it or start the next operation.
@@ -178,7 +195,6 @@ OperationHandle<> ContentSystem::InitializeAsync() {
         bool Ok = false;
         std::optional<Catalogue> Cached;
         std::string Digest;
-        std::string Warning;
     };
     auto loaded = std::make_shared<Loaded>();
     Run(operation, false, "the initialisation",
@@ -200,26 +216,34 @@ OperationHandle<> ContentSystem::InitializeAsync() {
                 operation->Fail("No cache folder is set.");
                 return;
             }
-            cache.Prepare();
+            std::vector<std::string> notes;
+            cache.Prepare(notes);
+            operation->Note(std::move(notes));
             std::string json;
             std::string signature;
-            if (cache.LoadCatalogue(json, signature)) {
+            std::string problem;
+            // What cannot be used is removed, so that the next start fetches a good copy.
+            if (cache.LoadCatalogue(json, signature, settings.MaxCatalogueBytes, settings.MaxSignatureBytes, problem)) {
                 if (Ed25519::Verify(settings.PublicKey, json, corelib::Trim(signature))) {
                     try {
                         loaded->Cached = Catalogue::Parse(json);
                         loaded->Digest = Sha256::Hex(json);
                     } catch (const std::exception& error) {
-                        loaded->Warning = std::string("The cached catalogue is discarded: ") + error.what();
+                        operation->Note(std::string("The cached catalogue is discarded: ") + error.what());
                     }
                 } else {
-                    loaded->Warning = "The cached catalogue failed its signature check and is discarded.";
+                    operation->Note("The cached catalogue failed its signature check and is discarded.");
                 }
                 if (!loaded->Cached) cache.RemoveCatalogue();
+            } else if (!problem.empty()) {
+                operation->Note("The cached catalogue is discarded: " + problem + ".");
+                cache.RemoveCatalogue();
             }
+            // The cached catalogue is the one in use: what it does not list is left over from earlier releases.
+            if (loaded->Cached) operation->Note(RemovedNotes(cache.RemoveUnlisted(*loaded->Cached)));
             loaded->Ok = true;
         },
         [this, loaded] {
-            if (!loaded->Warning.empty()) engine::Log::Warning(loaded->Warning);
             if (!loaded->Ok) return;
             catalogue_ = loaded->Cached ? std::move(*loaded->Cached) : Catalogue();
             catalogueDigest_ = loaded->Digest;
@@ -230,14 +254,19 @@ OperationHandle<> ContentSystem::InitializeAsync() {
 OperationHandle<std::vector<std::string>> ContentSystem::CheckForCatalogUpdates(bool autoReleaseHandle) {
     auto operation = Begin<ResultOperation<std::vector<std::string>>>(false);
     const bool initialised = catalogue_.has_value();
+    const std::int64_t release = initialised ? catalogue_->Release() : 0;
     Run(operation, autoReleaseHandle, "the catalogue check",
-        [settings = settings_, fetcher = fetcher_, digest = catalogueDigest_, initialised, operation] {
+        [settings = settings_, fetcher = fetcher_, digest = catalogueDigest_, release, initialised, operation] {
             if (!initialised) return operation->Fail(kNotInitialised);
             SignedCatalogue remote;
             std::string error;
             if (!FetchCatalogue(fetcher, settings, operation->cancel_, remote, error)) return operation->Fail(error);
             std::vector<std::string> ids;
-            if (remote.Digest != digest) ids.push_back(remote.Parsed.Id());
+            if (remote.Parsed.Release() < release) {
+                operation->Note(OlderRelease(remote.Parsed, release));
+            } else if (remote.Digest != digest) {
+                ids.push_back(remote.Parsed.Id());
+            }
             operation->SetPending(std::move(ids));
         });
     return OperationHandle<std::vector<std::string>>(operation);
@@ -247,21 +276,25 @@ OperationHandle<std::vector<ResourceLocator>> ContentSystem::UpdateCatalogs(std:
                                                                             bool autoReleaseHandle) {
     auto operation = Begin<ResultOperation<std::vector<ResourceLocator>>>(false);
     const bool initialised = catalogue_.has_value();
+    const std::int64_t release = initialised ? catalogue_->Release() : 0;
     auto fetched = std::make_shared<std::optional<SignedCatalogue>>();
     Run(operation, autoReleaseHandle, "the catalogue update",
-        [settings = settings_, fetcher = fetcher_, cache = cache_, catalogs = std::move(catalogs), initialised, operation,
-         fetched] {
+        [settings = settings_, fetcher = fetcher_, cache = cache_, catalogs = std::move(catalogs), release, initialised,
+         operation, fetched] {
             if (!initialised) return operation->Fail(kNotInitialised);
             if (catalogs.empty()) return;
             SignedCatalogue remote;
             std::string error;
             if (!FetchCatalogue(fetcher, settings, operation->cancel_, remote, error)) return operation->Fail(error);
+            if (remote.Parsed.Release() < release) return operation->Fail(OlderRelease(remote.Parsed, release));
             std::vector<ResourceLocator> locators;
             for (const auto& id : catalogs) {
                 if (id != remote.Parsed.Id()) return operation->Fail("The remote has no catalogue of that id.");
                 locators.push_back({id, remote.Parsed.Entries().size()});
             }
             cache.StoreCatalogue(remote.Json, remote.Signature);
+            // The stored catalogue is the one in use from now on.
+            operation->Note(RemovedNotes(cache.RemoveUnlisted(remote.Parsed)));
             *fetched = std::move(remote);
             operation->SetPending(std::move(locators));
         },
@@ -280,7 +313,9 @@ OperationHandle<std::int64_t> ContentSystem::GetDownloadSizeAsync(std::vector<st
     if (initialised) entries = catalogue_->EntriesWithLabels(labels);
     Run(operation, false, "the download-size query", [cache = cache_, entries = std::move(entries), initialised, operation] {
         if (!initialised) return operation->Fail(kNotInitialised);
-        operation->SetPending(MissingFrom(cache, entries).total);
+        std::vector<std::string> repaired;
+        operation->SetPending(MissingFrom(cache, entries, &repaired).total);
+        operation->Note(std::move(repaired));
     });
     return OperationHandle<std::int64_t>(operation);
 }
@@ -330,11 +365,13 @@ OperationHandle<std::vector<std::uint8_t>> ContentSystem::LoadAssetAsync(std::st
             fetched = true;
         }
         std::vector<std::uint8_t> bytes;
-        if (!cache.Read(*entry, bytes, error)) {
+        bool removed = false;
+        if (!cache.Read(*entry, bytes, error, removed)) {
             // A file damaged on disk (its size unchanged) is removed by Read: fetch it once more.
             if (fetched) return operation->Fail(error);
+            if (removed) operation->Note(ContentCache::ChangedOnDisk(*entry));
             if (!cache.Download(fetcher, *entry, operation->cancel_, {}, error)) return operation->Fail(error);
-            if (!cache.Read(*entry, bytes, error)) return operation->Fail(error);
+            if (!cache.Read(*entry, bytes, error, removed)) return operation->Fail(error);
         }
         operation->SetPending(std::move(bytes));
     });

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <curl/curl.h>
-#include <fstream>
 #include <mutex>
-#include <vector>
 
 #include "platform/corelib/Format.h"
+#include "platform/corelib/RegularFile.h"
 
 namespace content {
 
@@ -27,7 +26,7 @@ struct Transfer {
     const RemoteFetcher::Sink* sink;
     const std::atomic<bool>* cancel;
     std::int64_t maxBytes;
-    std::int64_t declaredBytes;
+    std::int64_t deadlineBytes;
     long deadlineBaseSeconds;
     long deadlineBytesPerSecond;
     std::int64_t received = 0;
@@ -38,8 +37,8 @@ struct Transfer {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
     // The base plus the size at the deadline rate, rounded up.
-    std::int64_t DeadlineSeconds(std::int64_t announced) const {
-        const std::int64_t size = declaredBytes >= 0 ? declaredBytes : std::clamp<std::int64_t>(announced, 0, maxBytes);
+    std::int64_t DeadlineSeconds() const {
+        const std::int64_t size = std::max<std::int64_t>(deadlineBytes, 0);
         std::int64_t forSize = 0;
         if (deadlineBytesPerSecond > 0) forSize = size / deadlineBytesPerSecond + (size % deadlineBytesPerSecond != 0);
         // Each part is capped first, so the sum cannot overflow.
@@ -66,11 +65,10 @@ std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) 
 
 // Cancels, and fails a transfer past its deadline. libcurl calls it at least
 // once a second, also while no byte moves; the minimum rate is libcurl's own.
-int OnProgress(void* user, curl_off_t announced, curl_off_t, curl_off_t, curl_off_t) {
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& transfer = *static_cast<Transfer*>(user);
     if (transfer.cancel->load()) return 1;
     if (transfer.deadlineBaseSeconds <= 0) return 0;
-    transfer.deadlineSeconds = transfer.DeadlineSeconds(announced);
     if (std::chrono::steady_clock::now() - transfer.start > std::chrono::seconds(transfer.deadlineSeconds)) {
         transfer.late = true;
         return 1;
@@ -92,20 +90,20 @@ bool RemoteFetcher::IsSupportedRoot(const std::string& root) {
     return (StartsWith(root, "http://") && root.size() > 7) || (StartsWith(root, "https://") && root.size() > 8);
 }
 
-bool RemoteFetcher::Fetch(const std::string& relative, std::int64_t maxBytes, std::int64_t declaredBytes, const Sink& sink,
+bool RemoteFetcher::Fetch(const std::string& relative, std::int64_t maxBytes, std::int64_t deadlineBytes, const Sink& sink,
                           const std::atomic<bool>& cancel, std::string& error) const {
     if (!IsSupportedRoot(root_)) {
         error = "The content root is neither file://, http:// nor https://.";
         return false;
     }
     return StartsWith(root_, "file://") ? FetchFile(relative, maxBytes, sink, cancel, error)
-                                        : FetchHttp(relative, maxBytes, declaredBytes, sink, cancel, error);
+                                        : FetchHttp(relative, maxBytes, deadlineBytes, sink, cancel, error);
 }
 
 bool RemoteFetcher::FetchText(const std::string& relative, std::int64_t maxBytes, std::string& text,
                               const std::atomic<bool>& cancel, std::string& error) const {
     text.clear();
-    return Fetch(relative, maxBytes, -1, [&text](const char* data, std::size_t size) {
+    return Fetch(relative, maxBytes, 0, [&text](const char* data, std::size_t size) {
         text.append(data, size);
         return true;
     }, cancel, error);
@@ -113,39 +111,29 @@ bool RemoteFetcher::FetchText(const std::string& relative, std::int64_t maxBytes
 
 bool RemoteFetcher::FetchFile(const std::string& relative, std::int64_t maxBytes, const Sink& sink,
                               const std::atomic<bool>& cancel, std::string& error) const {
-    std::ifstream in(root_.substr(7) + "/" + relative, std::ios::binary);
-    if (!in) {
+    bool refused = false;
+    const corelib::RegularFile::Result read =
+        corelib::RegularFile::ReadChunks(root_.substr(7) + "/" + relative, maxBytes, [&](const char* data, std::size_t size) {
+            if (cancel.load()) return false;
+            refused = !sink(data, size);
+            return !refused;
+        });
+    if (read) return true;
+    if (cancel.load()) {
+        error = "Cancelled.";
+    } else if (refused) {
+        error = corelib::Format("{0}: refused.", relative);
+    } else if (read.Status == corelib::RegularFile::Status::Missing) {
         error = corelib::Format("{0}: not found.", relative);
-        return false;
+    } else if (read.Status == corelib::RegularFile::Status::TooLarge) {
+        error = corelib::Format("{0}: larger than expected.", relative);
+    } else {
+        error = corelib::Format("{0} {1}.", relative, read.Reason);
     }
-    std::vector<char> buffer(64 * 1024);
-    std::int64_t received = 0;
-    while (in) {
-        if (cancel.load()) {
-            error = "Cancelled.";
-            return false;
-        }
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto got = in.gcount();
-        if (got <= 0) break;
-        received += got;
-        if (received > maxBytes) {
-            error = corelib::Format("{0}: larger than expected.", relative);
-            return false;
-        }
-        if (!sink(buffer.data(), static_cast<std::size_t>(got))) {
-            error = corelib::Format("{0}: refused.", relative);
-            return false;
-        }
-    }
-    if (in.bad()) {
-        error = corelib::Format("{0}: read error.", relative);
-        return false;
-    }
-    return true;
+    return false;
 }
 
-bool RemoteFetcher::FetchHttp(const std::string& relative, std::int64_t maxBytes, std::int64_t declaredBytes,
+bool RemoteFetcher::FetchHttp(const std::string& relative, std::int64_t maxBytes, std::int64_t deadlineBytes,
                               const Sink& sink, const std::atomic<bool>& cancel, std::string& error) const {
     GlobalInit();
     CURL* curl = curl_easy_init();
@@ -153,7 +141,8 @@ bool RemoteFetcher::FetchHttp(const std::string& relative, std::int64_t maxBytes
         error = "The HTTP client could not be started.";
         return false;
     }
-    Transfer transfer{&sink, &cancel, maxBytes, declaredBytes, deadlineBaseSeconds_, deadlineBytesPerSecond_};
+    Transfer transfer{&sink, &cancel, maxBytes, deadlineBytes, deadlineBaseSeconds_, deadlineBytesPerSecond_};
+    transfer.deadlineSeconds = transfer.DeadlineSeconds();
     char curlError[CURL_ERROR_SIZE] = {};
     const std::string url = root_ + "/" + relative;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -178,6 +167,11 @@ bool RemoteFetcher::FetchHttp(const std::string& relative, std::int64_t maxBytes
     curl_off_t connected = 0;
     curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
     curl_easy_cleanup(curl);
+    // Redirects are not followed, and no other success status carries the file.
+    if (code == CURLE_OK && status != 200) {
+        error = corelib::Format("{0}: HTTP status {1}.", relative, status);
+        return false;
+    }
     if (code == CURLE_OK) return true;
     if (cancel.load()) {
         error = "Cancelled.";

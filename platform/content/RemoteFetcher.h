@@ -22,21 +22,22 @@ public:
     static bool IsSupportedRoot(const std::string& root);
 
     // Streams the file at root + "/" + relative into the sink. More than
-    // maxBytes, an HTTP error status, a time-out, a transfer below the minimum
-    // rate or past its deadline, a refusal by the sink or the cancel flag fail
-    // it: false, with the reason in error (which never holds the root, a
-    // deployment setting). declaredBytes, when not negative, is the size the
-    // deadline allows for; otherwise the length the server announces counts.
-    bool Fetch(const std::string& relative, std::int64_t maxBytes, std::int64_t declaredBytes, const Sink& sink,
+    // maxBytes, an HTTP status other than 200 OK, a time-out, a transfer
+    // below the minimum rate or past its deadline, a refusal by the sink or
+    // the cancel flag fail it: false, with the reason in error (which never
+    // holds the root, a deployment setting). The deadline is the base plus
+    // deadlineBytes at the deadline rate: what the caller knows the file to
+    // hold, never what the server announces.
+    bool Fetch(const std::string& relative, std::int64_t maxBytes, std::int64_t deadlineBytes, const Sink& sink,
                const std::atomic<bool>& cancel, std::string& error) const;
-    // The whole file into text.
+    // The whole file into text, within the base deadline alone.
     bool FetchText(const std::string& relative, std::int64_t maxBytes, std::string& text, const std::atomic<bool>& cancel,
                    std::string& error) const;
 
 private:
     bool FetchFile(const std::string& relative, std::int64_t maxBytes, const Sink& sink, const std::atomic<bool>& cancel,
                    std::string& error) const;
-    bool FetchHttp(const std::string& relative, std::int64_t maxBytes, std::int64_t declaredBytes, const Sink& sink,
+    bool FetchHttp(const std::string& relative, std::int64_t maxBytes, std::int64_t deadlineBytes, const Sink& sink,
                    const std::atomic<bool>& cancel, std::string& error) const;
 
     std::string root_;

@@ -33,6 +33,7 @@ struct LogState {
     std::vector<std::shared_ptr<Entry>> handlers;
     Log::HandlerId nextId = 1;
     std::ostream* echo = &std::cerr;
+    std::function<void()> beforeEcho;
     std::thread::id mainThread{};
 };
 
@@ -69,7 +70,10 @@ void Log::Write(LogType type, std::string_view message, std::string_view stackTr
     bool dispatch = false;
     {
         std::lock_guard lock(s.mutex);
-        if (s.echo) *s.echo << '[' << ToText(type) << "] " << message << '\n';
+        if (s.echo) {
+            if (s.beforeEcho) s.beforeEcho();
+            *s.echo << '[' << ToText(type) << "] " << message << '\n';
+        }
         dispatch = s.mainThread == std::thread::id{} || s.mainThread == std::this_thread::get_id();
         if (dispatch) snapshot = s.handlers;
     }
@@ -106,6 +110,12 @@ void Log::SetEcho(std::ostream* stream) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     s.echo = stream;
+}
+
+void Log::SetBeforeEcho(std::function<void()> hook) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.beforeEcho = std::move(hook);
 }
 
 void Log::SetMainThread(std::thread::id id) {

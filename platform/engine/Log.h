@@ -35,6 +35,10 @@ public:
 
     // Where every message is echoed as one line (stderr by default; nullptr: nowhere).
     static void SetEcho(std::ostream* stream);
+    // Runs before each echoed line, on the thread that logs it, while no other
+    // line is echoed: whoever shares the echo's terminal ends its own line there.
+    // Empty: nothing runs.
+    static void SetBeforeEcho(std::function<void()> hook);
     // The thread whose messages reach the handlers; set by the engine.
     static void SetMainThread(std::thread::id id);
 };

@@ -1,9 +1,10 @@
 #include "platform/engine/Preferences.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "platform/corelib/RegularFile.h"
+#include "platform/corelib/TemporaryFile.h"
 #include "platform/engine/Log.h"
 
 namespace engine {
@@ -12,14 +13,22 @@ namespace {
 const char* const kInts = "int";
 const char* const kFloats = "float";
 const char* const kStrings = "string";
+// Far more than any preferences need; a larger file is not read.
+constexpr std::int64_t kMaxFileBytes = std::int64_t{1} << 20;
 } // namespace
 
 Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return;
+    // Only a regular file of sensible size is read: a FIFO or a huge file
+    // there must not block or exhaust the start. The next save replaces it.
+    std::string text;
+    const corelib::RegularFile::Result read = corelib::RegularFile::Read(file_, kMaxFileBytes, text);
+    if (read.Status == corelib::RegularFile::Status::Missing) return;
+    if (!read) {
+        Log::Warning("Stored preferences could not be read (the file " + read.Reason + "); starting without them.");
+        return;
+    }
     try {
-        std::ifstream in(file_, std::ios::binary);
-        const nlohmann::json doc = nlohmann::json::parse(in);
+        const nlohmann::json doc = nlohmann::json::parse(text);
         if (doc.contains(kInts)) {
             for (const auto& [key, value] : doc.at(kInts).items()) values_[key] = value.get<std::int32_t>();
         }
@@ -93,19 +102,10 @@ void Preferences::Save() const {
     }
     std::error_code ec;
     if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-    std::filesystem::path temporary = file_;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << doc.dump(1) << '\n';
-        out.flush();
-        if (!out) {
-            Log::Error("Stored preferences could not be written.");
-            return;
-        }
+    std::string error;
+    if (!corelib::TemporaryFile::WriteAtomically(file_, doc.dump(1) + "\n", ".tmp", error)) {
+        Log::Error("Stored preferences could not be written: " + error + ".");
     }
-    std::filesystem::rename(temporary, file_, ec);
-    if (ec) Log::Error("Stored preferences could not be written.");
 }
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include "platform/corelib/Trim.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/RichText.h"
 #include "platform/engine/Slider.h"
 #include "platform/engine/Text.h"
@@ -75,15 +76,29 @@ struct Choice {
 } // namespace
 
 TerminalPresenter::TerminalPresenter(std::ostream& out, std::unique_ptr<IAnswerSource> answers, bool live)
-    : out_(out), answers_(std::move(answers)), live_(live) {}
+    : out_(out), answers_(std::move(answers)), live_(live) {
+    if (live_) {
+        Log::SetBeforeEcho([this] {
+            std::lock_guard lock(lineMutex_);
+            EndProgressLine();
+        });
+    }
+}
+
+TerminalPresenter::~TerminalPresenter() {
+    if (live_) Log::SetBeforeEcho({});
+    std::lock_guard lock(lineMutex_);
+    EndProgressLine();
+}
 
 void TerminalPresenter::Present(Engine& engine) {
     if (!PresentPrompt(engine)) PresentProgress(engine);
 }
 
 void TerminalPresenter::EndProgressLine() {
-    if (progressOpen_ && live_) out_ << '\n';
+    if (progressOpen_ && live_) out_ << '\n' << std::flush;
     progressOpen_ = false;
+    // Shown again on the next frame, below whatever came in between.
     lastProgress_.clear();
 }
 
@@ -98,7 +113,10 @@ bool TerminalPresenter::PresentPrompt(Engine& engine) {
         }
     }
     if (!group) return false;
-    EndProgressLine();
+    {
+        std::lock_guard lock(lineMutex_);
+        EndProgressLine();
+    }
 
     std::vector<GameObject*> members;
     Collect(group->GetTransform(), members);
@@ -172,6 +190,7 @@ void TerminalPresenter::PresentProgress(Engine& engine) {
             break;
         }
     }
+    std::lock_guard lock(lineMutex_);
     if (!slider) {
         EndProgressLine();
         return;
@@ -187,10 +206,14 @@ void TerminalPresenter::PresentProgress(Engine& engine) {
     }
     const float range = slider->MaxValue() - slider->MinValue();
     const float fraction = range > 0.0f ? (slider->Value() - slider->MinValue()) / range : 0.0f;
+    // A view nothing has been shown on yet (a start before its first update).
+    if (tips.empty() && fraction <= 0.0f) return;
     constexpr int width = 20;
     const int filled = static_cast<int>(std::lround(fraction * width));
     const std::string bar = std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(width - filled), '-');
-    const std::string line = tips + " [" + bar + "] " + std::to_string(static_cast<int>(fraction * 100.0f)) + "%";
+    std::string line = tips + " [" + bar + "]";
+    // A text that shows its own percentage keeps it alone: two could differ by one.
+    if (tips.empty() || tips.back() != '%') line += " " + std::to_string(static_cast<int>(fraction * 100.0f)) + "%";
     if (line == lastProgress_) return;
     lastProgress_ = line;
     if (live_) {

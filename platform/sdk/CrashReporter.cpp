@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/javabridge/JavaClass.h"
@@ -72,6 +73,22 @@ void OnFatalSignal(int signal) {
     ::raise(signal);
 }
 
+// The crash file opened for appending. It lies in a folder others can write:
+// anything but a regular file there (a FIFO would block the open, a link
+// would be written through) is replaced by a new file of our own.
+int OpenCrashFile(const std::string& path) {
+    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_NONBLOCK, 0600);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    if (fd >= 0) ::close(fd);
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(path.c_str());
+    return ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
+}
+
 } // namespace
 
 std::string CrashReporter::CrashLine(int signal) {
@@ -83,7 +100,7 @@ std::string CrashReporter::CrashLine(int signal) {
 void CrashReporter::EnableExceptionHandler() {
     handlerEnabled_ = true;
     if (!crashFile_.empty() && crashFd < 0) {
-        crashFd = ::open(crashFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        crashFd = OpenCrashFile(crashFile_);
     }
     if (installed) return;
     installed = 1;

@@ -6,8 +6,9 @@
 set -euo pipefail
 root=${VIREO_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 build=${VIREO_RELEASE_BUILD:-$root/build/release}
+jobs=${VIREO_JOBS:-4}
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 >/dev/null
+cmake --build "$build" -j"$jobs" >/dev/null
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -34,10 +35,16 @@ echo "the moved installation's demo handed over"
 game=$root/tests/install/consumer
 cmake -S "$game" -B "$tmp/game" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 grep -qxF "Vireo_DIR:PATH=$prefix/lib/cmake/Vireo" "$tmp/game/CMakeCache.txt" || fail "find_package found another Vireo"
-cmake --build "$tmp/game" -j4 >/dev/null
+cmake --build "$tmp/game" -j"$jobs" >/dev/null
 "$tmp/game/vireo_consumer" || fail "the game built with find_package failed"
+# The version is checked: a later minor version than the one installed is not found.
+mkdir "$tmp/later"
+printf 'cmake_minimum_required(VERSION 3.25)\nproject(later CXX)\nfind_package(Vireo 0.2 REQUIRED)\n' >"$tmp/later/CMakeLists.txt"
+if cmake -S "$tmp/later" -B "$tmp/later/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null 2>&1; then
+  fail "find_package(Vireo 0.2) took the installed $(grep -o 'PACKAGE_VERSION "[^"]*"' "$prefix/lib/cmake/Vireo/VireoConfigVersion.cmake")"
+fi
 
 cmake -S "$game" -B "$tmp/game-sources" -DCMAKE_BUILD_TYPE=Release -DVIREO_SOURCE_DIR="$root" >/dev/null
-cmake --build "$tmp/game-sources" -j4 --target vireo_consumer >/dev/null
+cmake --build "$tmp/game-sources" -j"$jobs" --target vireo_consumer >/dev/null
 "$tmp/game-sources/vireo_consumer" || fail "the game built with the sources as a subdirectory failed"
 echo "install: the moved installation and both ways of building a game work"

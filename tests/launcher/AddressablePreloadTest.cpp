@@ -117,6 +117,24 @@ TEST_F(AddressablePreloadTest, ARunWithNothingToUpdateReportsTrueWithoutDownload
     EXPECT_EQ(server.Requests(), requests + 2); // catalogue and signature
 }
 
+TEST_F(AddressablePreloadTest, AnOlderSignedReleaseIsRefusedWithTheUsualLinesAndTheContentStays) {
+    Publish(published, "main", 2);
+    RunPreload();
+    ASSERT_EQ(results, (std::vector<bool>{true}));
+    contenttest::Source older = published;
+    older["Assets/AssetPackage/HotFix/File0.bytes"].Bytes = "release 1's module";
+    Publish(older, "main", 1);
+    InstallContent(Settings()); // the next start
+    RunPreload();
+    EXPECT_EQ(results, (std::vector<bool>{true}));
+    EXPECT_EQ(Lines(LogType::Log), (std::vector<std::string>{"check catalog status Succeeded", "dont need update catalogs"}));
+    EXPECT_EQ(Lines(LogType::Warning),
+              (std::vector<std::string>{"The remote catalogue's release 1 is older than the current release 2: it is "
+                                        "refused and the current content stays.",
+                                        "加载文件大小：0"}));
+    EXPECT_EQ(content::ContentSystem::Current().CurrentCatalogue()->Release(), 2);
+}
+
 TEST_F(AddressablePreloadTest, AFailedInitialisationReportsFalseOnce) {
     content::ContentSettings settings = Settings();
     settings.PublicKey = "not a key";

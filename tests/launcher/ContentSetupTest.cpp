@@ -74,11 +74,11 @@ TEST_F(ContentSetupTest, AForeignRootAndKeyInTheDataFolderOrTheEnvironmentAreRef
     const auto deployFile = folder.Path() / "deploy.settings";
     Write(deployFile, "tap_client_id=abc\ncontent_remote_root=file://" + elsewhere.generic_string() +
                           "\ncontent_public_key=" + foreign.PublicKey + "\n");
-    ASSERT_EQ(DeploySettings::DefaultFile(), deployFile);
+    ASSERT_EQ(DeploySettings::DataFolderFile(), deployFile);
     ::setenv("VIREO_CONTENT_PUBLIC_KEY", foreign.PublicKey.c_str(), 1);
-    const DeploySettings deploy = DeploySettings::Load(DeploySettings::DefaultFile());
+    const DeploySettings deploy = DeploySettings::Load(installed.parent_path() / "deploy.settings", deployFile);
     ::unsetenv("VIREO_CONTENT_PUBLIC_KEY");
-    EXPECT_EQ(deploy.Get(DeploySettings::StoreClientId), "abc");
+    EXPECT_FALSE(deploy.Find(DeploySettings::StoreClientId).has_value());
     EXPECT_FALSE(deploy.Find(DeploySettings::ContentRemoteRoot).has_value());
     EXPECT_FALSE(deploy.Find(DeploySettings::ContentPublicKey).has_value());
 
@@ -96,6 +96,9 @@ TEST_F(ContentSetupTest, AForeignRootAndKeyInTheDataFolderOrTheEnvironmentAreRef
     EXPECT_EQ(Conditions(engine::LogType::Warning),
               (std::vector<std::string>{"[Launcher] content_remote_root in " + deployFile.string() + why,
                                         "[Launcher] content_public_key in " + deployFile.string() + why,
+                                        "[Launcher] tap_client_id in " + deployFile.string() +
+                                            " is ignored: deployment settings come only from the installation "
+                                            "(share/vireo/deploy.settings).",
                                         "[Launcher] content_public_key in $VIREO_CONTENT_PUBLIC_KEY" + why}));
     for (const auto& message : messages) {
         EXPECT_EQ(message.Condition.find(foreign.PublicKey), std::string::npos) << message.Condition;

@@ -163,14 +163,16 @@ TEST_F(MainTest, StoreAndAdsStartOnlyOnTheirChannel) {
     for (const auto& m : messages) EXPECT_EQ(m.Condition.find("Secret0Token"), std::string::npos) << m.Condition;
 }
 
-TEST_F(MainTest, EmptyTokenSkipsTheStoreSdkWithAWarning) {
+TEST_F(MainTest, AnUnsetStoreSettingSkipsTheStoreSdkWithAWarningNamingIt) {
     launcher::DeploySettings deploy;
+    deploy.Set(launcher::DeploySettings::StoreClientId, "abcdefghij01234567");
     launcher::DeploySettings::Install(deploy);
     setting->ChannelType = ZephConst::ChannelType::TapTap;
     main->InitSDK();
     EXPECT_EQ(store->InitCount(), 0);
     EXPECT_EQ(ads->SetupCount(), 1);
-    EXPECT_EQ(Conditions(engine::LogType::Warning).size(), 1u);
+    EXPECT_EQ(Conditions(engine::LogType::Warning),
+              (std::vector<std::string>{"[Main] -- 未配置 tap_client_token, tap_host_api，跳过商店 SDK 初始化"}));
 }
 
 class MissingImageTest : public MainTest {

@@ -10,13 +10,19 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 
-# run NAME PROGRAM EXPECTED-STATUS EXPECTED-LAST-LINE-TEXT
+# run NAME PROGRAM EXPECTED-STATUS EXPECTED-LAST-LINE-TEXT [ANSWER]
+# With an answer the player types it at the consent prompt; otherwise the run accepts by its flag.
 run() {
-  name=$1 program=$2 expected=$3 text=$4
+  name=$1 program=$2 expected=$3 text=$4 answer=${5:-}
   data=$(mktemp -d "$tmp/data.XXXXXX")
   started=$(date +%s)
   status=0
-  "$program" --accept-consent --exit-after-handover --data "$data" >"$tmp/$name.out" 2>"$tmp/$name.err" </dev/null || status=$?
+  if [ -n "$answer" ]; then
+    printf '%s\n' "$answer" | "$program" --exit-after-handover --data "$data" >"$tmp/$name.out" 2>"$tmp/$name.err" || status=$?
+  else
+    "$program" --accept-consent --exit-after-handover --data "$data" >"$tmp/$name.out" 2>"$tmp/$name.err" </dev/null ||
+      status=$?
+  fi
   took=$(($(date +%s) - started))
   last=$(tail -n 1 "$tmp/$name.err")
   if [ "$status" -ne "$expected" ] || [ "$took" -gt 20 ] || ! printf '%s' "$last" | grep -qF -- "$text"; then
@@ -36,6 +42,7 @@ install() {
 }
 
 run handover "$launcher" 0 "[Game] OnDestroy"
+run declined "$launcher" 1 "vireo_launcher: the player declined the privacy policy and the user agreement" 拒绝
 
 program=$(install nosettings)
 run missing-settings "$program" 1 "init addressable error ([Content] the initialisation failed: No content root is configured.)"

@@ -119,7 +119,25 @@ TEST_F(LauncherUiTest, DecliningQuits) {
     UIPermission* dialog = ShowDialog(true);
     dialog->btn_Cancel->Click();
     EXPECT_TRUE(engine.QuitRequested());
+    EXPECT_TRUE(UIPermission::Declined());
     EXPECT_FALSE(engine.Prefs().HasKey("FirstEnterGame"));
+}
+
+TEST_F(LauncherUiTest, ALinkWhosePageIsNotConfiguredSaysSoAndOpensNothing) {
+    launcher::DeploySettings only;
+    only.Set(launcher::DeploySettings::UserAgreementUrl, "https://pages.example.test/agreement");
+    launcher::DeploySettings::Install(only);
+    std::vector<std::string> warnings;
+    const auto handler = engine::Log::AddHandler([&](const std::string& c, const std::string&, engine::LogType t) {
+        if (t == engine::LogType::Warning) warnings.push_back(c);
+    });
+    UIPermission* dialog = ShowDialog(true);
+    ClickLink(dialog, 0);
+    ClickLink(dialog, 1);
+    engine::Log::RemoveHandler(handler);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://pages.example.test/agreement"}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{"[Launcher] privacy_policy_url is not set in the installation's deployment "
+                                                  "settings: the privacy policy page cannot be opened."}));
 }
 
 TEST_F(LauncherUiTest, LinksOpenTheirPagesAndNothingElseDoes) {

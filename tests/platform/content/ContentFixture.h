@@ -63,9 +63,10 @@ public:
         Publish(DemoSource());
     }
 
-    // Writes the folder the server serves: data files, catalogue, signature.
-    void Publish(const Source& source, const std::string& id = "main") {
-        content::Catalogue catalogue(id);
+    // Writes the folder the server serves: data files, catalogue, signature
+    // (release 0: a catalogue without a release, as written before releases existed).
+    void Publish(const Source& source, const std::string& id = "main", std::int64_t release = 0) {
+        content::Catalogue catalogue(id, release);
         for (const auto& [address, file] : source) {
             content::CatalogueEntry entry{address, {file.Label}, static_cast<std::int64_t>(file.Bytes.size()),
                                           content::Sha256::Hex(file.Bytes)};

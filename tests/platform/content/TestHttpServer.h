@@ -34,6 +34,7 @@ public:
         Truncated,   // announces the full length, sends half, closes
         Tampered,    // the full length with one byte changed
         Trickle,     // the full length, paced at the rule's bytes per second
+        Redirect,    // 302 to another path, with a short body
     };
 
     explicit TestHttpServer(std::filesystem::path root) : root_(std::move(root)) {
@@ -76,10 +77,12 @@ public:
         if (fault == Fault::None) faults_.erase(suffix);
         else faults_[suffix] = {fault, spared, 0};
     }
-    // Requests whose path ends with suffix get their body at bytesPerSecond.
-    void SetTrickle(const std::string& suffix, int bytesPerSecond) {
+    // Requests whose path ends with suffix get their body at bytesPerSecond;
+    // with announced beyond the body's length, the server claims that length
+    // and goes on sending blanks after the body.
+    void SetTrickle(const std::string& suffix, int bytesPerSecond, std::int64_t announced = -1) {
         std::lock_guard lock(mutex_);
-        faults_[suffix] = {Fault::Trickle, 0, bytesPerSecond};
+        faults_[suffix] = {Fault::Trickle, 0, bytesPerSecond, announced};
     }
     void ClearFaults() {
         std::lock_guard lock(mutex_);
@@ -115,6 +118,7 @@ private:
         Fault Kind = Fault::None;
         int Spared = 0;
         int BytesPerSecond = 0;
+        std::int64_t Announced = -1;
     };
 
     Rule RuleFor(const std::string& path) {
@@ -173,6 +177,10 @@ private:
         const bool found = method == "GET" && path.find("..") == std::string::npos && ReadFile(path, body);
         if (fault == Fault::NotFound || !found) return SendAll(client, Status("404 Not Found", "missing"));
         if (fault == Fault::ServerError) return SendAll(client, Status("500 Internal Server Error", "broken"));
+        if (fault == Fault::Redirect) return SendAll(client, Status("302 Found\r\nLocation: /elsewhere", "moved"));
+        if (fault == Fault::Trickle && rule.Announced > static_cast<std::int64_t>(body.size())) {
+            body.resize(static_cast<std::size_t>(rule.Announced), ' ');
+        }
         const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                                  "\r\nConnection: close\r\n\r\n";
         if (fault == Fault::Tampered && !body.empty()) body[body.size() / 2] = static_cast<char>(body[body.size() / 2] ^ 0x5a);

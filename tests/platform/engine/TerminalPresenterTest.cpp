@@ -96,4 +96,30 @@ TEST_F(TerminalPresenterTest, ASliderBecomesAProgressLineWhenNoDialogIsShown) {
     EXPECT_FALSE(engine.QuitRequested());
 }
 
+TEST_F(TerminalPresenterTest, ALiveProgressLineIsEndedBeforeALogLineAndItsPercentageShownOnce) {
+    GameObject* view = GameObject::Create("Loading", engine::TransformKind::Rect);
+    auto* tips = Child(*view, "Tips")->AddComponent<engine::Text>();
+    auto* slider = Child(*view, "Bar")->AddComponent<engine::Slider>();
+    // The terminal shows both: the log's echo and the presenter's line.
+    engine::Log::SetEcho(&out);
+    {
+        engine::TerminalPresenter presenter(out, std::make_unique<engine::ScriptedAnswers>(std::vector<std::string>{}), true);
+        presenter.Present(engine); // nothing to show yet: no empty line
+        tips->SetText("正在初始化更新...0%");
+        presenter.Present(engine);
+        engine::Log::Info("check catalog status Succeeded");
+        presenter.Present(engine); // the line comes back after the log line
+        tips->SetText("正在下载更新：5 / 10");
+        slider->SetValue(0.5f);
+        presenter.Present(engine);
+    }
+    engine::Log::Info("after the presenter");
+    engine::Log::SetEcho(nullptr);
+    EXPECT_EQ(out.str(), "\r正在初始化更新...0% [--------------------]\x1b[K\n"
+                         "[Log] check catalog status Succeeded\n"
+                         "\r正在初始化更新...0% [--------------------]\x1b[K"
+                         "\r正在下载更新：5 / 10 [##########----------] 50%\x1b[K\n"
+                         "[Log] after the presenter\n");
+}
+
 } // namespace

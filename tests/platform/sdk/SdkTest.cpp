@@ -37,22 +37,42 @@ bool EndedAsBefore(int status) {
     return WIFEXITED(status) && WEXITSTATUS(status) != 0;
 }
 
-TEST(CrashReporterDeathTest, FatalSignalWritesOneCrashLineAndEndsTheProcess) {
-    const std::string file = CrashFile();
-    std::filesystem::remove(file);
-    EXPECT_EXIT(
-        {
-            sdk::CrashReporter reporter;
-            reporter.SetCrashFile(file);
-            reporter.EnableExceptionHandler();
-            std::raise(SIGBUS);
-        },
-        EndedAsBefore, "\\[CrashReporter\\] fatal signal 7 \\(SIGBUS\\)");
+std::string Contents(const std::string& file) {
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), sdk::CrashReporter::CrashLine(SIGBUS) + "\n");
+    return text.str();
+}
+
+TEST(CrashReporterDeathTest, FatalSignalWritesOneCrashLineAndEndsTheProcess) {
+    // Whatever stands at the crash file's name (in a folder others can write),
+    // switching the handler on neither blocks nor writes through a link.
+    const std::string file = CrashFile();
+    const std::string victim = file + ".victim";
+    const char* planted[] = {"nothing", "a FIFO", "a link"};
+    for (const char* kind : planted) {
+        std::filesystem::remove(file);
+        std::ofstream(victim) << "someone else's";
+        if (std::string(kind) == "a FIFO") {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        }
+        if (std::string(kind) == "a link") std::filesystem::create_symlink(victim, file);
+        SCOPED_TRACE(kind);
+        EXPECT_EXIT(
+            {
+                ::alarm(5); // a blocked open ends the child by SIGALRM
+                sdk::CrashReporter reporter;
+                reporter.SetCrashFile(file);
+                reporter.EnableExceptionHandler();
+                std::raise(SIGBUS);
+            },
+            EndedAsBefore, "\\[CrashReporter\\] fatal signal 7 \\(SIGBUS\\)");
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+        EXPECT_EQ(Contents(file), sdk::CrashReporter::CrashLine(SIGBUS) + "\n");
+        EXPECT_EQ(Contents(victim), "someone else's");
+    }
     std::filesystem::remove(file);
+    std::filesystem::remove(victim);
 }
 
 } // namespace
