@@ -135,6 +135,8 @@ public:
 
     // Engine-internal.
     void SynchronizeFixtures();
+    // Pairs every proxy again at the next pair search.
+    void TouchProxies();
     void SynchronizeTransform();
     bool ShouldCollide(const Body* other) const;
     void Advance(FP alpha);

@@ -67,14 +67,43 @@ bool ComputeToi(Contact* c, World& world, FP& alpha) {
     return true;
 }
 
+// Takes the bodies out of a solved sub-step island: their boxes follow their
+// motion, and the cached times of their contacts are stale.
+void ReleaseToiIsland(Island& island) {
+    for (int i = 0; i < island.BodyCount; ++i) {
+        Body* body = island.Bodies[static_cast<std::size_t>(i)];
+        body->UnsetFlag(BodyFlags::Island);
+        if (!IsDynamic(body)) continue;
+        body->SynchronizeFixtures();
+        for (auto* edgeNode = body->ContactEdges.First(); edgeNode != nullptr; edgeNode = edgeNode->Next()) {
+            Contact* c = edgeNode->Value()->Contact;
+            c->UnsetFlag(Flag::ToiFlag);
+            c->UnsetFlag(Flag::IslandFlag);
+        }
+    }
+    island.Clear();
+}
+
 } // namespace
 
 void World::SolveTOI(const TimeStep& step) {
     Island& island = _solveToiIsland;
+    // Returns the island's arrays even when a callback throws. After an error
+    // the bodies of the island leave it as after a sub-step, the next step
+    // starts the phase afresh and searches the pairs of the moved bodies.
     struct ResetOnExit {
+        World& world;
         Island& island;
-        ~ResetOnExit() { island.Reset(); }
-    } resetOnExit{island};
+        bool finished = false;
+        ~ResetOnExit() {
+            if (!finished) {
+                ReleaseToiIsland(island);
+                world._stepComplete = true;
+                world.HasNewContacts = true;
+            }
+            island.Reset();
+        }
+    } resetOnExit{*this, island};
 
     island.Setup(2 * Settings::MaxToiContacts, Settings::MaxToiContacts, 0, _contactManager->ContactListener());
 
@@ -204,19 +233,7 @@ void World::SolveTOI(const TimeStep& step) {
         subStep.WarmStarting = false;
         island.SolveTOI(subStep, bA->IslandIndex, bB->IslandIndex);
 
-        // The moved bodies invalidate the cached times of their contacts.
-        for (int i = 0; i < island.BodyCount; ++i) {
-            Body* body = island.Bodies[static_cast<std::size_t>(i)];
-            body->UnsetFlag(BodyFlags::Island);
-            if (!IsDynamic(body)) continue;
-            body->SynchronizeFixtures();
-            for (auto* edgeNode = body->ContactEdges.First(); edgeNode != nullptr; edgeNode = edgeNode->Next()) {
-                Contact* c = edgeNode->Value()->Contact;
-                c->UnsetFlag(Flag::ToiFlag);
-                c->UnsetFlag(Flag::IslandFlag);
-            }
-        }
-
+        ReleaseToiIsland(island);
         FindNewContacts();
 
         if (SubStepping) {
@@ -224,6 +241,7 @@ void World::SolveTOI(const TimeStep& step) {
             break;
         }
     }
+    resetOnExit.finished = true;
 }
 
 } // namespace physics

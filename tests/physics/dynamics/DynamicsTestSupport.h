@@ -1,6 +1,7 @@
 #pragma once
 // Small builders shared by the dynamics tests.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "physics/dynamics/Contact.h"
 #include "physics/dynamics/ContactManager.h"
 #include "physics/dynamics/Fixture.h"
+#include "physics/dynamics/FixtureProxy.h"
 #include "physics/dynamics/IContactListener.h"
 #include "physics/dynamics/World.h"
 
@@ -75,6 +77,54 @@ inline void MakePair(World& world, Fixture* a, int childA, Fixture* b, int child
 inline Contact* FirstContact(World& world) {
     auto* node = world.ContactManager()->ContactList().First();
     return node != nullptr ? node->Value() : nullptr;
+}
+
+// The first broken link between bodies, fixtures, proxies and contacts, or
+// an empty text: an enabled body's fixtures have one live proxy per shape
+// child that names its record, a disabled body's none, the broad phase
+// holds no other proxy, and every contact joins live proxies of two fixtures
+// listed on the bodies whose edge lists hold the contact. Reads only.
+inline std::string WorldFault(const World& world) {
+    const BroadPhase& broadPhase = *world.ContactManager()->BroadPhase();
+    const auto live = [&broadPhase](const Fixture* fixture, int child) {
+        if (child < 0 || child >= fixture->ProxyCount()) return false;
+        const FixtureProxy& proxy = fixture->Proxies()[static_cast<std::size_t>(child)];
+        try {
+            return broadPhase.GetUserData(proxy.ProxyId) == &proxy;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    std::set<const Fixture*> fixtures;
+    int proxies = 0;
+    for (auto* node = world.BodyList().First(); node != nullptr; node = node->Next()) {
+        const Body* body = node->Value();
+        for (const auto& fixture : body->FixtureList()) {
+            fixtures.insert(fixture.get());
+            if (fixture->Body() != body) return "a fixture names another body";
+            const int expected = body->IsEnabled() ? fixture->Shape()->GetChildCount() : 0;
+            if (fixture->ProxyCount() != expected) return "a fixture's proxy count disagrees with its body's state";
+            for (int child = 0; child < expected; ++child) {
+                if (!live(fixture.get(), child)) return "a fixture's proxy is not live";
+            }
+            proxies += expected;
+        }
+    }
+    if (broadPhase.GetProxyCount() != proxies) return "the broad phase holds proxies of no fixture";
+    for (auto* node = world.ContactManager()->ContactList().First(); node != nullptr; node = node->Next()) {
+        const Contact* c = node->Value();
+        if (fixtures.count(c->FixtureA) == 0 || fixtures.count(c->FixtureB) == 0) {
+            return "a contact names a fixture that is gone";
+        }
+        if (!live(c->FixtureA, c->ChildIndexA) || !live(c->FixtureB, c->ChildIndexB)) {
+            return "a contact joins a proxy that is not live";
+        }
+        if (c->NodeA.Node.List() != &c->FixtureA->Body()->ContactEdges ||
+            c->NodeB.Node.List() != &c->FixtureB->Body()->ContactEdges) {
+            return "a contact is missing from its bodies' edge lists";
+        }
+    }
+    return "";
 }
 
 // Records every callback as text, in order.

@@ -367,12 +367,16 @@ namespace {
 struct ThrowingListener : IContactListener {
     bool stepInside = false;
     World* world = nullptr;
+    int preSolves = 0;
     void BeginContact(Contact*) override {
-        if (stepInside) world->Step(kDt, 8, 3);
+        if (stepInside) {
+            world->Step(kDt, 8, 3);
+            return;
+        }
         throw std::runtime_error("listener failed");
     }
     void EndContact(Contact*) override {}
-    void PreSolve(Contact*, const Manifold&) override {}
+    void PreSolve(Contact*, const Manifold&) override { ++preSolves; }
     void PostSolve(Contact*, const ContactImpulse&) override {}
 };
 } // namespace
@@ -390,7 +394,7 @@ TEST(WorldStep, AThrowingListenerLeavesTheWorldUnlockedAndSteppable) {
     EXPECT_GT(box->GetPosition().Y, FP::Zero);  // pushed out of the ground
 }
 
-TEST(WorldStep, SteppingFromInsideACallbackIsRefused) {
+TEST(WorldStep, SteppingFromInsideACallbackDoesNothing) {
     World world;
     Ground(world);
     DynamicBox(world, V(0, 0), FP::Half);
@@ -398,7 +402,9 @@ TEST(WorldStep, SteppingFromInsideACallbackIsRefused) {
     listener.stepInside = true;
     listener.world = &world;
     world.SetContactListener(&listener);
-    EXPECT_THROW(world.Step(kDt, 8, 3), corelib::InvalidOperationException);
+    EXPECT_NO_THROW(world.Step(kDt, 8, 3));
+    // One pre-solve of the one contact: the inner step did not run.
+    EXPECT_EQ(listener.preSolves, 1);
     EXPECT_FALSE(world.IsLocked());
 }
 
