@@ -263,8 +263,9 @@ private:
     void Solve(const TimeStep& step);
     // Copies every body's contact edges, in edge-list order, into _adjacency.
     void GatherContactEdges();
-    // Moves the boxes of the island phase's bodies to cover their motion.
-    void SynchronizeIslandBodies();
+    // A step stopped by an error: every body's boxes cover where it is, and
+    // the next step searches for pairs first.
+    void SynchronizeAfterError();
     // The continuous phase of a step.
     void SolveTOI(const TimeStep& step);
 

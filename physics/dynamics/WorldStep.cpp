@@ -164,9 +164,7 @@ void World::Solve(const TimeStep& step) {
         World& world;
         bool armed = true;
         ~SynchronizeOnError() {
-            if (!armed) return;
-            world.SynchronizeIslandBodies();
-            world.HasNewContacts = true;
+            if (armed) world.SynchronizeAfterError();
         }
     } synchronizeOnError{*this};
 
@@ -239,19 +237,25 @@ void World::Solve(const TimeStep& step) {
     }
 
     synchronizeOnError.armed = false;
-    _solveTimer.Restart();
-    SynchronizeIslandBodies();
-    FindNewContacts();
-    Profile.Broadphase = WholeMilliseconds(_solveTimer);
-}
 
-void World::SynchronizeIslandBodies() {
+    _solveTimer.Restart();
     // In body-list order: the order the proxies move in is the order of new pairs.
     for (std::size_t i = _bodies.size(); i-- > 0;) {
         if (i >= 4) __builtin_prefetch(_bodies[i - 4]);
         Body* b = _bodies[i];
         if (EnumExtensions::HasSetFlag(b->Flags, BodyFlags::Island) && !IsStatic(b)) b->SynchronizeFixtures();
     }
+    FindNewContacts();
+    Profile.Broadphase = WholeMilliseconds(_solveTimer);
+}
+
+void World::SynchronizeAfterError() {
+    // Which bodies moved before the error is not known: every one that can.
+    for (std::size_t i = _bodies.size(); i-- > 0;) {
+        Body* b = _bodies[i];
+        if (b != nullptr && !IsStatic(b)) b->SynchronizeFixtures();
+    }
+    HasNewContacts = true;
 }
 
 } // namespace physics

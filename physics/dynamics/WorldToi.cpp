@@ -67,39 +67,21 @@ bool ComputeToi(Contact* c, World& world, FP& alpha) {
     return true;
 }
 
-// Takes the bodies out of a solved sub-step island: their boxes follow their
-// motion, and the cached times of their contacts are stale.
-void ReleaseToiIsland(Island& island) {
-    for (int i = 0; i < island.BodyCount; ++i) {
-        Body* body = island.Bodies[static_cast<std::size_t>(i)];
-        body->UnsetFlag(BodyFlags::Island);
-        if (!IsDynamic(body)) continue;
-        body->SynchronizeFixtures();
-        for (auto* edgeNode = body->ContactEdges.First(); edgeNode != nullptr; edgeNode = edgeNode->Next()) {
-            Contact* c = edgeNode->Value()->Contact;
-            c->UnsetFlag(Flag::ToiFlag);
-            c->UnsetFlag(Flag::IslandFlag);
-        }
-    }
-    island.Clear();
-}
-
 } // namespace
 
 void World::SolveTOI(const TimeStep& step) {
     Island& island = _solveToiIsland;
     // Returns the island's arrays even when a callback throws. After an error
-    // the bodies of the island leave it as after a sub-step, the next step
-    // starts the phase afresh and searches the pairs of the moved bodies.
+    // the bodies advanced to an impact keep boxes that cover them, and the
+    // next step starts the phase afresh.
     struct ResetOnExit {
         World& world;
         Island& island;
         bool finished = false;
         ~ResetOnExit() {
             if (!finished) {
-                ReleaseToiIsland(island);
+                world.SynchronizeAfterError();
                 world._stepComplete = true;
-                world.HasNewContacts = true;
             }
             island.Reset();
         }
@@ -233,7 +215,19 @@ void World::SolveTOI(const TimeStep& step) {
         subStep.WarmStarting = false;
         island.SolveTOI(subStep, bA->IslandIndex, bB->IslandIndex);
 
-        ReleaseToiIsland(island);
+        // The moved bodies invalidate the cached times of their contacts.
+        for (int i = 0; i < island.BodyCount; ++i) {
+            Body* body = island.Bodies[static_cast<std::size_t>(i)];
+            body->UnsetFlag(BodyFlags::Island);
+            if (!IsDynamic(body)) continue;
+            body->SynchronizeFixtures();
+            for (auto* edgeNode = body->ContactEdges.First(); edgeNode != nullptr; edgeNode = edgeNode->Next()) {
+                Contact* c = edgeNode->Value()->Contact;
+                c->UnsetFlag(Flag::ToiFlag);
+                c->UnsetFlag(Flag::IslandFlag);
+            }
+        }
+
         FindNewContacts();
 
         if (SubStepping) {

@@ -81,7 +81,7 @@ inline Contact* FirstContact(World& world) {
 
 // The first broken link between bodies, fixtures, proxies and contacts, or
 // an empty text: an enabled body's fixtures have one live proxy per shape
-// child that names its record, a disabled body's none, the broad phase
+// child that names its record and covers it, a disabled body's none, the broad phase
 // holds no other proxy, and every contact joins live proxies of two fixtures
 // listed on the bodies whose edge lists hold the contact. Reads only.
 inline std::string WorldFault(const World& world) {
@@ -106,6 +106,10 @@ inline std::string WorldFault(const World& world) {
             if (fixture->ProxyCount() != expected) return "a fixture's proxy count disagrees with its body's state";
             for (int child = 0; child < expected; ++child) {
                 if (!live(fixture.get(), child)) return "a fixture's proxy is not live";
+                AABB box;
+                fixture->Shape()->ComputeAABB(box, body->Transform, child);
+                const int proxyId = fixture->Proxies()[static_cast<std::size_t>(child)].ProxyId;
+                if (!broadPhase.GetFatAABB(proxyId).Contains(box)) return "a fixture's proxy does not cover it";
             }
             proxies += expected;
         }

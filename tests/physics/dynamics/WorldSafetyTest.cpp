@@ -668,6 +668,9 @@ public:
     int engineErrors = 0;
     int stepsRaising = 0;
     std::string firstEngineError;
+    // Errors of the game's after which the world was not whole.
+    int faultsAfterErrors = 0;
+    std::string firstFault;
 
     void Run(int steps) {
         for (int i = 0; i < steps; ++i) {
@@ -747,16 +750,17 @@ public:
 
 private:
     // Runs a call; true when nothing passed out of it. The game's errors are
-    // counted as caught, anything else as the engine's.
+    // counted as caught, and the world must be whole after each; anything
+    // else counts as the engine's.
     bool Guarded(const std::function<void()>& call) {
         try {
             call();
             return true;
         } catch (const GameError&) {
-            ++caught;
+            Caught();
         } catch (const corelib::InvalidOperationException& e) {
             if (std::string(e.what()) == GaveUp) {
-                ++caught;
+                Caught();
             } else {
                 EngineError(e);
             }
@@ -764,6 +768,11 @@ private:
             EngineError(e);
         }
         return false;
+    }
+    void Caught() {
+        ++caught;
+        const std::string fault = WorldFault(world);
+        if (!fault.empty() && faultsAfterErrors++ == 0) firstFault = fault;
     }
     void EngineError(const std::exception& e) {
         if (engineErrors++ == 0) firstEngineError = e.what();
@@ -1059,6 +1068,7 @@ void ExpectWholeAfter(ChaosWorld& chaos) {
     EXPECT_EQ(chaos.engineErrors, 0) << "first: " << chaos.firstEngineError << "; steps raising "
                                      << chaos.stepsRaising;
     EXPECT_EQ(chaos.caught, chaos.thrown) << "a game error was lost or changed on its way out";
+    EXPECT_EQ(chaos.faultsAfterErrors, 0) << "first: " << chaos.firstFault;
     EXPECT_EQ(chaos.unbalanced, 0);
     EXPECT_EQ(chaos.doubleGoodbyes, 0);
     EXPECT_EQ(chaos.goodbyesToStrangers, 0);
