@@ -15,6 +15,7 @@
 #include "physics/dynamics/ContactManager.h"
 #include "physics/dynamics/Fixture.h"
 #include "physics/dynamics/FixtureProxy.h"
+#include "physics/dynamics/IContactFilter.h"
 #include "physics/dynamics/IContactListener.h"
 #include "physics/dynamics/World.h"
 
@@ -129,6 +130,55 @@ inline std::string WorldFault(const World& world) {
         }
     }
     return "";
+}
+
+// Pairs of fixture children whose fat boxes overlap and that may collide (the
+// bodies, the world's filter and the shape kinds allow it), yet have no
+// contact. After a step none are left, unless a contact was destroyed while
+// its proxies stayed put (say, by a joint made and destroyed again).
+inline int MissingContacts(const World& world) {
+    const ContactManager& manager = *world.ContactManager();
+    struct Child {
+        Fixture* fixture;
+        int index;
+    };
+    std::vector<Child> children;
+    for (auto* node = world.BodyList().First(); node != nullptr; node = node->Next()) {
+        for (const auto& fixture : node->Value()->FixtureList()) {
+            for (int i = 0; i < fixture->ProxyCount(); ++i) children.push_back({fixture.get(), i});
+        }
+    }
+    const auto proxyOf = [](const Child& c) { return c.fixture->Proxies()[static_cast<std::size_t>(c.index)].ProxyId; };
+    const auto hasContact = [&manager](const Child& a, const Child& b) {
+        for (auto* node = manager.ContactList().First(); node != nullptr; node = node->Next()) {
+            const Contact* c = node->Value();
+            if ((c->FixtureA == a.fixture && c->ChildIndexA == a.index && c->FixtureB == b.fixture &&
+                 c->ChildIndexB == b.index) ||
+                (c->FixtureA == b.fixture && c->ChildIndexA == b.index && c->FixtureB == a.fixture &&
+                 c->ChildIndexB == a.index)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int missing = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        for (std::size_t j = i + 1; j < children.size(); ++j) {
+            const Child& a = children[i];
+            const Child& b = children[j];
+            if (a.fixture->Body() == b.fixture->Body()) continue;
+            if (!manager.BroadPhase()->TestOverlap(proxyOf(a), proxyOf(b))) continue;
+            if (!b.fixture->Body()->ShouldCollide(a.fixture->Body())) continue;
+            if (manager.ContactFilter() != nullptr && !manager.ContactFilter()->ShouldCollide(a.fixture, b.fixture)) {
+                continue;
+            }
+            if (ContactManager::GetRegister(a.fixture->ShapeType(), b.fixture->ShapeType()).Factory == nullptr) {
+                continue;
+            }
+            if (!hasContact(a, b)) ++missing;
+        }
+    }
+    return missing;
 }
 
 // Records every callback as text, in order.

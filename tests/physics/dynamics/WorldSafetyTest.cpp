@@ -604,6 +604,7 @@ TEST_P(WorldSafetyTest, CallbacksCannotFreeWhatTheEngineUses) {
     }
     EXPECT_EQ(raised, 0) << "steps raised afterwards";
     EXPECT_EQ(WorldFault(s.world), "");
+    EXPECT_EQ(MissingContacts(s.world), 0) << "a pair lost its contact";
     int touchingNow = 0;
     for (auto* node = s.world.ContactManager()->ContactList().First(); node != nullptr; node = node->Next()) {
         touchingNow += node->Value()->IsTouching() ? 1 : 0;
