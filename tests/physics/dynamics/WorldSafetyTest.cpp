@@ -601,6 +601,10 @@ TEST_P(WorldSafetyTest, CallbacksCannotFreeWhatTheEngineUses) {
         } catch (const std::exception&) {
             ++raised;
         }
+        // One step moves nothing far enough to pair it again by itself.
+        if (i == 0) {
+            EXPECT_EQ(MissingContacts(s.world), 0) << "a pair lost its contact";
+        }
     }
     EXPECT_EQ(raised, 0) << "steps raised afterwards";
     EXPECT_EQ(WorldFault(s.world), "");
