@@ -330,21 +330,32 @@ std::vector<SafetyCase> Cases() {
 
     // The game's end-contact callback throws at the first of the two ends.
     // The ended contact is gone, the rest of the body is as it was, the error
-    // reaches the caller, and the same call then finishes the job.
+    // reaches the caller, the next step finds the pair of the contact gone
+    // again where it still overlaps, and the same call then finishes the job.
+    const auto stepOnce = [](Scene& s) {
+        s.world.Step(kDt, 8, 3);
+        EXPECT_EQ(MissingContacts(s.world), 0) << "a pair lost its contact";
+    };
     const std::function<void(Scene&)> finishers[] = {
-        [](Scene& s) {
+        [stepOnce](Scene& s) {
             EXPECT_TRUE(s.Alive(s.a));
             EXPECT_EQ(s.a->FixtureList().size(), 1u);
+            stepOnce(s);
             s.AnswerDestroyBody(s.a);
         },
-        [](Scene& s) {
+        [stepOnce](Scene& s) {
             ASSERT_EQ(s.a->FixtureList().size(), 1u);
+            stepOnce(s);
             s.a->DestroyFixture(s.fa);
             EXPECT_TRUE(s.a->FixtureList().empty());
         },
-        [](Scene& s) { EXPECT_EQ(s.a->BodyType(), BodyType::StaticBody); },
-        [](Scene& s) {
+        [stepOnce](Scene& s) {
+            EXPECT_EQ(s.a->BodyType(), BodyType::StaticBody);
+            stepOnce(s);
+        },
+        [stepOnce](Scene& s) {
             EXPECT_TRUE(s.a->IsEnabled());
+            stepOnce(s);
             s.a->SetIsEnabled(false);
             EXPECT_FALSE(s.a->IsEnabled());
         },
@@ -361,7 +372,9 @@ std::vector<SafetyCase> Cases() {
                              };
                              Teardowns()[i].second(s);
                          },
-                         {destroys ? 3 : 4, destroys ? 0 : 2, retypes ? 1 : 2, destroys ? 2 : 0, destroys ? 1 : 0,
+                         // The contact found again begins and ends once more; the
+                         // retyped body's contact with the ground is filtered out.
+                         {destroys ? 3 : 4, destroys ? 0 : 2, retypes ? 2 : 3, destroys ? 2 : 0, destroys ? 1 : 0,
                           destroys ? std::vector<std::string>{"game error", "destroyed"}
                                    : std::vector<std::string>{"game error"}},
                          finishers[i]});
