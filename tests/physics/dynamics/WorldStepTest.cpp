@@ -7,6 +7,7 @@
 
 #include "DynamicsTestSupport.h"
 #include "physics/common/Settings.h"
+#include "physics/dynamics/IContactFilter.h"
 #include "platform/corelib/Exceptions.h"
 
 using namespace dyntest;
@@ -406,6 +407,42 @@ TEST(WorldStep, SteppingFromInsideACallbackDoesNothing) {
     // One pre-solve of the one contact: the inner step did not run.
     EXPECT_EQ(listener.preSolves, 1);
     EXPECT_FALSE(world.IsLocked());
+}
+
+// Throws at its first call; records whether later calls came from a locked world.
+struct FailingOnceFilter : IContactFilter {
+    World* world = nullptr;
+    int calls = 0;
+    std::vector<bool> locked;
+    bool ShouldCollide(Fixture*, Fixture*) override {
+        if (calls++ == 0) throw std::runtime_error("filter failed");
+        locked.push_back(world->IsLocked());
+        return true;
+    }
+};
+
+TEST(WorldStep, AFilterThatThrowsInTheStepLeavesItsPairsToTheStartOfTheNext) {
+    World world;
+    Ground(world);
+    Body* box = DynamicBox(world, V(0, 3), FP::Half);
+    RunSteps(world, 1);  // the box and the ground are paired only once it falls near
+    FailingOnceFilter filter;
+    filter.world = &world;
+    world.SetContactFilter(&filter);
+    int failed = 0;
+    for (int i = 0; i < 120 && filter.locked.empty(); ++i) {
+        try {
+            world.Step(kDt, 8, 3);
+        } catch (const std::runtime_error&) {
+            ++failed;
+            EXPECT_EQ(WorldFault(world), "");
+        }
+    }
+    EXPECT_EQ(failed, 1);
+    // Searched again before the next step locks the world, not after its solve.
+    EXPECT_EQ(filter.locked, std::vector<bool>{false});
+    RunSteps(world, 120);
+    EXPECT_GT(box->GetPosition().Y, FP::Zero);
 }
 
 TEST(WorldStep, TurningSleepOffWakesEveryBody) {
