@@ -380,6 +380,25 @@ std::vector<SafetyCase> Cases() {
                          finishers[i]});
     }
 
+    // While the body is being disabled it is neither enabled again nor given
+    // a fixture: an error in a later end would leave either without proxies.
+    cases.push_back({"EnableAndFixtureFromEndContactWhileDisabling",
+                     [](Scene& s) {
+                         static const CircleShape ball = Circle(Raw(16384));
+                         s.r.onEnd = [&s](Contact*) {
+                             s.a->SetIsEnabled(true);
+                             s.Answer(s.a->IsEnabled() ? "enabled" : "not enabled");
+                             s.Answer(Attach(s.a, ball, FP::One) != nullptr ? "fixture" : "no fixture");
+                             if (s.answers.size() == 4) throw GameError();
+                         };
+                         s.a->SetIsEnabled(false);
+                     },
+                     {4, 2, 2, 0, 0, {"not enabled", "no fixture", "not enabled", "no fixture", "game error"}},
+                     [](Scene& s) {
+                         EXPECT_TRUE(s.a->IsEnabled());
+                         EXPECT_EQ(s.a->FixtureList().size(), 1u);
+                     }});
+
     // A goodbye that throws stops DestroyBody; destroying the body again
     // reports only what was not reported yet.
     cases.push_back({"JointGoodbyeThrows",
