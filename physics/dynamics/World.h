@@ -58,9 +58,8 @@ class IDestructionListener;
 //   SetBodyType, enabling a body and ShiftOrigin (nothing). A box query
 //   inside a box query (or the pair search) and a ray cast inside a ray cast
 //   report nothing.
-// - A destroying call (DestroyBody, DestroyFixture, DestroyJoint,
-//   Body::SetBodyType, Body::SetIsEnabled(false)) runs EndContact and
-//   SayGoodbye synchronously. While one works on a body, that body cannot be
+// - A destroying call (DestroyBody, DestroyFixture, Body::SetBodyType,
+//   Body::SetIsEnabled(false)) runs EndContact and SayGoodbye synchronously. While one works on a body, that body cannot be
 //   destroyed (false), enabled or disabled, and gets no new fixture (null);
 //   while a body is being destroyed, DestroyJoint and DestroyFixture do
 //   nothing for its joints and fixtures (the running call reports and

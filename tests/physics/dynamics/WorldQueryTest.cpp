@@ -1,5 +1,6 @@
 // Box queries, ray casts and the origin shift against brute force over a
-// random scene, and the refusal of callbacks that would corrupt a traversal.
+// random scene, and what their callbacks may change: destroying works,
+// what would corrupt a traversal is refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>

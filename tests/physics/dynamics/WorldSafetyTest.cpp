@@ -1,7 +1,8 @@
-// Listeners and callbacks that destroy what the engine is working on, and
-// other calls that used to free memory under the engine's feet. Each case
-// checks what was destroyed, how often each object was reported, and that the
-// world still steps and disposes cleanly afterwards.
+// Listeners and callbacks that destroy what the engine is working on, step or
+// dispose the world, or throw, and other calls that used to free memory under
+// the engine's feet. Each case checks what was destroyed, how often each
+// object was reported, that nothing but the game's own error came out, and
+// that the world is whole, steps and disposes cleanly afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdint>
