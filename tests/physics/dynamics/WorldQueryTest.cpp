@@ -428,10 +428,27 @@ TEST(WorldQuery, QueryCallbacksMayDestroyWhatTheyAreGivenAndAreRefusedTheRest) {
 }
 
 TEST(WorldQuery, RayCastCallbacksMayDestroyWhatTheyAreGivenAndAreRefusedTheRest) {
-    const Traversal ray = [](RandomScene& s, const std::function<void(Fixture*)>& report) {
+    // The ray across the scene with the most hits (the scene's numbers come
+    // from the standard library's distributions, which differ between them).
+    std::pair<FPVector2, FPVector2> busiest;
+    std::size_t most = 0;
+    {
+        RandomScene scene(21);
+        for (int y1 = -30; y1 <= 30; y1 += 5) {
+            for (int y2 = -30; y2 <= 30; y2 += 5) {
+                RecordingRayCast probe;
+                scene.world.RayCast(probe, V(-40, y1), V(40, y2));
+                if (probe.Hits.size() > most) {
+                    most = probe.Hits.size();
+                    busiest = {V(-40, y1), V(40, y2)};
+                }
+            }
+        }
+    }
+    const Traversal ray = [busiest](RandomScene& s, const std::function<void(Fixture*)>& report) {
         RecordingRayCast callback;
         callback.OnReport = report;
-        s.world.RayCast(callback, V(-40, 25), V(40, 15));
+        s.world.RayCast(callback, busiest.first, busiest.second);
     };
     ExpectReentriesBehave(ray, {"NestedRayCast",
                                 [](RandomScene& s, Fixture*) {
