@@ -76,8 +76,8 @@ void Body::DestroyContacts() {
 
 void Body::SetBodyType(physics::BodyType value) {
     physics::World& world = RequireWorld();
-    if (world.IsLocked() || value == _type || _beingDestroyed) return;
-    world.ThrowIfTraversing();
+    // Retyping static moves the proxies, which a query or ray cast may be walking.
+    if (world.RefusesChanges() || world.WalksTree() || value == _type || _beingDestroyed) return;
     TeardownScope scope(world, *this);
 
     _type = value;
@@ -97,15 +97,23 @@ void Body::SetBodyType(physics::BodyType value) {
     Force = FPVector2::Zero;
     Torque = FP::Zero;
 
-    DestroyContacts();
-
-    BroadPhase& broadPhase = *world.ContactManager()->BroadPhase();
-    for (const auto& fixture : _fixtures) {
-        const int proxyCount = fixture->ProxyCount();
-        for (int i = 0; i < proxyCount; ++i) {
-            broadPhase.TouchProxy(fixture->Proxies()[static_cast<std::size_t>(i)].ProxyId);
+    try {
+        DestroyContacts();
+    } catch (...) {
+        // The type stays; the contacts left may not be allowed under it.
+        for (auto* node = ContactEdges.First(); node != nullptr; node = node->Next()) {
+            node->Value()->Contact->FlagForFiltering();
         }
+        TouchProxies();
+        world.HasNewContacts = true;
+        throw;
     }
+    TouchProxies();
+}
+
+void Body::TouchProxies() {
+    BroadPhase& broadPhase = *RequireWorld().ContactManager()->BroadPhase();
+    for (const auto& fixture : _fixtures) fixture->TouchProxies(broadPhase);
 }
 
 void Body::SetIsBullet(bool flag) {
@@ -144,21 +152,33 @@ void Body::SetIsEnabled(bool flag) {
     physics::World& world = RequireWorld();
     if (flag == IsEnabled()) return;
     // Refused during a step: disabling destroys contacts while the step walks
-    // the contact list. A body being destroyed must not get proxies back.
-    if (world.IsLocked() || _beingDestroyed) return;
-    world.ThrowIfTraversing();
+    // the contact list. A running call walks the body's contacts or proxies.
+    if (world.RefusesChanges() || _teardownDepth > 0) return;
 
-    BroadPhase& broadPhase = *world.ContactManager()->BroadPhase();
     if (flag) {
+        // New leaves would reshape the tree under a query or ray cast.
+        if (world.WalksTree()) return;
+        BroadPhase& broadPhase = *world.ContactManager()->BroadPhase();
         SetFlag(BodyFlags::IsEnabled);
         for (const auto& fixture : _fixtures) fixture->CreateProxies(broadPhase, Transform);
         world.HasNewContacts = true;
-    } else {
-        TeardownScope scope(world, *this);
-        UnsetFlag(BodyFlags::IsEnabled);
-        for (const auto& fixture : _fixtures) fixture->DestroyProxies(broadPhase);
-        DestroyContacts();
+        return;
     }
+
+    TeardownScope scope(world, *this);
+    UnsetFlag(BodyFlags::IsEnabled);
+    // The contacts go before the proxies they join, so that an error in an
+    // end-contact callback leaves no contact without its proxies.
+    try {
+        DestroyContacts();
+    } catch (...) {
+        // Still enabled, with the contacts left; the pairs of those gone are found again.
+        SetFlag(BodyFlags::IsEnabled);
+        TouchProxies();
+        world.HasNewContacts = true;
+        throw;
+    }
+    for (const auto& fixture : _fixtures) world.DestroyProxies(*fixture);
 }
 
 void Body::SetIsFixedRotation(bool flag) {
@@ -195,8 +215,9 @@ void Body::SetLinearVelocity(const FPVector2& value) {
 
 Fixture* Body::CreateFixture(const FixtureDef& def) {
     physics::World& world = RequireWorld();
-    if (world.IsLocked() || _beingDestroyed) return nullptr;
-    world.ThrowIfTraversing();
+    // A running call on the body walks its fixtures; a new leaf would reshape
+    // the tree under a query or ray cast.
+    if (world.RefusesChanges() || world.WalksTree() || _teardownDepth > 0) return nullptr;
 
     std::unique_ptr<Fixture> owned = Fixture::Create(this, def);
     Fixture* fixture = owned.get();
@@ -219,8 +240,7 @@ Fixture* Body::CreateFixture(const Shape* shape, FP density) {
 void Body::DestroyFixture(Fixture* fixture) {
     if (fixture == nullptr) return;
     physics::World& world = RequireWorld();
-    if (world.IsLocked() || _beingDestroyed) return;
-    world.ThrowIfTraversing();
+    if (world.RefusesChanges() || _beingDestroyed) return;
     const auto owns = [fixture](const std::unique_ptr<Fixture>& f) { return f.get() == fixture; };
     if (std::find_if(_fixtures.begin(), _fixtures.end(), owns) == _fixtures.end()) {
         throw corelib::ArgumentException("The fixture does not belong to this body.", "fixture");
@@ -238,25 +258,33 @@ void Body::DestroyFixture(Fixture* fixture) {
             explicit Marked(Fixture& f) : fixture(f) { fixture._beingDestroyed = true; }
             ~Marked() { fixture._beingDestroyed = false; }
         } marked(*fixture);
-        for (;;) {
-            Contact* found = nullptr;
-            for (auto* node = ContactEdges.First(); node != nullptr; node = node->Next()) {
-                Contact* c = node->Value()->Contact;
-                if (c->FixtureA == fixture || c->FixtureB == fixture) {
-                    found = c;
-                    break;
+        try {
+            for (;;) {
+                Contact* found = nullptr;
+                for (auto* node = ContactEdges.First(); node != nullptr; node = node->Next()) {
+                    Contact* c = node->Value()->Contact;
+                    if (c->FixtureA == fixture || c->FixtureB == fixture) {
+                        found = c;
+                        break;
+                    }
                 }
+                if (found == nullptr) break;
+                manager.Destroy(found);
             }
-            if (found == nullptr) break;
-            manager.Destroy(found);
+        } catch (...) {
+            // The fixture stays; the pairs of the contacts gone are found again.
+            fixture->TouchProxies(*manager.BroadPhase());
+            world.HasNewContacts = true;
+            throw;
         }
     }
 
-    // Callbacks may have added or removed other fixtures, never this one.
+    // Callbacks may have removed other fixtures, never this one.
     const auto owned = std::find_if(_fixtures.begin(), _fixtures.end(), owns);
     if (owned == _fixtures.end()) return;
 
-    if (IsEnabled()) fixture->DestroyProxies(*manager.BroadPhase());
+    // By its proxies, not the body's flag: a body being disabled still has them.
+    world.DestroyProxies(*fixture);
     std::unique_ptr<Fixture> dropped = std::move(*owned);
     _fixtures.erase(owned);
     dropped->SetBody(nullptr);
@@ -266,8 +294,8 @@ void Body::DestroyFixture(Fixture* fixture) {
 
 void Body::SetTransform(const FPVector2& position, FP angle) {
     physics::World& world = RequireWorld();
-    if (world.IsLocked() || _beingDestroyed) return;
-    world.ThrowIfTraversing();
+    // Moving proxies may reshape the tree under a query or ray cast.
+    if (world.RefusesChanges() || world.WalksTree() || _beingDestroyed) return;
 
     Transform.Rotation.Set(angle);
     Transform.Position = position;
@@ -333,7 +361,7 @@ void Body::GetMassData(MassData& massData) const {
 }
 
 void Body::SetMassData(const MassData& massData) {
-    if (RequireWorld().IsLocked() || _beingDestroyed || _type != physics::BodyType::DynamicBody) return;
+    if (RequireWorld().RefusesChanges() || _beingDestroyed || _type != physics::BodyType::DynamicBody) return;
 
     InvMass = FP::Zero;
     _inertia = FP::Zero;

@@ -97,11 +97,12 @@ public:
     void SetAngularVelocity(FP value);
     void SetLinearVelocity(const FPVector2& value);
 
-    // Null while the world is locked.
+    // Null while the world refuses it (a step, a draw, a query or ray cast, or
+    // a running call on this body; see World).
     Fixture* CreateFixture(const FixtureDef& def);
     Fixture* CreateFixture(const Shape* shape, FP density);
-    // Nothing for null or while the world is locked; a fixture of another
-    // body is refused with an argument error.
+    // Nothing for null or while the world refuses it (see World); a fixture
+    // of another body is refused with an argument error.
     void DestroyFixture(Fixture* fixture);
 
     void SetTransform(const FPVector2& position, FP angle);
@@ -135,6 +136,8 @@ public:
 
     // Engine-internal.
     void SynchronizeFixtures();
+    // Pairs every proxy again at the next pair search.
+    void TouchProxies();
     void SynchronizeTransform();
     bool ShouldCollide(const Body* other) const;
     void Advance(FP alpha);

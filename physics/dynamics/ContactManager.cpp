@@ -279,19 +279,26 @@ void ContactManager::Destroy(Contact* c) {
         *c->_destroyedDuringEnd = true;
     } else if (c->IsTouching() && _contactListener != nullptr) {
         bool destroyed = false;
-        struct Ending {
-            Contact* contact;
-            bool& destroyed;
-            ~Ending() {
-                if (!destroyed) contact->_destroyedDuringEnd = nullptr;
-            }
-        } ending{c, destroyed};
         c->_destroyedDuringEnd = &destroyed;
-        _contactListener->EndContact(c);
+        try {
+            _contactListener->EndContact(c);
+        } catch (...) {
+            // The end was reported: the contact goes all the same, or it
+            // would be reported again.
+            if (!destroyed) {
+                c->_destroyedDuringEnd = nullptr;
+                Release(c);
+            }
+            throw;
+        }
         // Back in its pool, maybe reused: not to be read.
         if (destroyed) return;
+        c->_destroyedDuringEnd = nullptr;
     }
+    Release(c);
+}
 
+void ContactManager::Release(Contact* c) {
     Fixture* fixtureA = c->FixtureA;
     Fixture* fixtureB = c->FixtureB;
     _contactList.Remove(c->Node);

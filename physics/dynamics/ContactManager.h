@@ -73,6 +73,8 @@ private:
     friend class World;
 
     Contact* CreateContact(Fixture* fixtureA, int indexA, Fixture* fixtureB, int indexB);
+    // Unlinks the contact from every list, then DestroyContact.
+    void Release(Contact* c);
     void DestroyContact(Contact* contact);
     // Back to the pool of its kind on this thread.
     static void ReturnContact(Contact* contact);

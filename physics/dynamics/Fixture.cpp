@@ -123,6 +123,15 @@ void Fixture::DestroyProxies(BroadPhase& broadPhase) {
     _proxyCount = 0;
 }
 
+void Fixture::ForgetProxies() {
+    for (int i = 0; i < _proxyCount; ++i) _proxies[static_cast<std::size_t>(i)].ProxyId = BroadPhase::NullProxy;
+    _proxyCount = 0;
+}
+
+void Fixture::TouchProxies(BroadPhase& broadPhase) const {
+    for (int i = 0; i < _proxyCount; ++i) broadPhase.TouchProxy(_proxies[static_cast<std::size_t>(i)].ProxyId);
+}
+
 void Fixture::Synchronize(BroadPhase& broadPhase, const Transform& xf1, const Transform& xf2) {
     for (int i = 0; i < _proxyCount; ++i) {
         FixtureProxy& proxy = _proxies[static_cast<std::size_t>(i)];
@@ -149,10 +158,7 @@ void Fixture::Refilter() {
     physics::World* world = _body->World();
     if (world == nullptr || world->ContactManager() == nullptr) return;
     BroadPhase* broadPhase = world->ContactManager()->BroadPhase();
-    if (broadPhase == nullptr) return;
-    for (int i = 0; i < _proxyCount; ++i) {
-        broadPhase->TouchProxy(_proxies[static_cast<std::size_t>(i)].ProxyId);
-    }
+    if (broadPhase != nullptr) TouchProxies(*broadPhase);
 }
 
 } // namespace physics

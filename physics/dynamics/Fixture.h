@@ -73,11 +73,17 @@ public:
     // Engine-internal proxy maintenance.
     void CreateProxies(BroadPhase& broadPhase, const Transform& xf);
     void DestroyProxies(BroadPhase& broadPhase);
+    // Drops the proxies without telling the broad phase, for a caller that
+    // removes them from it later.
+    void ForgetProxies();
+    // Pairs the proxies again at the next pair search.
+    void TouchProxies(BroadPhase& broadPhase) const;
     void Synchronize(BroadPhase& broadPhase, const Transform& xf1, const Transform& xf2);
     void Refilter();
 
 private:
     friend class Body;
+    friend class World;
 
     physics::Body* _body = nullptr;
     FP _density;
@@ -89,6 +95,8 @@ private:
     std::unique_ptr<physics::Shape> _shape;
     // Body::DestroyFixture is at work on it.
     bool _beingDestroyed = false;
+    // Reported to the destruction listener already.
+    bool _saidGoodbye = false;
 };
 
 } // namespace physics

@@ -5,6 +5,7 @@ namespace physics {
 class Fixture;
 
 // Decides whether two fixtures may collide; true lets the pair through.
+// Called from a step, which refuses changes as while locked (see World).
 class IContactFilter {
 public:
     virtual ~IContactFilter() = default;

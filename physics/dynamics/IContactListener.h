@@ -7,6 +7,9 @@ namespace physics {
 class Contact;
 
 // The caller's contact callbacks, run synchronously on the stepping thread.
+// Inside a step the world refuses changes as while locked; EndContact also
+// runs from destroying calls outside a step. What a callback may do, and what
+// an error out of one leaves behind, is said in World.
 class IContactListener {
 public:
     virtual ~IContactListener() = default;

@@ -8,7 +8,9 @@ namespace physics {
 
 class Fixture;
 
-// Told about joints and fixtures that go away because their body is destroyed.
+// Told about joints and fixtures that go away because their body is destroyed,
+// each at most once. What a callback may do, and what an error out of one
+// leaves behind, is said in World.
 class IDestructionListener {
 public:
     virtual ~IDestructionListener() = default;

@@ -20,22 +20,47 @@ World::World() : World(FPVector2(FP::Zero, FP::FromRaw(-655360))) {}
 World::World(const FPVector2& gravity)
     : Gravity(gravity), _contactManager(std::make_unique<physics::ContactManager>()) {
     _solveStack.reserve(256);
+    _treeQueryCallback.RemovedProxies = &_removedProxies;
+    _rayCastCallback.RemovedProxies = &_removedProxies;
 }
 
 World::~World() { DisposeCore(); }
 
-void World::ThrowIfTraversing() const {
-    if (IsTraversing()) {
-        throw corelib::InvalidOperationException(
-            "The world's fixtures cannot change while a query, ray cast or debug draw of the world is in progress.");
-    }
+void World::FindNewContacts() {
+    // The contact filter it calls must not change the proxies it pairs.
+    struct Search {
+        World& world;
+        bool finished = false;
+        ~Search() {
+            --world._pairSearchDepth;
+            // The moves not yet paired stay buffered for the next search.
+            if (!finished) world.HasNewContacts = true;
+        }
+    } search{*this};
+    ++_pairSearchDepth;
+    _contactManager->FindNewContacts();
+    search.finished = true;
 }
 
-void World::FindNewContacts() {
-    // The pair search walks the tree with the box-query stack, and the contact
-    // filter it calls must not change the tree it walks.
-    TraversalScope scope(_queryDepth);
-    _contactManager->FindNewContacts();
+void World::DestroyProxies(Fixture& fixture) {
+    BroadPhase& broadPhase = *_contactManager->BroadPhase();
+    if (!WalksTree()) {
+        fixture.DestroyProxies(broadPhase);
+        return;
+    }
+    // Removing a leaf reshapes the tree that the walk holds nodes of.
+    for (int i = 0; i < fixture.ProxyCount(); ++i) {
+        _removedProxies.push_back(fixture.Proxies()[static_cast<std::size_t>(i)].ProxyId);
+    }
+    fixture.ForgetProxies();
+}
+
+World::TreeWalk::~TreeWalk() {
+    --_depth;
+    if (_world.WalksTree()) return;
+    BroadPhase& broadPhase = *_world._contactManager->BroadPhase();
+    for (const int proxyId : _world._removedProxies) broadPhase.DestroyProxy(proxyId);
+    _world._removedProxies.clear();
 }
 
 void World::RequireAlive() const {
@@ -59,7 +84,7 @@ void World::SetContactListener(IContactListener* listener) {
 
 Body* World::CreateBody(const BodyDef& def) {
     RequireAlive();
-    if (_isLocked) return nullptr;
+    if (RefusesChanges()) return nullptr;
     std::unique_ptr<Body> body(new Body(def, this));
     // Destroyed bodies leave holes until the next step; many of them are
     // closed here, so that the array stays within twice the body count.
@@ -77,43 +102,26 @@ bool World::DestroyBody(Body* body) {
     if (body->Node.List() != &_bodyList) {
         throw corelib::ArgumentException("The body does not belong to this world.", "body");
     }
-    if (_isLocked) return false;
     // A running call (this one, from a callback, or a fixture, type or
     // enable change) is still walking the body.
-    if (body->_teardownDepth > 0) return false;
-    ThrowIfTraversing();
+    if (RefusesChanges() || body->_teardownDepth > 0) return false;
 
     {
         TeardownScope scope(*this, *body, true);
-
+        DestroyJointsOf(*body);
         // Front first, re-reading the front: a listener may destroy other
-        // bodies, and with them joints and contacts of this one. Nothing can be
-        // added to this body meanwhile.
-        while (body->JointEdges.First() != nullptr) {
-            joints::Joint* joint = body->JointEdges.First()->Value()->Joint;
-            // A nested DestroyBody of the other body may reach a joint that an
-            // outer one has reported already.
-            if (!joint->_saidGoodbye) {
-                joint->_saidGoodbye = true;
-                if (_destructionListener != nullptr) _destructionListener->SayGoodbye(joint);
-                // Gone with the other body: only the address is compared, and no
-                // joint can be added to this body meanwhile.
-                auto* front = body->JointEdges.First();
-                if (front == nullptr || front->Value()->Joint != joint) continue;
+        // bodies, and with them contacts of this one.
+        try {
+            while (body->ContactEdges.First() != nullptr) {
+                _contactManager->Destroy(body->ContactEdges.First()->Value()->Contact);
             }
-            DestroyJointCore(joint);
+        } catch (...) {
+            // The body stays; the pairs of the contacts gone are found again.
+            body->TouchProxies();
+            HasNewContacts = true;
+            throw;
         }
-
-        while (body->ContactEdges.First() != nullptr) {
-            _contactManager->Destroy(body->ContactEdges.First()->Value()->Contact);
-        }
-
-        BroadPhase& broadPhase = *_contactManager->BroadPhase();
-        for (std::size_t i = 0; i < body->FixtureList().size(); ++i) {
-            Fixture* fixture = body->FixtureList()[i].get();
-            if (_destructionListener != nullptr) _destructionListener->SayGoodbye(fixture);
-            fixture->DestroyProxies(broadPhase);
-        }
+        DestroyFixtureProxiesOf(*body);
     }
 
     std::unique_ptr<Body> owned(body);
@@ -122,6 +130,56 @@ bool World::DestroyBody(Body* body) {
     ++_bodyHoles;
     body->Dispose();
     return true;
+}
+
+void World::DestroyJointsOf(Body& body) {
+    // Front first, re-reading the front: a listener may destroy other bodies,
+    // and with them joints of this one. Nothing can be added to this body
+    // meanwhile, so a joint gone is told by its address alone.
+    const auto atFront = [&body](const joints::Joint* joint) {
+        const auto* front = body.JointEdges.First();
+        return front != nullptr && front->Value()->Joint == joint;
+    };
+    while (body.JointEdges.First() != nullptr) {
+        joints::Joint* joint = body.JointEdges.First()->Value()->Joint;
+        // A nested DestroyBody of the other body may reach a joint that an
+        // outer one has reported already.
+        if (!joint->_saidGoodbye) {
+            joint->_saidGoodbye = true;
+            if (_destructionListener != nullptr) {
+                try {
+                    _destructionListener->SayGoodbye(joint);
+                } catch (...) {
+                    // Reported: it goes all the same.
+                    if (atFront(joint)) DestroyJointCore(joint);
+                    throw;
+                }
+            }
+            if (!atFront(joint)) continue;
+        }
+        DestroyJointCore(joint);
+    }
+}
+
+void World::DestroyFixtureProxiesOf(Body& body) {
+    // The listener cannot add or remove fixtures of a body being destroyed.
+    for (const auto& fixture : body.FixtureList()) {
+        if (!fixture->_saidGoodbye) {
+            fixture->_saidGoodbye = true;
+            if (_destructionListener != nullptr) {
+                try {
+                    _destructionListener->SayGoodbye(fixture.get());
+                } catch (...) {
+                    // Some fixtures have lost their proxies: the body stays,
+                    // disabled, which is what it now is.
+                    for (const auto& each : body.FixtureList()) DestroyProxies(*each);
+                    body.UnsetFlag(BodyFlags::IsEnabled);
+                    throw;
+                }
+            }
+        }
+        DestroyProxies(*fixture);
+    }
 }
 
 void World::CompactBodies() {
@@ -138,7 +196,7 @@ void World::CompactBodies() {
 
 joints::Joint* World::CreateJoint(const joints::JointDef* def) {
     RequireAlive();
-    if (_isLocked) return nullptr;
+    if (RefusesChanges()) return nullptr;
     const auto* gearDef = dynamic_cast<const joints::GearJointDef*>(def);
     if (gearDef != nullptr) {
         // The gear's bodies are its coupled joints'; a missing joint is the
@@ -190,11 +248,8 @@ joints::Joint* World::CreateJoint(const joints::JointDef* def) {
 void World::DestroyJoint(joints::Joint* joint) {
     if (joint == nullptr) throw corelib::ArgumentNullException("joint");
     RequireAlive();
-    if (_isLocked) return;
     // The debug draw walks the joint list and runs each joint's Draw.
-    if (_drawDepth > 0) {
-        throw corelib::InvalidOperationException("A joint cannot be destroyed while the world is being drawn.");
-    }
+    if (RefusesChanges()) return;
     if (joint->Node.List() != &_jointList) {
         throw corelib::ArgumentException("The joint does not belong to this world.", "joint");
     }
@@ -246,13 +301,8 @@ TeardownScope::~TeardownScope() {
 }
 
 void World::Dispose() {
-    if (_disposed.load() == 0) {
-        ThrowIfTraversing();
-        if (_isLocked || IsTearingDown()) {
-            throw corelib::InvalidOperationException(
-                "The world cannot be disposed from inside its own step or while it destroys something.");
-        }
-    }
+    // Every callback runs inside a call that still uses the world.
+    if (_disposed.load() == 0 && IsBusy()) return;
     DisposeCore();
 }
 

@@ -39,27 +39,51 @@ class IDestructionListener;
 // its contact manager, every contact and the broad phase. The lists own their
 // elements: an element is freed when it leaves its list.
 //
-// Callbacks and what they may destroy. The destroying calls (DestroyBody,
-// DestroyFixture, DestroyJoint, Body::SetBodyType, Body::SetIsEnabled(false))
-// run their callbacks (EndContact, SayGoodbye) synchronously, and a step runs
-// the contact callbacks while the world is locked. Any callback may call any
-// operation; one that would take down what a running call is already taking
-// down, or the world itself, is refused the way the lock refuses changes
-// (false, null or nothing), so the callbacks still come in the order each call
-// gives them:
-// - a body that a running call destroys, disables, retypes or removes a
-//   fixture from cannot be destroyed (DestroyBody returns false);
-// - while a body is being destroyed, DestroyJoint and DestroyFixture do
-//   nothing for its joints and fixtures (the running call reports and destroys
-//   them), no fixture or joint is made on it (null), and its type, enabled
-//   state, transform and mass data do not change;
-// - a fixture being destroyed is not destroyed again;
-// - Step and Dispose raise the invalid-operation error inside a step or a
-//   destroying call.
-// Everything else runs at once: a callback may destroy another body, joint or
-// fixture, including the other body of a contact that is ending. Each joint
-// and fixture is reported to SayGoodbye at most once, and each touching
-// contact to EndContact exactly once, whoever destroys it.
+// Callbacks: the one rule. Every callback (contact listener and filter,
+// destruction listener, query and ray-cast callbacks, the drawer) may call
+// any operation of the world, its bodies, fixtures and joints. Each call
+// either works or is refused the way the lock refuses changes: false, null or
+// nothing. No refusal raises; an error passes out of the engine only when the
+// game's own code raised it (or a call was plainly wrong, such as a body of
+// another world).
+// - During a step (its pair search and every contact callback included) and
+//   during a debug draw, creating returns null, DestroyBody returns false, and
+//   destroying joints and fixtures, moving bodies, changing their type,
+//   enabled state or mass data, shifting the origin and dumping do nothing.
+// - During a query or ray cast outside a step, destroying works: DestroyBody,
+//   DestroyFixture, DestroyJoint and disabling a body. The callback may
+//   destroy the fixture or body it was just given and go on or stop; the
+//   traversal reports nothing that is gone. What would add or move proxies
+//   under the traversal is refused: CreateFixture (null), SetTransform,
+//   SetBodyType, enabling a body and ShiftOrigin (nothing). A box query
+//   inside a box query (or the pair search) and a ray cast inside a ray cast
+//   report nothing.
+// - A destroying call (DestroyBody, DestroyFixture, Body::SetBodyType,
+//   Body::SetIsEnabled(false)) runs EndContact and SayGoodbye synchronously. While one works on a body, that body cannot be
+//   destroyed (false), enabled or disabled, and gets no new fixture (null);
+//   while a body is being destroyed, DestroyJoint and DestroyFixture do
+//   nothing for its joints and fixtures (the running call reports and
+//   destroys them), no joint is made on it, and its type, transform and mass
+//   data do not change. A fixture being destroyed is not destroyed again.
+//   Everything else runs at once: a callback may destroy another body, joint
+//   or fixture, including the other body of a contact that is ending.
+// - Step and Dispose do nothing from inside any callback.
+// Each joint and fixture is reported to SayGoodbye at most once, and each
+// touching contact to EndContact exactly once, whoever destroys it.
+//
+// Errors out of callbacks. The call that ran the callback stops and the error
+// passes to its caller; the world stays whole and usable. What was reported
+// stays done: a contact reported to EndContact is gone, a joint reported to
+// SayGoodbye is destroyed, a fixture reported to SayGoodbye is not reported
+// again. What the call had not reached stays as it was, and the same call can
+// be made again to finish: a body whose destruction stopped at a contact or
+// joint is still there, with the rest of them; one that stopped at a fixture's
+// goodbye is left disabled. SetIsEnabled(false) stopped by an error leaves the
+// body enabled; SetBodyType keeps the new type and has the contacts left
+// filtered again at the next step. Contacts destroyed before the error are
+// found again by the next step where their fixtures still overlap. A step
+// stopped by an error keeps what it had done; bodies it moved keep boxes that
+// cover them.
 class World {
 public:
     World();
@@ -108,53 +132,57 @@ public:
     void SetContactFilter(IContactFilter* filter);
     void SetContactListener(IContactListener* listener);
 
-    // Null while locked.
+    // Null while a step or draw runs (see the class comment).
     Body* CreateBody(const BodyDef& def);
-    // False while locked or while a running call works on the body; otherwise
-    // takes down the body's joints, contacts and proxies and frees it.
+    // False while a step or draw runs or while a running call works on the
+    // body; otherwise takes down the body's joints, contacts and proxies and
+    // frees it.
     bool DestroyBody(Body* body);
-    // Null while locked or when a body of the joint is being destroyed. A gear
-    // takes its bodies from its coupled joints, which must be this world's.
+    // Null while a step or draw runs or when a body of the joint is being
+    // destroyed. A gear takes its bodies from its coupled joints, which must
+    // be this world's.
     joints::Joint* CreateJoint(const joints::JointDef* def);
-    // Nothing while locked or while one of its bodies is being destroyed;
-    // otherwise unlinks, wakes both bodies and frees the joint.
+    // Nothing while a step or draw runs or while one of its bodies is being
+    // destroyed; otherwise unlinks, wakes both bodies and frees the joint.
     void DestroyJoint(joints::Joint* joint);
 
-    // Advances the world by timeStep. Refused with an invalid-operation error
-    // when called from a callback of this world's own step or of a destroying call.
+    // Advances the world by timeStep. Nothing when called from any callback
+    // of this world.
     void Step(FP timeStep, int velocityIterations, int positionIterations);
     // Zeroes every body's force and torque, newest first.
     void ClearForces();
 
     // Reports every fixture child whose fat box overlaps aabb, synchronously.
-    // A callback that starts another box query of this world is refused with
-    // an invalid-operation error.
+    // Reports nothing when started inside another box query of this world or
+    // inside the pair search.
     void QueryAABB(IQueryCallback& callback, const AABB& aabb);
-    // Reports fixture children hit by the segment from point1 to point2. A
-    // callback that starts another ray cast of this world is refused with an
-    // invalid-operation error.
+    // Reports fixture children hit by the segment from point1 to point2.
+    // Reports nothing when started inside another ray cast of this world.
     void RayCast(IRayCastCallback& callback, const FPVector2& point1, const FPVector2& point2);
-    // Nothing while locked; moves bodies, joints and the tree so that
-    // newOrigin becomes the origin.
+    // Nothing while a step, draw, query or ray cast runs; moves bodies,
+    // joints and the tree so that newOrigin becomes the origin.
     void ShiftOrigin(const FPVector2& newOrigin);
     // Draws through Drawer() what its flags select; nothing without a drawer.
     void DebugDraw();
-    // Nothing while locked; writes the world through the dump sink and
-    // renumbers bodies (IslandIndex) and joints (Index), newest first.
+    // Nothing while a step or draw runs; writes the world through the dump
+    // sink and renumbers bodies (IslandIndex) and joints (Index), newest first.
     void Dump();
 
-    // Engine-internal: raised by the operations that would change the tree
-    // (fixtures created, destroyed or moved, the origin shifted, a step)
-    // while a query, ray cast, pair search or debug draw of this world walks it.
-    void ThrowIfTraversing() const;
-    bool IsTraversing() const { return _queryDepth + _rayCastDepth + _drawDepth > 0; }
+    // Engine-internal: a step (with its pair search) or a debug draw runs, and
+    // changes are refused as while locked.
+    bool RefusesChanges() const { return _isLocked || _pairSearchDepth > 0 || _drawDepth > 0; }
+    // Engine-internal: a query or ray cast walks the tree; proxies may not be
+    // added or moved, and removed ones leave the tree when the walk ends.
+    bool WalksTree() const { return _queryDepth > 0 || _rayCastDepth > 0; }
     // Engine-internal: a destroying call is running (see the class comment).
     bool IsTearingDown() const { return _teardownDepth > 0; }
+    // Engine-internal: takes the fixture's proxies out of the broad phase, or
+    // out of its reach until the walk ends while WalksTree().
+    void DestroyProxies(Fixture& fixture);
 
     // Once only: contacts back to their pools without callbacks, then joints,
-    // bodies with their fixtures and shapes, and the broad phase. Refused with
-    // an invalid-operation error from inside a query, ray cast, draw, step or
-    // destroying call.
+    // bodies with their fixtures and shapes, and the broad phase. Nothing when
+    // called from any callback of this world.
     void Dispose();
 
 private:
@@ -166,6 +194,8 @@ private:
     public:
         physics::ContactManager* ContactManager = nullptr;
         IQueryCallback* Callback = nullptr;
+        // Proxies removed during the walk, skipped.
+        const std::vector<int>* RemovedProxies = nullptr;
 
         void Set(physics::ContactManager* contactManager, IQueryCallback* callback) {
             ContactManager = contactManager;
@@ -183,6 +213,8 @@ private:
     public:
         physics::ContactManager* ContactManager = nullptr;
         IRayCastCallback* Callback = nullptr;
+        // Proxies removed during the walk, skipped.
+        const std::vector<int>* RemovedProxies = nullptr;
 
         void Set(physics::ContactManager* contactManager, IRayCastCallback* callback) {
             ContactManager = contactManager;
@@ -195,20 +227,44 @@ private:
         FP RayCastCallback(const RayCastInput& input, int proxyId) override;
     };
 
+    // Counts one query or ray cast; the last to end takes the proxies removed
+    // meanwhile out of the tree, also when a callback raises.
+    class TreeWalk {
+    public:
+        TreeWalk(World& world, int& depth) : _world(world), _depth(depth) { ++_depth; }
+        TreeWalk(const TreeWalk&) = delete;
+        TreeWalk& operator=(const TreeWalk&) = delete;
+        ~TreeWalk();
+
+    private:
+        World& _world;
+        int& _depth;
+    };
+
+    // A step, a draw, a query or ray cast, or a destroying call is running.
+    bool IsBusy() const { return RefusesChanges() || WalksTree() || IsTearingDown(); }
     void DisposeCore();
-    // The pair search, walked as a box query of the tree.
+    // The pair search; a filter that raises leaves the search to the next step.
     void FindNewContacts();
     void DrawShape(const Fixture& fixture, const physics::Transform& xf, const Color& color);
 
     void RequireAlive() const;
     // Unlinks and frees a joint; no lock or ownership test.
     void DestroyJointCore(joints::Joint* joint);
+    // DestroyBody's goodbyes to the body's joints, each destroyed after it.
+    void DestroyJointsOf(Body& body);
+    // DestroyBody's goodbyes to the body's fixtures, each losing its proxies
+    // after it; an error leaves the body disabled.
+    void DestroyFixtureProxiesOf(Body& body);
     // Closes the holes of destroyed bodies in _bodies, keeping the order.
     void CompactBodies();
     // The island phase of a step.
     void Solve(const TimeStep& step);
     // Copies every body's contact edges, in edge-list order, into _adjacency.
     void GatherContactEdges();
+    // A step stopped by an error: every body's boxes cover where it is, and
+    // the next step searches for pairs first.
+    void SynchronizeAfterError();
     // The continuous phase of a step.
     void SolveTOI(const TimeStep& step);
 
@@ -234,8 +290,12 @@ private:
     InternalRayCastCallback _rayCastCallback;
     int _queryDepth = 0;
     int _rayCastDepth = 0;
+    int _pairSearchDepth = 0;
     int _drawDepth = 0;
     int _teardownDepth = 0;
+    // Proxies of fixtures destroyed during a query or ray cast: the walk may
+    // hold their nodes, so they leave the tree when it ends.
+    std::vector<int> _removedProxies;
     // Gears hold pointers to their coupled joints; freeing a joint tells them.
     int _gearJointCount = 0;
 

@@ -147,7 +147,7 @@ void World::DebugDraw() {
 
 void World::Dump() {
     RequireAlive();
-    if (_isLocked) return;
+    if (RefusesChanges()) return;
 
     DumpLogger::Log(corelib::Format("gravity = ({0}, {1});", Gravity.X, Gravity.Y));
     DumpLogger::Log(corelib::Format("bodies  = {0};", BodyCount()));

@@ -1,4 +1,6 @@
 // The world's box queries, ray casts and origin shift.
+#include <algorithm>
+
 #include "physics/collision/BroadPhase.h"
 #include "physics/dynamics/Body.h"
 #include "physics/dynamics/ContactManager.h"
@@ -10,12 +12,23 @@
 
 namespace physics {
 
+namespace {
+
+// A proxy whose fixture was destroyed during the walk: its record is gone.
+bool Removed(const std::vector<int>& removed, int proxyId) {
+    return !removed.empty() && std::find(removed.begin(), removed.end(), proxyId) != removed.end();
+}
+
+} // namespace
+
 bool World::TreeQueryCallback::QueryCallback(int proxyId) {
+    if (Removed(*RemovedProxies, proxyId)) return true;
     auto* proxy = static_cast<FixtureProxy*>(ContactManager->BroadPhase()->GetUserData(proxyId));
     return Callback->QueryCallback(proxy->Fixture);
 }
 
 FP World::InternalRayCastCallback::RayCastCallback(const RayCastInput& input, int proxyId) {
+    if (Removed(*RemovedProxies, proxyId)) return input.MaxFraction;
     auto* proxy = static_cast<FixtureProxy*>(ContactManager->BroadPhase()->GetUserData(proxyId));
     Fixture* fixture = proxy->Fixture;
     RayCastOutput output;
@@ -29,11 +42,10 @@ FP World::InternalRayCastCallback::RayCastCallback(const RayCastInput& input, in
 
 void World::QueryAABB(IQueryCallback& callback, const AABB& aabb) {
     RequireAlive();
-    // The tree has one query stack; a nested query would overwrite it.
-    if (_queryDepth > 0) {
-        throw corelib::InvalidOperationException("A box query of the world cannot start inside another one.");
-    }
-    TraversalScope scope(_queryDepth);
+    // The tree has one query stack, which the pair search uses too; a nested
+    // query would overwrite it.
+    if (_queryDepth > 0 || _pairSearchDepth > 0) return;
+    TreeWalk walk(*this, _queryDepth);
     struct ResetOnExit {
         TreeQueryCallback& adapter;
         ~ResetOnExit() { adapter.Reset(); }
@@ -45,10 +57,8 @@ void World::QueryAABB(IQueryCallback& callback, const AABB& aabb) {
 
 void World::RayCast(IRayCastCallback& callback, const FPVector2& point1, const FPVector2& point2) {
     RequireAlive();
-    if (_rayCastDepth > 0) {
-        throw corelib::InvalidOperationException("A ray cast of the world cannot start inside another one.");
-    }
-    TraversalScope scope(_rayCastDepth);
+    if (_rayCastDepth > 0) return;
+    TreeWalk walk(*this, _rayCastDepth);
     struct ResetOnExit {
         InternalRayCastCallback& adapter;
         ~ResetOnExit() { adapter.Reset(); }
@@ -61,8 +71,7 @@ void World::RayCast(IRayCastCallback& callback, const FPVector2& point1, const F
 
 void World::ShiftOrigin(const FPVector2& newOrigin) {
     RequireAlive();
-    if (_isLocked) return;
-    ThrowIfTraversing();
+    if (RefusesChanges() || WalksTree()) return;
 
     for (auto* node = _bodyList.First(); node != nullptr; node = node->Next()) {
         Body* b = node->Value();

@@ -24,7 +24,8 @@ bool IsStatic(const Body* body) { return body->BodyType() == BodyType::StaticBod
 
 int World::ProxyCount() const {
     RequireAlive();
-    return _contactManager->BroadPhase()->GetProxyCount();
+    // Those of destroyed fixtures waiting for a query or ray cast to end are gone.
+    return _contactManager->BroadPhase()->GetProxyCount() - static_cast<int>(_removedProxies.size());
 }
 int World::TreeHeight() const {
     RequireAlive();
@@ -58,12 +59,8 @@ void World::ClearForces() {
 
 void World::Step(FP timeStep, int velocityIterations, int positionIterations) {
     RequireAlive();
-    if (_isLocked) throw corelib::InvalidOperationException("The world cannot be stepped from inside its own step.");
-    // The running call walks a body that a step would pair and solve again.
-    if (IsTearingDown()) {
-        throw corelib::InvalidOperationException("The world cannot be stepped while it destroys something.");
-    }
-    ThrowIfTraversing();
+    // From a callback: the call that runs it walks what a step would change.
+    if (IsBusy()) return;
     _stepTimer.Restart();
     CompactBodies();
 
@@ -161,6 +158,16 @@ void World::Solve(const TimeStep& step) {
     for (Contact* c : _contactManager->Contacts()) c->UnsetFlag(Contact::ContactFlag::IslandFlag);
     for (auto* node = _jointList.First(); node != nullptr; node = node->Next()) node->Value()->IslandFlag = false;
 
+    // Bodies solved before an error have moved: their boxes follow them, and
+    // the pairs they make are searched at the next step.
+    struct SynchronizeOnError {
+        World& world;
+        bool armed = true;
+        ~SynchronizeOnError() {
+            if (armed) world.SynchronizeAfterError();
+        }
+    } synchronizeOnError{*this};
+
     GatherContactEdges();
     _solveStack.clear();
     // Seeds in body-list order, newest first.
@@ -229,6 +236,8 @@ void World::Solve(const TimeStep& step) {
         }
     }
 
+    synchronizeOnError.armed = false;
+
     _solveTimer.Restart();
     // In body-list order: the order the proxies move in is the order of new pairs.
     for (std::size_t i = _bodies.size(); i-- > 0;) {
@@ -238,6 +247,15 @@ void World::Solve(const TimeStep& step) {
     }
     FindNewContacts();
     Profile.Broadphase = WholeMilliseconds(_solveTimer);
+}
+
+void World::SynchronizeAfterError() {
+    // Which bodies moved before the error is not known: every one that can.
+    for (std::size_t i = _bodies.size(); i-- > 0;) {
+        Body* b = _bodies[i];
+        if (b != nullptr && !IsStatic(b)) b->SynchronizeFixtures();
+    }
+    HasNewContacts = true;
 }
 
 } // namespace physics

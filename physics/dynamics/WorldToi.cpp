@@ -71,10 +71,21 @@ bool ComputeToi(Contact* c, World& world, FP& alpha) {
 
 void World::SolveTOI(const TimeStep& step) {
     Island& island = _solveToiIsland;
+    // Returns the island's arrays even when a callback throws. After an error
+    // the bodies advanced to an impact keep boxes that cover them, and the
+    // next step starts the phase afresh.
     struct ResetOnExit {
+        World& world;
         Island& island;
-        ~ResetOnExit() { island.Reset(); }
-    } resetOnExit{island};
+        bool finished = false;
+        ~ResetOnExit() {
+            if (!finished) {
+                world.SynchronizeAfterError();
+                world._stepComplete = true;
+            }
+            island.Reset();
+        }
+    } resetOnExit{*this, island};
 
     island.Setup(2 * Settings::MaxToiContacts, Settings::MaxToiContacts, 0, _contactManager->ContactListener());
 
@@ -224,6 +235,7 @@ void World::SolveTOI(const TimeStep& step) {
             break;
         }
     }
+    resetOnExit.finished = true;
 }
 
 } // namespace physics

@@ -1,6 +1,7 @@
 #pragma once
 // Small builders shared by the dynamics tests.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "physics/dynamics/Contact.h"
 #include "physics/dynamics/ContactManager.h"
 #include "physics/dynamics/Fixture.h"
+#include "physics/dynamics/FixtureProxy.h"
+#include "physics/dynamics/IContactFilter.h"
 #include "physics/dynamics/IContactListener.h"
 #include "physics/dynamics/World.h"
 
@@ -75,6 +78,107 @@ inline void MakePair(World& world, Fixture* a, int childA, Fixture* b, int child
 inline Contact* FirstContact(World& world) {
     auto* node = world.ContactManager()->ContactList().First();
     return node != nullptr ? node->Value() : nullptr;
+}
+
+// The first broken link between bodies, fixtures, proxies and contacts, or
+// an empty text: an enabled body's fixtures have one live proxy per shape
+// child that names its record and covers it, a disabled body's none, the broad phase
+// holds no other proxy, and every contact joins live proxies of two fixtures
+// listed on the bodies whose edge lists hold the contact. Reads only.
+inline std::string WorldFault(const World& world) {
+    const BroadPhase& broadPhase = *world.ContactManager()->BroadPhase();
+    const auto live = [&broadPhase](const Fixture* fixture, int child) {
+        if (child < 0 || child >= fixture->ProxyCount()) return false;
+        const FixtureProxy& proxy = fixture->Proxies()[static_cast<std::size_t>(child)];
+        try {
+            return broadPhase.GetUserData(proxy.ProxyId) == &proxy;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    std::set<const Fixture*> fixtures;
+    int proxies = 0;
+    for (auto* node = world.BodyList().First(); node != nullptr; node = node->Next()) {
+        const Body* body = node->Value();
+        for (const auto& fixture : body->FixtureList()) {
+            fixtures.insert(fixture.get());
+            if (fixture->Body() != body) return "a fixture names another body";
+            const int expected = body->IsEnabled() ? fixture->Shape()->GetChildCount() : 0;
+            if (fixture->ProxyCount() != expected) return "a fixture's proxy count disagrees with its body's state";
+            for (int child = 0; child < expected; ++child) {
+                if (!live(fixture.get(), child)) return "a fixture's proxy is not live";
+                AABB box;
+                fixture->Shape()->ComputeAABB(box, body->Transform, child);
+                const int proxyId = fixture->Proxies()[static_cast<std::size_t>(child)].ProxyId;
+                if (!broadPhase.GetFatAABB(proxyId).Contains(box)) return "a fixture's proxy does not cover it";
+            }
+            proxies += expected;
+        }
+    }
+    if (broadPhase.GetProxyCount() != proxies) return "the broad phase holds proxies of no fixture";
+    for (auto* node = world.ContactManager()->ContactList().First(); node != nullptr; node = node->Next()) {
+        const Contact* c = node->Value();
+        if (fixtures.count(c->FixtureA) == 0 || fixtures.count(c->FixtureB) == 0) {
+            return "a contact names a fixture that is gone";
+        }
+        if (!live(c->FixtureA, c->ChildIndexA) || !live(c->FixtureB, c->ChildIndexB)) {
+            return "a contact joins a proxy that is not live";
+        }
+        if (c->NodeA.Node.List() != &c->FixtureA->Body()->ContactEdges ||
+            c->NodeB.Node.List() != &c->FixtureB->Body()->ContactEdges) {
+            return "a contact is missing from its bodies' edge lists";
+        }
+    }
+    return "";
+}
+
+// Pairs of fixture children whose fat boxes overlap and that may collide (the
+// bodies, the world's filter and the shape kinds allow it), yet have no
+// contact. After a step none are left, unless a contact was destroyed while
+// its proxies stayed put (say, by a joint made and destroyed again).
+inline int MissingContacts(const World& world) {
+    const ContactManager& manager = *world.ContactManager();
+    struct Child {
+        Fixture* fixture;
+        int index;
+    };
+    std::vector<Child> children;
+    for (auto* node = world.BodyList().First(); node != nullptr; node = node->Next()) {
+        for (const auto& fixture : node->Value()->FixtureList()) {
+            for (int i = 0; i < fixture->ProxyCount(); ++i) children.push_back({fixture.get(), i});
+        }
+    }
+    const auto proxyOf = [](const Child& c) { return c.fixture->Proxies()[static_cast<std::size_t>(c.index)].ProxyId; };
+    const auto hasContact = [&manager](const Child& a, const Child& b) {
+        for (auto* node = manager.ContactList().First(); node != nullptr; node = node->Next()) {
+            const Contact* c = node->Value();
+            if ((c->FixtureA == a.fixture && c->ChildIndexA == a.index && c->FixtureB == b.fixture &&
+                 c->ChildIndexB == b.index) ||
+                (c->FixtureA == b.fixture && c->ChildIndexA == b.index && c->FixtureB == a.fixture &&
+                 c->ChildIndexB == a.index)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int missing = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        for (std::size_t j = i + 1; j < children.size(); ++j) {
+            const Child& a = children[i];
+            const Child& b = children[j];
+            if (a.fixture->Body() == b.fixture->Body()) continue;
+            if (!manager.BroadPhase()->TestOverlap(proxyOf(a), proxyOf(b))) continue;
+            if (!b.fixture->Body()->ShouldCollide(a.fixture->Body())) continue;
+            if (manager.ContactFilter() != nullptr && !manager.ContactFilter()->ShouldCollide(a.fixture, b.fixture)) {
+                continue;
+            }
+            if (ContactManager::GetRegister(a.fixture->ShapeType(), b.fixture->ShapeType()).Factory == nullptr) {
+                continue;
+            }
+            if (!hasContact(a, b)) ++missing;
+        }
+    }
+    return missing;
 }
 
 // Records every callback as text, in order.

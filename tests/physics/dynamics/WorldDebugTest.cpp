@@ -176,9 +176,15 @@ TEST(WorldDebugDraw, NoDrawerDrawsNothingAndADrawerCannotPullBodiesAway) {
 
     RecordingDrawer drawer;
     drawer.flags = DrawFlag::DrawShape;
-    drawer.OnDraw = [&]() { world.DestroyBody(body); };
+    int refused = 0;
+    drawer.OnDraw = [&]() {
+        refused += world.DestroyBody(body) ? 0 : 1;
+        body->SetIsEnabled(false);
+        refused += body->IsEnabled() ? 1 : 0;
+    };
     world.SetDrawer(&drawer);
-    EXPECT_THROW(world.DebugDraw(), corelib::InvalidOperationException);
+    EXPECT_NO_THROW(world.DebugDraw());
+    EXPECT_EQ(refused, 2);
     drawer.OnDraw = nullptr;
     EXPECT_TRUE(world.DestroyBody(body));
 }

@@ -1,5 +1,6 @@
 // Box queries, ray casts and the origin shift against brute force over a
-// random scene, and the refusal of callbacks that would corrupt a traversal.
+// random scene, and what their callbacks may change: destroying works,
+// what would corrupt a traversal is refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,13 @@
 namespace {
 
 using namespace dyntest;
+
+bool Listed(const World& world, const Body* body) {
+    for (auto* node = world.BodyList().First(); node != nullptr; node = node->Next()) {
+        if (node->Value() == body) return true;
+    }
+    return false;
+}
 
 // Bodies of every kind with circles, boxes, edges and a chain at random
 // places; nothing is stepped.
@@ -58,6 +66,7 @@ public:
     // Every (fixture, child) in the world.
     void ForEachChild(const std::function<void(Fixture*, int)>& visit) const {
         for (Body* body : bodies) {
+            if (!Listed(world, body)) continue;
             for (const auto& fixture : body->FixtureList()) {
                 for (int child = 0; child < fixture->ProxyCount(); ++child) visit(fixture.get(), child);
             }
@@ -282,35 +291,77 @@ TEST(WorldQuery, OriginShiftDoesNothingWhileLocked) {
     EXPECT_EQ(ground->GetPosition(), FPVector2::Zero);
 }
 
-// What a callback tries from inside a traversal, and whether it is refused.
+// What a callback does from inside a traversal outside a step: true when
+// the change was made.
 struct Reentry {
     const char* name;
-    std::function<void(RandomScene&, Fixture*)> action;
+    std::function<bool(RandomScene&, Fixture*)> action;
+    bool works;
+    // Whether the traversal's later reports of the fixture's body are gone.
+    bool dropsTheBody;
 };
 
 const CircleShape kSmallCircle = Circle(FP::One);
 
-std::vector<Reentry> RefusedActions() {
+// Destroying and disabling work; what would add or move proxies under the
+// traversal, or take the world down, is refused: null or nothing.
+std::vector<Reentry> Reentries() {
     return {
-        {"CreateFixture", [](RandomScene&, Fixture* f) { Attach(f->Body(), kSmallCircle, FP::One); }},
-        {"DestroyFixture", [](RandomScene&, Fixture* f) { f->Body()->DestroyFixture(f); }},
-        {"SetTransform", [](RandomScene&, Fixture* f) { f->Body()->SetTransform(V(3, 3), FP::Zero); }},
-        {"Disable", [](RandomScene&, Fixture* f) { f->Body()->SetIsEnabled(false); }},
+        {"CreateFixture", [](RandomScene&, Fixture* f) { return Attach(f->Body(), kSmallCircle, FP::One) != nullptr; },
+         false, false},
+        {"DestroyFixture",
+         [](RandomScene&, Fixture* f) {
+             Body* body = f->Body();
+             body->DestroyFixture(f);
+             return body->FixtureList().empty();
+         },
+         true, true},
+        {"SetTransform",
+         [](RandomScene&, Fixture* f) {
+             f->Body()->SetTransform(V(3, 3), FP::Zero);
+             return f->Body()->GetPosition() == V(3, 3);
+         },
+         false, false},
+        {"Disable",
+         [](RandomScene&, Fixture* f) {
+             f->Body()->SetIsEnabled(false);
+             return !f->Body()->IsEnabled();
+         },
+         true, true},
         {"SetBodyType",
          [](RandomScene&, Fixture* f) {
-             f->Body()->SetBodyType(f->Body()->BodyType() == BodyType::StaticBody ? BodyType::DynamicBody
-                                                                                   : BodyType::StaticBody);
-         }},
-        {"DestroyBody", [](RandomScene& s, Fixture* f) { s.world.DestroyBody(f->Body()); }},
-        {"ShiftOrigin", [](RandomScene& s, Fixture*) { s.world.ShiftOrigin(V(1, 1)); }},
-        {"Step", [](RandomScene& s, Fixture*) { s.world.Step(Raw(1092), 8, 3); }},
-        {"Dispose", [](RandomScene& s, Fixture*) { s.world.Dispose(); }},
+             const BodyType type = f->Body()->BodyType();
+             f->Body()->SetBodyType(type == BodyType::StaticBody ? BodyType::DynamicBody : BodyType::StaticBody);
+             return f->Body()->BodyType() != type;
+         },
+         false, false},
+        {"DestroyBody", [](RandomScene& s, Fixture* f) { return s.world.DestroyBody(f->Body()); }, true, true},
+        {"ShiftOrigin",
+         [](RandomScene& s, Fixture* f) {
+             const FPVector2 before = f->Body()->GetPosition();
+             s.world.ShiftOrigin(V(1, 1));
+             return f->Body()->GetPosition() != before;
+         },
+         false, false},
+        {"Step",
+         [](RandomScene& s, Fixture*) {
+             s.world.Step(Raw(1092), 8, 3);
+             return s.world.ContactCount() > 0;
+         },
+         false, false},
+        {"Dispose",
+         [](RandomScene& s, Fixture*) {
+             s.world.Dispose();
+             return s.world.ContactManager() == nullptr;
+         },
+         false, false},
     };
 }
 
-// After the refusal the world is whole: the same traversal and a fixture
+// After the traversal the world is whole: the same traversal and a fixture
 // change both work again and the tree still matches brute force.
-void ExpectCleanAfterRefusal(RandomScene& scene) {
+void ExpectCleanAfterwards(RandomScene& scene) {
+    EXPECT_EQ(WorldFault(scene.world), "");
     const AABB all = Region(V(-40, -40), V(40, 40));
     RecordingQuery query;
     scene.world.QueryAABB(query, all);
@@ -318,41 +369,174 @@ void ExpectCleanAfterRefusal(RandomScene& scene) {
     RecordingRayCast ray;
     scene.world.RayCast(ray, V(-40, 0), V(40, 1));
     EXPECT_EQ(ray.Hits.size(), BruteForceRay(scene, V(-40, 0), V(40, 1)).size());
-    EXPECT_NE(Attach(scene.bodies[0], kSmallCircle, FP::One), nullptr);
+    EXPECT_NE(Attach(scene.world.BodyList().First()->Value(), kSmallCircle, FP::One), nullptr);
+    EXPECT_EQ(WorldFault(scene.world), "");
 }
 
-TEST(WorldQuery, QueryCallbackThatWouldChangeTheTreeIsRefused) {
-    std::vector<Reentry> cases = RefusedActions();
-    cases.push_back({"NestedQuery", [](RandomScene& s, Fixture*) {
-                         RecordingQuery inner;
-                         s.world.QueryAABB(inner, Region(V(-1, -1), V(1, 1)));
-                     }});
+int IndexOf(const RandomScene& scene, const Body* body) {
+    return static_cast<int>(std::find(scene.bodies.begin(), scene.bodies.end(), body) - scene.bodies.begin());
+}
+
+// Runs a traversal of a fresh scene whose callback does one thing at the
+// first report; the bodies reported, by index, in order.
+using Traversal = std::function<void(RandomScene&, const std::function<void(Fixture*)>&)>;
+
+void ExpectReentriesBehave(const Traversal& traverse, const Reentry& nested) {
+    std::vector<Reentry> cases = Reentries();
+    cases.push_back(nested);
     for (const Reentry& reentry : cases) {
         SCOPED_TRACE(reentry.name);
+        std::vector<int> plain;
+        {
+            RandomScene scene(21);
+            traverse(scene, [&](Fixture* f) { plain.push_back(IndexOf(scene, f->Body())); });
+        }
+        ASSERT_GT(plain.size(), 5u);
+
         RandomScene scene(21);
-        RecordingQuery query;
-        query.OnReport = [&](Fixture* f) { reentry.action(scene, f); };
-        EXPECT_THROW(scene.world.QueryAABB(query, Region(V(-40, -40), V(40, 40))), corelib::InvalidOperationException);
-        EXPECT_EQ(query.Calls, 1);
-        ExpectCleanAfterRefusal(scene);
+        std::vector<int> seen;
+        bool done = false;
+        EXPECT_NO_THROW(traverse(scene, [&](Fixture* f) {
+            // A report of a fixture that is gone would read freed memory here.
+            seen.push_back(IndexOf(scene, f->Body()));
+            if (seen.size() == 1) done = reentry.action(scene, f);
+        }));
+        EXPECT_EQ(done, reentry.works);
+        std::vector<int> expected = plain;
+        if (reentry.dropsTheBody) {
+            expected.erase(std::remove(expected.begin() + 1, expected.end(), plain[0]), expected.end());
+        }
+        EXPECT_EQ(seen, expected);
+        ASSERT_NE(scene.world.ContactManager(), nullptr);
+        ExpectCleanAfterwards(scene);
     }
 }
 
-TEST(WorldQuery, RayCastCallbackThatWouldChangeTheTreeIsRefused) {
-    std::vector<Reentry> cases = RefusedActions();
-    cases.push_back({"NestedRayCast", [](RandomScene& s, Fixture*) {
-                         RecordingRayCast inner;
-                         s.world.RayCast(inner, V(-1, -1), V(1, 1));
-                     }});
-    for (const Reentry& reentry : cases) {
-        SCOPED_TRACE(reentry.name);
+TEST(WorldQuery, QueryCallbacksMayDestroyWhatTheyAreGivenAndAreRefusedTheRest) {
+    const Traversal query = [](RandomScene& s, const std::function<void(Fixture*)>& report) {
+        RecordingQuery callback;
+        callback.OnReport = report;
+        s.world.QueryAABB(callback, Region(V(-40, -40), V(40, 40)));
+    };
+    ExpectReentriesBehave(query, {"NestedQuery",
+                                  [](RandomScene& s, Fixture*) {
+                                      RecordingQuery inner;
+                                      s.world.QueryAABB(inner, Region(V(-40, -40), V(40, 40)));
+                                      return inner.Calls > 0;
+                                  },
+                                  false, false});
+}
+
+TEST(WorldQuery, RayCastCallbacksMayDestroyWhatTheyAreGivenAndAreRefusedTheRest) {
+    // The ray across the scene with the most hits (the scene's numbers come
+    // from the standard library's distributions, which differ between them).
+    std::pair<FPVector2, FPVector2> busiest;
+    std::size_t most = 0;
+    {
         RandomScene scene(21);
-        RecordingRayCast ray;
-        ray.OnReport = [&](Fixture* f) { reentry.action(scene, f); };
-        EXPECT_THROW(scene.world.RayCast(ray, V(-40, 0), V(40, 1)), corelib::InvalidOperationException);
-        EXPECT_EQ(ray.Hits.size(), 1u);
-        ExpectCleanAfterRefusal(scene);
+        for (int y1 = -30; y1 <= 30; y1 += 5) {
+            for (int y2 = -30; y2 <= 30; y2 += 5) {
+                RecordingRayCast probe;
+                scene.world.RayCast(probe, V(-40, y1), V(40, y2));
+                if (probe.Hits.size() > most) {
+                    most = probe.Hits.size();
+                    busiest = {V(-40, y1), V(40, y2)};
+                }
+            }
+        }
     }
+    const Traversal ray = [busiest](RandomScene& s, const std::function<void(Fixture*)>& report) {
+        RecordingRayCast callback;
+        callback.OnReport = report;
+        s.world.RayCast(callback, busiest.first, busiest.second);
+    };
+    ExpectReentriesBehave(ray, {"NestedRayCast",
+                                [](RandomScene& s, Fixture*) {
+                                    RecordingRayCast inner;
+                                    s.world.RayCast(inner, V(-40, 0), V(40, 1));
+                                    return !inner.Hits.empty();
+                                },
+                                false, false});
+}
+
+// The hit-scan weapon: each ray destroys the bodies it reports. Piercing
+// (return 1) and first-hit (return 0) rays see what plain rays see, less
+// what they destroyed; nearest-hit rays report only live bodies, and each
+// ends with its nearest hit destroyed.
+TEST(WorldQuery, AHitScanRayMayDestroyWhatItHits) {
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> coordinate(-35, 35);
+    for (const auto mode : {RecordingRayCast::Mode::All, RecordingRayCast::Mode::Any,
+                            RecordingRayCast::Mode::Closest}) {
+        RandomScene plainScene(5);
+        RandomScene scene(5);
+        int destroyed = 0;
+        for (int r = 0; r < 60; ++r) {
+            const FPVector2 p1(FP(coordinate(rng)), FP(coordinate(rng)));
+            const FPVector2 p2(FP(coordinate(rng)), FP(coordinate(rng)));
+            RecordingRayCast plain;
+            plain.mode = mode;
+            plainScene.world.RayCast(plain, p1, p2);
+
+            RecordingRayCast scan;
+            scan.mode = mode;
+            std::vector<int> seen;
+            scan.OnReport = [&](Fixture* f) {
+                Body* body = f->Body();
+                seen.push_back(IndexOf(scene, body));
+                ASSERT_TRUE(Listed(scene.world, body));
+                EXPECT_TRUE(scene.world.DestroyBody(body));
+                ++destroyed;
+            };
+            scene.world.RayCast(scan, p1, p2);
+
+            if (mode != RecordingRayCast::Mode::Closest) {
+                std::vector<int> expected;
+                for (const Hit& hit : plain.Hits) {
+                    const int index = IndexOf(plainScene, hit.fixture->Body());
+                    if (std::find(expected.begin(), expected.end(), index) == expected.end()) expected.push_back(index);
+                }
+                EXPECT_EQ(seen, expected) << "ray " << r;
+            } else if (!scan.Hits.empty()) {
+                // Nothing nearer than the last report is left on the ray.
+                RecordingRayCast after;
+                scene.world.RayCast(after, p1, p2);
+                for (const Hit& hit : after.Hits) EXPECT_GE(hit.fraction, scan.Hits.back().fraction);
+            }
+            // The plain scene loses the same bodies.
+            for (int index : seen) plainScene.world.DestroyBody(plainScene.bodies[static_cast<std::size_t>(index)]);
+            ASSERT_EQ(WorldFault(scene.world), "");
+        }
+        EXPECT_GT(destroyed, 15);
+        ExpectCleanAfterwards(scene);
+    }
+}
+
+// Inside a step the world is locked: the same hit-scan is refused.
+class ScanningListener : public RecordingListener {
+public:
+    World* world = nullptr;
+    int refused = 0;
+    void BeginContact(Contact*) override {
+        RecordingRayCast scan;
+        scan.OnReport = [&](Fixture* f) { refused += world->DestroyBody(f->Body()) ? 0 : 1; };
+        world->RayCast(scan, V(-5, 2), V(5, 2));
+    }
+};
+
+TEST(WorldQuery, AHitScanInsideAStepIsRefused) {
+    World world;
+    Body* ground = MakeBody(world, BodyType::StaticBody);
+    Attach(ground, Box(FP(5), FP::One));
+    Body* box = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::Zero, Raw(130000)));
+    Attach(box, Box(FP::One, FP::One), FP::One);
+    ScanningListener listener;
+    listener.world = &world;
+    world.SetContactListener(&listener);
+    EXPECT_NO_THROW(world.Step(Raw(1092), 8, 3));
+    EXPECT_GT(listener.refused, 0);
+    EXPECT_EQ(world.BodyCount(), 2);
+    EXPECT_EQ(WorldFault(world), "");
 }
 
 TEST(WorldQuery, TraversalsOfTheOtherKindAndHarmlessChangesAreAllowed) {
@@ -388,14 +572,16 @@ TEST(WorldQuery, TraversalsOfTheOtherKindAndHarmlessChangesAreAllowed) {
 class QueryingFilter : public IContactFilter {
 public:
     World* world = nullptr;
+    int innerCalls = 0;
     bool ShouldCollide(Fixture*, Fixture*) override {
         RecordingQuery inner;
         world->QueryAABB(inner, Region(V(-1, -1), V(1, 1)));
+        innerCalls += inner.Calls;
         return true;
     }
 };
 
-TEST(WorldQuery, ContactFilterCannotQueryDuringThePairSearch) {
+TEST(WorldQuery, ContactFilterQueryDuringThePairSearchReportsNothing) {
     World world;
     Body* a = MakeBody(world, BodyType::DynamicBody);
     Attach(a, Circle(FP::One), FP::One);
@@ -404,10 +590,9 @@ TEST(WorldQuery, ContactFilterCannotQueryDuringThePairSearch) {
     QueryingFilter filter;
     filter.world = &world;
     world.SetContactFilter(&filter);
-    EXPECT_THROW(world.Step(Raw(1092), 8, 3), corelib::InvalidOperationException);
-    EXPECT_FALSE(world.IsLocked());
-    world.SetContactFilter(nullptr);
     EXPECT_NO_THROW(world.Step(Raw(1092), 8, 3));
+    EXPECT_EQ(filter.innerCalls, 0);
+    EXPECT_EQ(world.ContactCount(), 1);
     RecordingQuery query;
     world.QueryAABB(query, Region(V(-5, -5), V(5, 5)));
     EXPECT_EQ(query.Calls, 2);

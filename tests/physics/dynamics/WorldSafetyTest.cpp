@@ -1,17 +1,22 @@
-// Listeners and callbacks that destroy what the engine is working on, and
-// other calls that used to free memory under the engine's feet. Each case
-// checks what was destroyed, how often each object was reported, and that the
-// world still steps and disposes cleanly afterwards.
+// Listeners and callbacks that destroy what the engine is working on, step or
+// dispose the world, or throw, and other calls that used to free memory under
+// the engine's feet. Each case checks what was destroyed, how often each
+// object was reported, that nothing but the game's own error came out, and
+// that the world is whole, steps and disposes cleanly afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "physics/common/DumpLogger.h"
+#include "physics/dynamics/DefaultContactFilter.h"
+#include "physics/dynamics/IContactFilter.h"
 #include "physics/dynamics/IDestructionListener.h"
 #include "physics/joints/DistanceJointDef.h"
 #include "physics/joints/FrictionJointDef.h"
@@ -34,6 +39,11 @@ namespace {
 
 const FP kDt = Raw(1092);  // 1/60
 
+// An error of the game's own code, thrown from a listener.
+struct GameError : std::runtime_error {
+    GameError() : std::runtime_error("the game's own error") {}
+};
+
 // Both listeners in one; each reaction is set by the case. Counts every
 // report and notices a contact that ends without having begun.
 struct Reactions : IContactListener, IDestructionListener {
@@ -43,6 +53,7 @@ struct Reactions : IContactListener, IDestructionListener {
 
     std::map<Contact*, bool> touching;
     int ends = 0;
+    int preSolves = 0;
     int unbalanced = 0;
     std::vector<joints::Joint*> jointGoodbyes;
     std::vector<Fixture*> fixtureGoodbyes;
@@ -58,7 +69,7 @@ struct Reactions : IContactListener, IDestructionListener {
         ++ends;
         if (onEnd) onEnd(c);
     }
-    void PreSolve(Contact*, const Manifold&) override {}
+    void PreSolve(Contact*, const Manifold&) override { ++preSolves; }
     void PostSolve(Contact* c, const ContactImpulse&) override {
         if (onPostSolve) onPostSolve(c);
     }
@@ -134,12 +145,24 @@ struct Scene {
         def.Initialize(x, y, x->GetWorldCenter(), y->GetWorldCenter());
         Answer(world.CreateJoint(&def) != nullptr ? "joint" : "no joint");
     }
+    // Whatever these raise passes on to the caller of the callback.
     void AnswerDispose() {
+        world.Dispose();
+        Answer(world.ContactManager() == nullptr ? "disposed" : "dispose refused");
+    }
+    void AnswerStep() {
+        const int before = r.preSolves;
+        world.Step(kDt, 8, 3);
+        Answer(r.preSolves == before ? "step refused" : "stepped");
+    }
+    // Runs a call and notes what passed out of it.
+    void Attempt(const std::function<void()>& call) {
         try {
-            world.Dispose();
-            Answer("disposed");
-        } catch (const corelib::InvalidOperationException&) {
-            Answer("dispose refused");
+            call();
+        } catch (const GameError&) {
+            Answer("game error");
+        } catch (const std::exception& e) {
+            Answer(std::string("raised: ") + e.what());
         }
     }
     bool Alive(const Body* body) const {
@@ -290,6 +313,146 @@ std::vector<SafetyCase> Cases() {
                          s.world.DestroyBody(s.a);
                      },
                      {3, 0, 2, 2, 1, {"no joint", "no joint", "no joint"}},
+                     nullptr});
+
+    // Stepping from an end-contact callback of a teardown is refused without
+    // an error, and the teardown finishes.
+    for (std::size_t i = 0; i < Teardowns().size(); ++i) {
+        const bool destroys = i == 0;
+        cases.push_back({std::string("StepFromEndContactIn") + names[i],
+                         [i](Scene& s) {
+                             s.r.onEnd = [&s](Contact*) { s.AnswerStep(); };
+                             Teardowns()[i].second(s);
+                         },
+                         {destroys ? 3 : 4, destroys ? 0 : 2, 2, destroys ? 2 : 0, destroys ? 1 : 0,
+                          {"step refused", "step refused"}},
+                         nullptr});
+    }
+
+    // The game's end-contact callback throws at the first of the two ends.
+    // The ended contact is gone, the rest of the body is as it was, the error
+    // reaches the caller, the next step finds the pair of the contact gone
+    // again where it still overlaps, and the same call then finishes the job.
+    const auto stepOnce = [](Scene& s) {
+        s.world.Step(kDt, 8, 3);
+        EXPECT_EQ(MissingContacts(s.world), 0) << "a pair lost its contact";
+    };
+    const std::function<void(Scene&)> finishers[] = {
+        [stepOnce](Scene& s) {
+            EXPECT_TRUE(s.Alive(s.a));
+            EXPECT_EQ(s.a->FixtureList().size(), 1u);
+            stepOnce(s);
+            s.AnswerDestroyBody(s.a);
+        },
+        [stepOnce](Scene& s) {
+            ASSERT_EQ(s.a->FixtureList().size(), 1u);
+            stepOnce(s);
+            s.a->DestroyFixture(s.fa);
+            EXPECT_TRUE(s.a->FixtureList().empty());
+        },
+        [stepOnce](Scene& s) {
+            EXPECT_EQ(s.a->BodyType(), BodyType::StaticBody);
+            stepOnce(s);
+        },
+        [stepOnce](Scene& s) {
+            EXPECT_TRUE(s.a->IsEnabled());
+            stepOnce(s);
+            s.a->SetIsEnabled(false);
+            EXPECT_FALSE(s.a->IsEnabled());
+        },
+    };
+    for (std::size_t i = 0; i < Teardowns().size(); ++i) {
+        const bool destroys = i == 0;
+        const bool retypes = i == 2;
+        cases.push_back({std::string("EndContactThrowsIn") + names[i],
+                         [i](Scene& s) {
+                             s.r.onEnd = [once = true](Contact*) mutable {
+                                 if (!once) return;
+                                 once = false;
+                                 throw GameError();
+                             };
+                             Teardowns()[i].second(s);
+                         },
+                         // The contact found again begins and ends once more; the
+                         // retyped body's contact with the ground is filtered out.
+                         {destroys ? 3 : 4, destroys ? 0 : 2, retypes ? 2 : 3, destroys ? 2 : 0, destroys ? 1 : 0,
+                          destroys ? std::vector<std::string>{"game error", "destroyed"}
+                                   : std::vector<std::string>{"game error"}},
+                         finishers[i]});
+    }
+
+    // While the body is being disabled it is neither enabled again nor given
+    // a fixture: an error in a later end would leave either without proxies.
+    cases.push_back({"EnableAndFixtureFromEndContactWhileDisabling",
+                     [](Scene& s) {
+                         static const CircleShape ball = Circle(Raw(16384));
+                         s.r.onEnd = [&s](Contact*) {
+                             s.a->SetIsEnabled(true);
+                             s.Answer(s.a->IsEnabled() ? "enabled" : "not enabled");
+                             s.Answer(Attach(s.a, ball, FP::One) != nullptr ? "fixture" : "no fixture");
+                             if (s.answers.size() == 4) throw GameError();
+                         };
+                         s.a->SetIsEnabled(false);
+                     },
+                     {4, 2, 2, 0, 0, {"not enabled", "no fixture", "not enabled", "no fixture", "game error"}},
+                     [](Scene& s) {
+                         EXPECT_TRUE(s.a->IsEnabled());
+                         EXPECT_EQ(s.a->FixtureList().size(), 1u);
+                     }});
+
+    // A goodbye that throws stops DestroyBody; destroying the body again
+    // reports only what was not reported yet.
+    cases.push_back({"JointGoodbyeThrows",
+                     [](Scene& s) {
+                         s.r.onJointGoodbye = [once = true](joints::Joint*) mutable {
+                             if (!once) return;
+                             once = false;
+                             throw GameError();
+                         };
+                         s.world.DestroyBody(s.a);
+                     },
+                     {3, 0, 2, 2, 1, {"game error", "destroyed"}},
+                     [](Scene& s) {
+                         EXPECT_TRUE(s.Alive(s.a));
+                         EXPECT_EQ(s.world.JointCount(), 1);
+                         s.AnswerDestroyBody(s.a);
+                     }});
+    cases.push_back({"SecondFixtureGoodbyeThrows",
+                     [](Scene& s) {
+                         static const CircleShape ball = Circle(Raw(16384));
+                         Attach(s.a, ball, FP::One);
+                         s.r.onFixtureGoodbye = [calls = 0](Fixture*) mutable {
+                             if (++calls == 2) throw GameError();
+                         };
+                         s.world.DestroyBody(s.a);
+                     },
+                     {3, 0, 2, 2, 2, {"game error", "destroyed"}},
+                     [](Scene& s) {
+                         EXPECT_TRUE(s.Alive(s.a));
+                         EXPECT_EQ(WorldFault(s.world), "");
+                         s.AnswerDestroyBody(s.a);
+                     }});
+    cases.push_back({"StepFromTheSecondFixtureGoodbye",
+                     [](Scene& s) {
+                         static const CircleShape ball = Circle(Raw(16384));
+                         Attach(s.a, ball, FP::One);
+                         s.r.onFixtureGoodbye = [&s, calls = 0](Fixture*) mutable {
+                             if (++calls == 2) s.AnswerStep();
+                         };
+                         s.world.DestroyBody(s.a);
+                     },
+                     {3, 0, 2, 2, 2, {"step refused"}},
+                     nullptr});
+    cases.push_back({"StepFromBeginContact",
+                     [](Scene& s) {
+                         s.r.onBegin = [&s](Contact*) {
+                             if (s.answers.empty()) s.AnswerStep();
+                         };
+                         Body* dropped = MakeBody(s.world, BodyType::DynamicBody, V(5, 1));
+                         Attach(dropped, s.unitBox, FP::One);
+                         for (int i = 0; i < 30; ++i) s.world.Step(kDt, 8, 3);
+                     },
+                     {5, 2, 0, 0, 0, {"step refused"}},
                      nullptr});
 
     // Disposing from inside a step or a destruction is refused.
@@ -444,7 +607,9 @@ TEST_P(WorldSafetyTest, CallbacksCannotFreeWhatTheEngineUses) {
     ASSERT_EQ(s.r.TouchingCount(), 3);
     s.r.ends = 0;
 
-    c.act(s);
+    s.Attempt([&] { c.act(s); });
+    ASSERT_NE(s.world.ContactManager(), nullptr) << "disposed from a callback";
+    EXPECT_EQ(WorldFault(s.world), "");
     if (c.check) c.check(s);
 
     EXPECT_EQ(s.world.BodyCount(), c.expected.bodies);
@@ -462,7 +627,21 @@ TEST_P(WorldSafetyTest, CallbacksCannotFreeWhatTheEngineUses) {
     // Still whole: it steps, the listener's balance matches the world, and it
     // disposes without calling anyone.
     s.r.Reset();
-    for (int i = 0; i < 60; ++i) s.world.Step(kDt, 8, 3);
+    int raised = 0;
+    for (int i = 0; i < 60; ++i) {
+        try {
+            s.world.Step(kDt, 8, 3);
+        } catch (const std::exception&) {
+            ++raised;
+        }
+        // One step moves nothing far enough to pair it again by itself.
+        if (i == 0) {
+            EXPECT_EQ(MissingContacts(s.world), 0) << "a pair lost its contact";
+        }
+    }
+    EXPECT_EQ(raised, 0) << "steps raised afterwards";
+    EXPECT_EQ(WorldFault(s.world), "");
+    EXPECT_EQ(MissingContacts(s.world), 0) << "a pair lost its contact";
     int touchingNow = 0;
     for (auto* node = s.world.ContactManager()->ContactList().First(); node != nullptr; node = node->Next()) {
         touchingNow += node->Value()->IsTouching() ? 1 : 0;
@@ -496,17 +675,23 @@ private:
 };
 
 // A world of boxes and balls held together by joints of every kind, whose
-// listeners and whose caller destroy, disable, retype and create things at
-// random points, stepped a few hundred times.
-class ChaosWorld : public IContactListener, public IDestructionListener {
+// listeners, filter and caller destroy, disable, retype, refilter and create
+// things at random points, stepped a few hundred times. When throwing, the
+// listeners and the filter also throw at random, the game's own error or an
+// invalid-operation error of the game's making, and the errors pass out of
+// the engine to the caller, which goes on.
+class ChaosWorld : public IContactListener, public IDestructionListener, public IContactFilter {
 public:
-    explicit ChaosWorld(std::uint64_t seed) : _random(seed) {
+    static constexpr const char* GaveUp = "the game's listener gave up";
+
+    ChaosWorld(std::uint64_t seed, bool throwing) : _random(seed), _throwing(throwing) {
         ground = MakeBody(world, BodyType::StaticBody, FPVector2(FP::Zero, FP(-1)));
         Attach(ground, _floor);
         for (int i = 0; i < 14; ++i) AddBody();
         for (int i = 0; i < 12; ++i) AddJoint();
         world.SetContactListener(this);
         world.SetDestructionListener(this);
+        world.SetContactFilter(this);
     }
 
     World world;
@@ -515,41 +700,129 @@ public:
     int doubleGoodbyes = 0;
     int goodbyesToStrangers = 0;
     int actions = 0;
+    int thrown = 0;
+    int caught = 0;
+    // Errors of the engine's own making, and the steps that raised one.
+    int engineErrors = 0;
+    int stepsRaising = 0;
+    std::string firstEngineError;
+    // Errors of the game's after which the world was not whole.
+    int faultsAfterErrors = 0;
+    std::string firstFault;
 
     void Run(int steps) {
         for (int i = 0; i < steps; ++i) {
-            if (_random.Chance(30)) Act();
-            if (world.BodyCount() < 12) AddBody();
-            world.Step(kDt, 8, 3);
+            if (_random.Chance(30)) Guarded([this] { Act(); });
+            if (world.BodyCount() < 12) Guarded([this] { AddBody(); });
+            const int before = engineErrors;
+            Guarded([this] { world.Step(kDt, 8, 3); });
+            if (engineErrors > before) ++stepsRaising;
             // Out of bounds: gone, as a game would remove it.
-            for (Body* body = FarBody(); body != nullptr; body = FarBody()) world.DestroyBody(body);
+            Guarded([this] {
+                for (Body* body = FarBody(); body != nullptr; body = FarBody()) world.DestroyBody(body);
+            });
         }
+    }
+
+    // Steps without throwing; false when any step raised.
+    bool Settle(int steps) {
+        _throwing = false;
+        bool clean = true;
+        for (int i = 0; i < steps; ++i) clean = Guarded([this] { world.Step(kDt, 8, 3); }) && clean;
+        return clean;
+    }
+
+    // Touching contacts the listener was not told about, or told about wrongly.
+    int MisreportedContacts() const {
+        int misreported = 0;
+        int touching = 0;
+        for (auto* node = world.ContactManager()->ContactList().First(); node != nullptr; node = node->Next()) {
+            Contact* c = node->Value();
+            const auto seen = _touching.find(c);
+            const bool told = seen != _touching.end() && seen->second;
+            if (told != c->IsTouching()) ++misreported;
+            touching += c->IsTouching() ? 1 : 0;
+        }
+        int told = 0;
+        for (const auto& [contact, on] : _touching) told += on ? 1 : 0;
+        return misreported + std::abs(told - touching);
     }
 
     void BeginContact(Contact* c) override {
         if (_touching[c]) ++unbalanced;
         _touching[c] = true;
         MaybeAct(5);
+        MaybeThrow(3);
     }
     void EndContact(Contact* c) override {
         if (!_touching[c]) ++unbalanced;
         _touching[c] = false;
         MaybeAct(40);
+        MaybeThrow(10);
     }
-    void PreSolve(Contact*, const Manifold&) override { MaybeAct(1); }
-    void PostSolve(Contact*, const ContactImpulse&) override { MaybeAct(1); }
+    void PreSolve(Contact*, const Manifold&) override {
+        MaybeAct(1);
+        MaybeThrow(1);
+    }
+    void PostSolve(Contact*, const ContactImpulse&) override {
+        MaybeAct(1);
+        MaybeThrow(1);
+    }
     void SayGoodbye(joints::Joint* joint) override {
         if (!_jointsSeen.insert(joint).second) ++doubleGoodbyes;
         if (!InList(world.JointList(), joint)) ++goodbyesToStrangers;
         MaybeAct(40);
+        MaybeThrow(10);
     }
     void SayGoodbye(Fixture* fixture) override {
         if (!_fixturesSeen.insert(fixture).second) ++doubleGoodbyes;
         if (fixture->Body() == nullptr || !InList(world.BodyList(), fixture->Body())) ++goodbyesToStrangers;
         MaybeAct(40);
+        MaybeThrow(10);
+    }
+    bool ShouldCollide(Fixture* a, Fixture* b) override {
+        MaybeAct(2);
+        MaybeThrow(1);
+        return ContactManager::SharedDefaultFilter().ShouldCollide(a, b);
     }
 
 private:
+    // Runs a call; true when nothing passed out of it. The game's errors are
+    // counted as caught, and the world must be whole after each; anything
+    // else counts as the engine's.
+    bool Guarded(const std::function<void()>& call) {
+        try {
+            call();
+            return true;
+        } catch (const GameError&) {
+            Caught();
+        } catch (const corelib::InvalidOperationException& e) {
+            if (std::string(e.what()) == GaveUp) {
+                Caught();
+            } else {
+                EngineError(e);
+            }
+        } catch (const std::exception& e) {
+            EngineError(e);
+        }
+        return false;
+    }
+    void Caught() {
+        ++caught;
+        const std::string fault = WorldFault(world);
+        if (!fault.empty() && faultsAfterErrors++ == 0) firstFault = fault;
+    }
+    void EngineError(const std::exception& e) {
+        if (engineErrors++ == 0) firstEngineError = e.what();
+    }
+
+    void MaybeThrow(int percent) {
+        if (!_throwing || !_random.Chance(percent)) return;
+        ++thrown;
+        if (_random.Chance(50)) throw GameError();
+        throw corelib::InvalidOperationException(GaveUp);
+    }
+
     template <typename T>
     static bool InList(const corelib::LinkedList<T>& list, const T* item) {
         for (auto* node = list.First(); node != nullptr; node = node->Next()) {
@@ -701,61 +974,123 @@ private:
 
     void MaybeAct(int percent) {
         ++_inCallback;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{_inCallback};
         if (_depth < 3 && _random.Chance(percent)) Act();
-        --_inCallback;
     }
+
+    // Destroys what the ray hits first, as a hit-scan weapon does, or pierces
+    // everything along it.
+    class HitScan : public IRayCastCallback {
+    public:
+        explicit HitScan(World& world, bool pierce) : _world(world), _pierce(pierce) {}
+        FP RayCastCallback(Fixture* fixture, const FPVector2&, const FPVector2&, FP fraction) override {
+            if (fixture->Body() != nullptr && fixture->Body()->BodyType() == BodyType::DynamicBody) {
+                _world.DestroyBody(fixture->Body());
+            }
+            return _pierce ? FP::One : fraction;
+        }
+
+    private:
+        World& _world;
+        bool _pierce;
+    };
+
+    // Disables or destroys some of what the box holds.
+    class Blast : public IQueryCallback {
+    public:
+        Blast(World& world, Sequence& random) : _world(world), _random(random) {}
+        bool QueryCallback(Fixture* fixture) override {
+            Body* body = fixture->Body();
+            if (body == nullptr || body->BodyType() != BodyType::DynamicBody) return true;
+            if (_random.Chance(50)) {
+                _world.DestroyBody(body);
+            } else if (_random.Chance(50)) {
+                body->DestroyFixture(fixture);
+            } else {
+                body->SetIsEnabled(false);
+            }
+            return !_random.Chance(10);
+        }
+
+    private:
+        World& _world;
+        Sequence& _random;
+    };
 
     void Act() {
         ++actions;
         ++_depth;
-        try {
-            switch (_random.Below(12)) {
-                case 0:
-                    if (Body* body = PickBody()) world.DestroyBody(body);
-                    break;
-                case 1:
-                    if (joints::Joint* joint = Pick(world.JointList())) world.DestroyJoint(joint);
-                    break;
-                case 2:
-                    if (Body* body = PickBody(); body != nullptr && !body->FixtureList().empty()) {
-                        body->DestroyFixture(body->FixtureList()[0].get());
-                    }
-                    break;
-                case 3:
-                    if (Body* body = PickBody()) {
-                        body->SetBodyType(_random.Chance(50) ? BodyType::DynamicBody
-                                                             : static_cast<BodyType>(_random.Below(2)));
-                    }
-                    break;
-                case 4:
-                    if (Body* body = PickBody()) body->SetIsEnabled(!body->IsEnabled());
-                    break;
-                case 5:
-                case 6:
-                    AddBody();
-                    break;
-                case 7:
-                case 8:
-                    AddJoint();
-                    break;
-                case 9:
-                    // Every callback runs inside a step or a destruction.
-                    if (_inCallback > 0) world.Dispose();
-                    break;
-                case 10:
-                    world.Step(kDt, 8, 3);
-                    break;
-                default:
-                    if (Body* body = PickBody()) body->SetTransform(FPVector2(FP::Zero, FP(3)), FP::Zero);
-                    break;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{_depth};
+        switch (_random.Below(15)) {
+            case 0:
+                if (Body* body = PickBody()) world.DestroyBody(body);
+                break;
+            case 1:
+                if (joints::Joint* joint = Pick(world.JointList())) world.DestroyJoint(joint);
+                break;
+            case 2:
+                if (Body* body = PickBody(); body != nullptr && !body->FixtureList().empty()) {
+                    body->DestroyFixture(body->FixtureList()[0].get());
+                }
+                break;
+            case 3:
+                if (Body* body = PickBody()) {
+                    body->SetBodyType(_random.Chance(50) ? BodyType::DynamicBody
+                                                         : static_cast<BodyType>(_random.Below(2)));
+                }
+                break;
+            case 4:
+                if (Body* body = PickBody()) body->SetIsEnabled(!body->IsEnabled());
+                break;
+            case 5:
+            case 6:
+                AddBody();
+                break;
+            case 7:
+            case 8:
+                AddJoint();
+                break;
+            case 9:
+                // Every callback runs inside a step or a destruction: refused.
+                if (_inCallback > 0) world.Dispose();
+                break;
+            case 10:
+                world.Step(kDt, 8, 3);
+                break;
+            case 11:
+                if (Body* body = PickBody(); body != nullptr && !body->FixtureList().empty()) {
+                    Filter filter;
+                    filter.GroupIndex = static_cast<std::int16_t>(_random.Below(3) - 1);
+                    filter.SetMaskBits(_random.Chance(70) ? 0xFFFF : 0x0002);
+                    body->FixtureList()[0]->SetFilter(filter);
+                }
+                break;
+            case 12: {
+                HitScan scan(world, _random.Chance(30));
+                const int y = _random.Below(8);
+                world.RayCast(scan, V(-20, y), V(20, y));
+                break;
             }
-        } catch (const corelib::InvalidOperationException&) {
-            // Disposing or stepping from inside a step or a destruction is refused.
+            case 13: {
+                Blast blast(world, _random);
+                const int x = _random.Below(7) - 3;
+                world.QueryAABB(blast, AABB(V(x - 1, 0), V(x + 1, 6)));
+                break;
+            }
+            default:
+                if (Body* body = PickBody()) body->SetTransform(FPVector2(FP::Zero, FP(3)), FP::Zero);
+                break;
         }
-        --_depth;
     }
 
     Sequence _random;
+    bool _throwing;
     int _depth = 0;
     int _inCallback = 0;
     PolygonShape _floor = Box(FP(30), FP::One);
@@ -766,20 +1101,46 @@ private:
     std::set<Fixture*> _fixturesSeen;
 };
 
+// What must hold of a chaotic run, and of the world it leaves.
+void ExpectWholeAfter(ChaosWorld& chaos) {
+    EXPECT_EQ(chaos.engineErrors, 0) << "first: " << chaos.firstEngineError << "; steps raising "
+                                     << chaos.stepsRaising;
+    EXPECT_EQ(chaos.caught, chaos.thrown) << "a game error was lost or changed on its way out";
+    EXPECT_EQ(chaos.faultsAfterErrors, 0) << "first: " << chaos.firstFault;
+    EXPECT_EQ(chaos.unbalanced, 0);
+    EXPECT_EQ(chaos.doubleGoodbyes, 0);
+    EXPECT_EQ(chaos.goodbyesToStrangers, 0);
+    ASSERT_NE(chaos.world.ContactManager(), nullptr) << "disposed from a callback";
+    EXPECT_TRUE(chaos.Settle(30)) << "steps raise afterwards";
+    EXPECT_EQ(WorldFault(chaos.world), "");
+    EXPECT_EQ(chaos.MisreportedContacts(), 0);
+    EXPECT_EQ(chaos.unbalanced, 0);
+    chaos.world.Dispose();
+    chaos.world.Dispose();
+    EXPECT_EQ(chaos.world.BodyCount(), 0);
+}
+
 TEST(WorldSafetyRandomTest, ListenersDestroyingAtRandomNeverBreakTheWorld) {
     for (std::uint64_t seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        ChaosWorld chaos(seed);
+        ChaosWorld chaos(seed, false);
         chaos.Run(300);
         EXPECT_GT(chaos.actions, 50);
-        EXPECT_EQ(chaos.unbalanced, 0);
-        EXPECT_EQ(chaos.doubleGoodbyes, 0);
-        EXPECT_EQ(chaos.goodbyesToStrangers, 0);
-        ASSERT_NE(chaos.world.ContactManager(), nullptr) << "disposed from a callback";
-        chaos.world.Dispose();
-        chaos.world.Dispose();
-        EXPECT_EQ(chaos.world.BodyCount(), 0);
+        EXPECT_EQ(chaos.caught, 0);
+        ExpectWholeAfter(chaos);
     }
+}
+
+TEST(WorldSafetyRandomTest, ListenersThrowingAtRandomLeaveTheWorldWhole) {
+    int thrown = 0;
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        ChaosWorld chaos(seed, true);
+        chaos.Run(300);
+        thrown += chaos.thrown;
+        ExpectWholeAfter(chaos);
+    }
+    EXPECT_GT(thrown, 400);
 }
 
 } // namespace

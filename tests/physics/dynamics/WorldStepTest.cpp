@@ -7,6 +7,7 @@
 
 #include "DynamicsTestSupport.h"
 #include "physics/common/Settings.h"
+#include "physics/dynamics/IContactFilter.h"
 #include "platform/corelib/Exceptions.h"
 
 using namespace dyntest;
@@ -367,12 +368,16 @@ namespace {
 struct ThrowingListener : IContactListener {
     bool stepInside = false;
     World* world = nullptr;
+    int preSolves = 0;
     void BeginContact(Contact*) override {
-        if (stepInside) world->Step(kDt, 8, 3);
+        if (stepInside) {
+            world->Step(kDt, 8, 3);
+            return;
+        }
         throw std::runtime_error("listener failed");
     }
     void EndContact(Contact*) override {}
-    void PreSolve(Contact*, const Manifold&) override {}
+    void PreSolve(Contact*, const Manifold&) override { ++preSolves; }
     void PostSolve(Contact*, const ContactImpulse&) override {}
 };
 } // namespace
@@ -390,7 +395,7 @@ TEST(WorldStep, AThrowingListenerLeavesTheWorldUnlockedAndSteppable) {
     EXPECT_GT(box->GetPosition().Y, FP::Zero);  // pushed out of the ground
 }
 
-TEST(WorldStep, SteppingFromInsideACallbackIsRefused) {
+TEST(WorldStep, SteppingFromInsideACallbackDoesNothing) {
     World world;
     Ground(world);
     DynamicBox(world, V(0, 0), FP::Half);
@@ -398,8 +403,46 @@ TEST(WorldStep, SteppingFromInsideACallbackIsRefused) {
     listener.stepInside = true;
     listener.world = &world;
     world.SetContactListener(&listener);
-    EXPECT_THROW(world.Step(kDt, 8, 3), corelib::InvalidOperationException);
+    EXPECT_NO_THROW(world.Step(kDt, 8, 3));
+    // One pre-solve of the one contact: the inner step did not run.
+    EXPECT_EQ(listener.preSolves, 1);
     EXPECT_FALSE(world.IsLocked());
+}
+
+// Throws at its first call; records whether later calls came from a locked world.
+struct FailingOnceFilter : IContactFilter {
+    World* world = nullptr;
+    int calls = 0;
+    std::vector<bool> locked;
+    bool ShouldCollide(Fixture*, Fixture*) override {
+        if (calls++ == 0) throw std::runtime_error("filter failed");
+        locked.push_back(world->IsLocked());
+        return true;
+    }
+};
+
+TEST(WorldStep, AFilterThatThrowsInTheStepLeavesItsPairsToTheStartOfTheNext) {
+    World world;
+    Ground(world);
+    Body* box = DynamicBox(world, V(0, 3), FP::Half);
+    RunSteps(world, 1);  // the box and the ground are paired only once it falls near
+    FailingOnceFilter filter;
+    filter.world = &world;
+    world.SetContactFilter(&filter);
+    int failed = 0;
+    for (int i = 0; i < 120 && filter.locked.empty(); ++i) {
+        try {
+            world.Step(kDt, 8, 3);
+        } catch (const std::runtime_error&) {
+            ++failed;
+            EXPECT_EQ(WorldFault(world), "");
+        }
+    }
+    EXPECT_EQ(failed, 1);
+    // Searched again before the next step locks the world, not after its solve.
+    EXPECT_EQ(filter.locked, std::vector<bool>{false});
+    RunSteps(world, 120);
+    EXPECT_GT(box->GetPosition().Y, FP::Zero);
 }
 
 TEST(WorldStep, TurningSleepOffWakesEveryBody) {
