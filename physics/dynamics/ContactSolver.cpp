@@ -173,6 +173,7 @@ ContactSolver::~ContactSolver() {
 
 void ContactSolver::Setup(const ContactSolverDef& def) {
     _contactCount = def.ContactCount;
+    _invDt = def.Step.InvDt;
     PositionConstraints = corelib::ArrayPool<ContactPositionConstraint>::Shared().Rent(_contactCount);
     VelocityConstraints = corelib::ArrayPool<ContactVelocityConstraint>::Shared().Rent(_contactCount);
     _positions = def.Positions;
@@ -294,7 +295,15 @@ void ContactSolver::InitializeVelocityConstraints() {
             vcp.VelocityBias = FP::Zero;
             const FPVector2 dv = RelativeVelocity(vA, wA, vB, wB, vcp.Ra, vcp.Rb);
             const FP vRel = FPVector2::Dot(n, dv);
-            if (vRel < -vc.Threshold) vcp.VelocityBias = (-vc.Restitution) * vRel;
+            if (vRel < -vc.Threshold) {
+                vcp.VelocityBias = (-vc.Restitution) * vRel;
+            } else if (wm.Separations[j] > FP::Zero) {
+                // A point kept past touching (Contact::KeepMargin) lets the
+                // gap close within the step instead of holding the bodies
+                // apart: a box would rest on it in the air, tilted, and a
+                // stack of such boxes leans and slides.
+                vcp.VelocityBias = -MathUtils::MulRound(wm.Separations[j], _invDt);
+            }
         }
 
         if (vc.PointCount == 2) {
@@ -451,6 +460,7 @@ void ContactSolver::Reset() {
     corelib::ArrayPool<ContactVelocityConstraint>::Shared().Return(VelocityConstraints, false);
     VelocityConstraints = {};
     _contactCount = 0;
+    _invDt = FP::Zero;
     _contacts = {};
     _positions = {};
     _velocities = {};
