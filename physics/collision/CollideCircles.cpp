@@ -6,16 +6,16 @@
 namespace physics {
 
 void CollisionUtils::CollideCircles(Manifold& manifold, const CircleShape& circleA, const Transform& xfA,
-                                    const CircleShape& circleB, const Transform& xfB) {
+                                    const CircleShape& circleB, const Transform& xfB, FP margin) {
     manifold.PointCount = 0;
 
     const FPVector2 pA = MathUtils::Mul(xfA, circleA.Position);
     const FPVector2 pB = MathUtils::Mul(xfB, circleB.Position);
     const FPVector2 d = pB - pA;
     const FP distSqr = FPVector2::Dot(d, d);
-    const FP radius = circleA.Radius + circleB.Radius;
+    const FP reach = circleA.Radius + circleB.Radius + margin;
     // Touching at exactly the sum of the radii is a contact.
-    if (distSqr > radius * radius) return;
+    if (distSqr > reach * reach) return;
 
     manifold.Type = ManifoldType::Circles;
     manifold.LocalPoint = circleA.Position;

@@ -23,7 +23,7 @@ FP Projection(FP u, FP a, FP v, FP b, FP den) {
 } // namespace
 
 void CollisionUtils::CollideEdgeAndCircle(Manifold& manifold, const EdgeShape& edgeA, const Transform& xfA,
-                                          const CircleShape& circleB, const Transform& xfB) {
+                                          const CircleShape& circleB, const Transform& xfB, FP margin) {
     manifold.PointCount = 0;
 
     const FPVector2 Q = MathUtils::MulT(xfA, MathUtils::Mul(xfB, circleB.Position));
@@ -38,12 +38,12 @@ void CollisionUtils::CollideEdgeAndCircle(Manifold& manifold, const EdgeShape& e
 
     const FP u = FPVector2::Dot(e, B - Q);
     const FP v = FPVector2::Dot(e, Q - A);
-    const FP radius = edgeA.Radius + circleB.Radius;
+    const FP reach = edgeA.Radius + circleB.Radius + margin;
 
     // Region A.
     if (v <= FP::Zero) {
         const FPVector2 d = Q - A;
-        if (FPVector2::Dot(d, d) > radius * radius) return;
+        if (FPVector2::Dot(d, d) > reach * reach) return;
         // In the face region of the previous edge, which owns this contact.
         if (edgeA.OneSided && FPVector2::Dot(A - edgeA.Vertex0, A - Q) > FP::Zero) return;
         manifold.PointCount = 1;
@@ -58,7 +58,7 @@ void CollisionUtils::CollideEdgeAndCircle(Manifold& manifold, const EdgeShape& e
     // Region B.
     if (u <= FP::Zero) {
         const FPVector2 d = Q - B;
-        if (FPVector2::Dot(d, d) > radius * radius) return;
+        if (FPVector2::Dot(d, d) > reach * reach) return;
         // In the face region of the next edge.
         if (edgeA.OneSided && FPVector2::Dot(edgeA.Vertex3 - B, Q - B) > FP::Zero) return;
         manifold.PointCount = 1;
@@ -74,7 +74,7 @@ void CollisionUtils::CollideEdgeAndCircle(Manifold& manifold, const EdgeShape& e
     const FP den = FPVector2::Dot(e, e);
     const FPVector2 P(Projection(u, A.X, v, B.X, den), Projection(u, A.Y, v, B.Y, den));
     const FPVector2 d = Q - P;
-    if (FPVector2::Dot(d, d) > radius * radius) return;
+    if (FPVector2::Dot(d, d) > reach * reach) return;
     if (offset < FP::Zero) n = -n;
     n = FPVector2::Normalize(n);
     manifold.PointCount = 1;

@@ -60,7 +60,7 @@ CollisionUtils::EPAxis CollisionUtils::ComputePolygonSeparation(const TempPolygo
 }
 
 void CollisionUtils::CollideEdgeAndPolygon(Manifold& manifold, const EdgeShape& edgeA, const Transform& xfA,
-                                           const PolygonShape& polygonB, const Transform& xfB) {
+                                           const PolygonShape& polygonB, const Transform& xfB, FP margin) {
     manifold.PointCount = 0;
 
     // B's frame in A's frame.
@@ -83,12 +83,13 @@ void CollisionUtils::CollideEdgeAndPolygon(Manifold& manifold, const EdgeShape& 
     }
 
     const FP radius = edgeA.Radius + polygonB.Radius;
+    const FP reach = radius + margin;
 
     const EPAxis edgeAxis = ComputeEdgeSeparation(tempPolygonB, v1, normal1);
-    if (edgeAxis.Separation - radius > FP::Zero) return;
+    if (edgeAxis.Separation - reach > FP::Zero) return;
 
     const EPAxis polygonAxis = ComputePolygonSeparation(tempPolygonB, v1, v2);
-    if (polygonAxis.Separation > radius) return;
+    if (polygonAxis.Separation > reach) return;
 
     // The polygon axis wins when the edge axis lies far enough inside, and
     // only if it separates at least as well as the edge axis. Its faces are
@@ -202,7 +203,7 @@ void CollisionUtils::CollideEdgeAndPolygon(Manifold& manifold, const EdgeShape& 
     int pointCount = 0;
     for (int i = 0; i < 2; ++i) {
         const FP separation = FPVector2::Dot(ref.Normal, clipPoints2[i].Vector - ref.V1);
-        if (separation <= radius) {
+        if (separation <= reach) {
             ManifoldPoint& cp = manifold.Points[pointCount];
             if (primaryAxis.Type == EPAxisType::EdgeA) {
                 cp.LocalPoint = MathUtils::MulT(xf, clipPoints2[i].Vector);

@@ -7,7 +7,7 @@
 namespace physics {
 
 void CollisionUtils::CollidePolygonAndCircle(Manifold& manifold, const PolygonShape& polygonA, const Transform& xfA,
-                                             const CircleShape& circleB, const Transform& xfB) {
+                                             const CircleShape& circleB, const Transform& xfB, FP margin) {
     manifold.PointCount = 0;
 
     // The circle centre in the polygon's frame.
@@ -16,14 +16,14 @@ void CollisionUtils::CollidePolygonAndCircle(Manifold& manifold, const PolygonSh
 
     int normalIndex = 0;
     FP separation = Settings::MinFloat;
-    const FP radius = polygonA.Radius + circleB.Radius;
+    const FP reach = polygonA.Radius + circleB.Radius + margin;
     const int vertexCount = polygonA.Count;
     const auto& vertices = polygonA.Vertices;
     const auto& normals = polygonA.Normals;
 
     for (int i = 0; i < vertexCount; ++i) {
         const FP s = FPVector2::Dot(normals[i], cLocal - vertices[i]);
-        if (s > radius) return;
+        if (s > reach) return;
         if (s > separation) {
             separation = s;
             normalIndex = i;
@@ -49,13 +49,13 @@ void CollisionUtils::CollidePolygonAndCircle(Manifold& manifold, const PolygonSh
     const FP u1 = FPVector2::Dot(cLocal - vert1, vert2 - vert1);
     const FP u2 = FPVector2::Dot(cLocal - vert2, vert1 - vert2);
     if (u1 <= FP::Zero) {
-        if (FPVector2::DistanceSquared(cLocal, vert1) > radius * radius) return;
+        if (FPVector2::DistanceSquared(cLocal, vert1) > reach * reach) return;
         manifold.PointCount = 1;
         manifold.Type = ManifoldType::FaceA;
         manifold.LocalNormal = FPVector2::Normalize(cLocal - vert1);
         manifold.LocalPoint = vert1;
     } else if (u2 <= FP::Zero) {
-        if (FPVector2::DistanceSquared(cLocal, vert2) > radius * radius) return;
+        if (FPVector2::DistanceSquared(cLocal, vert2) > reach * reach) return;
         manifold.PointCount = 1;
         manifold.Type = ManifoldType::FaceA;
         manifold.LocalNormal = FPVector2::Normalize(cLocal - vert2);
@@ -63,7 +63,7 @@ void CollisionUtils::CollidePolygonAndCircle(Manifold& manifold, const PolygonSh
     } else {
         const FPVector2 faceCenter = MathUtils::Midpoint(vert1, vert2);
         const FP s = FPVector2::Dot(cLocal - faceCenter, normals[vertIndex1]);
-        if (s > radius) return;
+        if (s > reach) return;
         manifold.PointCount = 1;
         manifold.Type = ManifoldType::FaceA;
         manifold.LocalNormal = normals[vertIndex1];

@@ -65,17 +65,18 @@ void CollisionUtils::FindIncidentEdge(std::span<ClipVertex, 2> c, const PolygonS
 }
 
 void CollisionUtils::CollidePolygons(Manifold& manifold, const PolygonShape& polyA, const Transform& xfA,
-                                     const PolygonShape& polyB, const Transform& xfB) {
+                                     const PolygonShape& polyB, const Transform& xfB, FP margin) {
     manifold.PointCount = 0;
     const FP totalRadius = polyA.Radius + polyB.Radius;
+    const FP reach = totalRadius + margin;
 
     int edgeA = 0;
     const FP separationA = FindMaxSeparation(edgeA, polyA, xfA, polyB, xfB);
-    if (separationA > totalRadius) return;
+    if (separationA > reach) return;
 
     int edgeB = 0;
     const FP separationB = FindMaxSeparation(edgeB, polyB, xfB, polyA, xfA);
-    if (separationB > totalRadius) return;
+    if (separationB > reach) return;
 
     // B's face is the reference only when clearly deeper, so that the choice
     // does not flip between steps on near-equal separations.
@@ -138,7 +139,7 @@ void CollisionUtils::CollidePolygons(Manifold& manifold, const PolygonShape& pol
     int pointCount = 0;
     for (int i = 0; i < 2; ++i) {
         const FP separation = FPVector2::Dot(normal, clipPoints2[i].Vector) - frontOffset;
-        if (separation <= totalRadius) {
+        if (separation <= reach) {
             ManifoldPoint& cp = manifold.Points[pointCount];
             cp.LocalPoint = MathUtils::MulT(*xf2, clipPoints2[i].Vector);
             cp.Id = clipPoints2[i].Id;

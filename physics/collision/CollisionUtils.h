@@ -68,16 +68,19 @@ public:
         FPVector2 V2;
     };
 
+    // Each makes the points whose separation is at most the two radii plus
+    // margin (0: the shapes' skins touch or overlap); the margin changes
+    // which points are kept, never where they are.
     static void CollideCircles(Manifold& manifold, const CircleShape& circleA, const Transform& xfA,
-                               const CircleShape& circleB, const Transform& xfB);
+                               const CircleShape& circleB, const Transform& xfB, FP margin = FP::Zero);
     static void CollidePolygonAndCircle(Manifold& manifold, const PolygonShape& polygonA, const Transform& xfA,
-                                        const CircleShape& circleB, const Transform& xfB);
+                                        const CircleShape& circleB, const Transform& xfB, FP margin = FP::Zero);
     static void CollideEdgeAndCircle(Manifold& manifold, const EdgeShape& edgeA, const Transform& xfA,
-                                     const CircleShape& circleB, const Transform& xfB);
+                                     const CircleShape& circleB, const Transform& xfB, FP margin = FP::Zero);
     static void CollidePolygons(Manifold& manifold, const PolygonShape& polyA, const Transform& xfA,
-                                const PolygonShape& polyB, const Transform& xfB);
+                                const PolygonShape& polyB, const Transform& xfB, FP margin = FP::Zero);
     static void CollideEdgeAndPolygon(Manifold& manifold, const EdgeShape& edgeA, const Transform& xfA,
-                                      const PolygonShape& polygonB, const Transform& xfB);
+                                      const PolygonShape& polygonB, const Transform& xfB, FP margin = FP::Zero);
 
     // The greatest separation of poly2 from the faces of poly1, and that face.
     static FP FindMaxSeparation(int& edgeIndex, const PolygonShape& poly1, const Transform& xf1,

@@ -115,6 +115,25 @@ struct MathUtils {
         return ShiftRound(cross * Wide(s.RawValue), 64);
     }
 
+    // Cross(a, b) unrounded, in raw units squared (2^-32), and the sum of two
+    // such; the 64-bit products and the sum wrap as MulRound's product does.
+    static constexpr std::int64_t UnroundedCross(const FPVector2& a, const FPVector2& b) {
+        return static_cast<std::int64_t>(RawProduct(a.X, b.Y) - RawProduct(a.Y, b.X));
+    }
+    static constexpr std::int64_t UnroundedCross(const FPVector2& a1, const FPVector2& b1, const FPVector2& a2,
+                                                 const FPVector2& b2) {
+        return static_cast<std::int64_t>(RawProduct(a1.X, b1.Y) - RawProduct(a1.Y, b1.X) + RawProduct(a2.X, b2.Y) -
+                                         RawProduct(a2.Y, b2.X));
+    }
+    // s times a value in raw units squared, such as an UnroundedCross, rounded
+    // once to the nearest raw unit (halves away from zero); the product is exact.
+    static constexpr FP ScaleRound(std::int64_t rawSquared, FP s) {
+        const fixedpoint::detail::Int128 product = fixedpoint::detail::Int128{rawSquared} * s.RawValue;
+        // As in MulRound(FP, FP): half a raw unit, less one below zero.
+        const fixedpoint::detail::Int128 half = (fixedpoint::detail::Int128{1} << 31) + (product >> 127);
+        return FP::FromRaw(static_cast<std::int64_t>((product + half) >> (2 * FP::FractionalBits)));
+    }
+
     static constexpr FP Clamp(FP a, FP low, FP high) { return a < low ? low : (a > high ? high : a); }
 
     template <typename T>
@@ -145,6 +164,9 @@ struct MathUtils {
     }
 
 private:
+    static constexpr std::uint64_t RawProduct(FP a, FP b) {
+        return static_cast<std::uint64_t>(a.RawValue) * static_cast<std::uint64_t>(b.RawValue);
+    }
     // Two's complement: products wrap instead of overflowing.
     static constexpr fixedpoint::detail::UInt128 Wide(fixedpoint::detail::Int128 v) {
         return static_cast<fixedpoint::detail::UInt128>(v);

@@ -12,7 +12,7 @@ void ChainAndCircleContact::Evaluate(physics::Manifold& manifold, const Transfor
     // The chain child as a one-sided edge with its neighbours as ghosts.
     EdgeShape edge;
     ShapeAs<ChainShape>(FixtureA).GetChildEdge(edge, ChildIndexA);
-    CollisionUtils::CollideEdgeAndCircle(manifold, edge, xfA, ShapeAs<CircleShape>(FixtureB), xfB);
+    CollisionUtils::CollideEdgeAndCircle(manifold, edge, xfA, ShapeAs<CircleShape>(FixtureB), xfB, KeepMargin());
 }
 
 } // namespace physics

@@ -12,7 +12,7 @@ void ChainAndPolygonContact::Evaluate(physics::Manifold& manifold, const Transfo
     // The chain child as a one-sided edge with its neighbours as ghosts.
     EdgeShape edge;
     ShapeAs<ChainShape>(FixtureA).GetChildEdge(edge, ChildIndexA);
-    CollisionUtils::CollideEdgeAndPolygon(manifold, edge, xfA, ShapeAs<PolygonShape>(FixtureB), xfB);
+    CollisionUtils::CollideEdgeAndPolygon(manifold, edge, xfA, ShapeAs<PolygonShape>(FixtureB), xfB, KeepMargin());
 }
 
 } // namespace physics

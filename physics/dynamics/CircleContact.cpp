@@ -7,7 +7,8 @@
 namespace physics {
 
 void CircleContact::Evaluate(physics::Manifold& manifold, const Transform& xfA, const Transform& xfB) {
-    CollisionUtils::CollideCircles(manifold, ShapeAs<CircleShape>(FixtureA), xfA, ShapeAs<CircleShape>(FixtureB), xfB);
+    CollisionUtils::CollideCircles(manifold, ShapeAs<CircleShape>(FixtureA), xfA,
+                                   ShapeAs<CircleShape>(FixtureB), xfB, KeepMargin());
 }
 
 } // namespace physics

@@ -4,6 +4,7 @@
 #include "physics/collision/Manifold.h"
 #include "physics/collision/WorldManifold.h"
 #include "physics/common/EnumExtensions.h"
+#include "physics/common/Settings.h"
 #include "physics/common/Transform.h"
 #include "physics/dynamics/ContactEdge.h"
 #include "platform/corelib/LinkedList.h"
@@ -92,6 +93,14 @@ public:
 
 protected:
     Contact();
+
+    // How far past touching Evaluate keeps points: LinearSlop while the
+    // contact is touching (Update sets the new state after Evaluate), 0 while
+    // it is not, so that contacts start touching where the skins meet. A
+    // resting contact's gap wavers by a few raw units; at a single threshold
+    // it started and stopped touching every few steps, each time waking its
+    // bodies and dropping the impulses it carried.
+    FP KeepMargin() const { return IsTouching() ? Settings::LinearSlop : FP::Zero; }
 
 private:
     friend class ContactManager;

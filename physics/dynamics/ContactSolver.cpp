@@ -71,12 +71,14 @@ struct PairVelocities {
     // Impulse P at arms ra, rb: pushes A back and B forward. Applied with
     // rounded products (see MathUtils::MulRound): a light body multiplies
     // every raw unit of bias in P or in its torque by its inverse mass or
-    // inertia, and the friction and normal rows do not remove it again.
+    // inertia, and the friction and normal rows do not remove it again. The
+    // torque is not rounded before it is scaled: rounded, it moved a light
+    // body's angular velocity in whole steps of its inverse inertia.
     void Apply(const ContactVelocityConstraint& vc, const FPVector2& P, const FPVector2& ra, const FPVector2& rb) {
         vA = vA - MathUtils::MulRound(P, vc.InvMassA);
-        wA = wA - MathUtils::MulRound(MathUtils::CrossRound(ra, P), vc.InvIa);
+        wA = wA - MathUtils::ScaleRound(MathUtils::UnroundedCross(ra, P), vc.InvIa);
         vB = vB + MathUtils::MulRound(P, vc.InvMassB);
-        wB = wB + MathUtils::MulRound(MathUtils::CrossRound(rb, P), vc.InvIb);
+        wB = wB + MathUtils::ScaleRound(MathUtils::UnroundedCross(rb, P), vc.InvIb);
     }
     FPVector2 Relative(const FPVector2& ra, const FPVector2& rb) const {
         return RelativeVelocity(vA, wA, vB, wB, ra, rb);
@@ -150,15 +152,61 @@ struct PairVelocities {
     const FPVector2 d = x - a;
     const FPVector2 P1 = MathUtils::MulRound(n, d.X);
     const FPVector2 P2 = MathUtils::MulRound(n, d.Y);
-    // The two points' torques are summed before the product; rounded as in
+    // The two points' torques are summed unrounded before the product, as in
     // PairVelocities::Apply, so that equal pushes at opposite arms cancel.
     v.vA = v.vA - MathUtils::MulRound(P1 + P2, vc.InvMassA);
-    v.wA = v.wA - MathUtils::MulRound(MathUtils::CrossRound(cp1.Ra, P1) + MathUtils::CrossRound(cp2.Ra, P2), vc.InvIa);
+    v.wA = v.wA - MathUtils::ScaleRound(MathUtils::UnroundedCross(cp1.Ra, P1, cp2.Ra, P2), vc.InvIa);
     v.vB = v.vB + MathUtils::MulRound(P1 + P2, vc.InvMassB);
-    v.wB = v.wB + MathUtils::MulRound(MathUtils::CrossRound(cp1.Rb, P1) + MathUtils::CrossRound(cp2.Rb, P2), vc.InvIb);
+    v.wB = v.wB + MathUtils::ScaleRound(MathUtils::UnroundedCross(cp1.Rb, P1, cp2.Rb, P2), vc.InvIb);
     cp1.NormalImpulse = x.X;
     cp2.NormalImpulse = x.Y;
 }
+
+// One point's position correction: the impulse λ = −C/K along the normal,
+// C = baumgarte·depth clamped at −MaxLinearCorrection, formed from the
+// unrounded product and kept with 48 fraction bits; each body's move λ·n·m
+// and turn λ·(r × n)·i is rounded once. With the library's products C was at
+// least a raw unit for any overlap past the slop, and the impulse a whole
+// number of raw units that a light body magnifies by its inverse mass and
+// inertia: a box of the pile turned in steps of about 15 raw units, and
+// resting bodies never stopped moving.
+class Correction {
+    using Int128 = fixedpoint::detail::Int128;
+    using UInt128 = fixedpoint::detail::UInt128;
+
+public:
+    // depth < 0 (the overlap past the slop), K > 0.
+    Correction(FP baumgarte, FP depth, FP K) {
+        const Int128 limit = Int128{Settings::MaxLinearCorrection.RawValue} << FP::FractionalBits;
+        const Int128 C = Int128{baumgarte.RawValue} * depth.RawValue;  // raw units squared
+        const auto negC = static_cast<std::int64_t>(C < -limit ? limit : -C);  // below 2^30
+        // (−C/K)·2^48 with C in units of 2^-32 and K of 2^-16, to the nearest.
+        _impulse = ((negC << 32) + K.RawValue / 2) / K.RawValue;
+    }
+    FPVector2 Move(const FPVector2& n, FP invMass) const {
+        return {Round(Int128{Wrapped(n.X, invMass)} * _impulse, 64),
+                Round(Int128{Wrapped(n.Y, invMass)} * _impulse, 64)};
+    }
+    FP Turn(const FPVector2& r, const FPVector2& n, FP invI) const {
+        const auto torque = static_cast<UInt128>(Int128{MathUtils::UnroundedCross(r, n)} * invI.RawValue);
+        return Round(static_cast<Int128>(torque * static_cast<UInt128>(Int128{_impulse})), 80);
+    }
+
+private:
+    std::int64_t _impulse;  // units of 2^-48
+
+    // The raw product, wrapping (far beyond any game-sized value).
+    static std::int64_t Wrapped(FP a, FP b) {
+        const auto product = static_cast<std::uint64_t>(a.RawValue) * static_cast<std::uint64_t>(b.RawValue);
+        return static_cast<std::int64_t>(product);
+    }
+    // v over 2^shift to the nearest raw unit, halves away from zero (the sum
+    // wraps like the products).
+    static FP Round(Int128 v, unsigned shift) {
+        const auto half = static_cast<UInt128>((Int128{1} << (shift - 1)) + (v >> 127));
+        return FP::FromRaw(static_cast<std::int64_t>(static_cast<Int128>(static_cast<UInt128>(v) + half) >> shift));
+    }
+};
 
 } // namespace
 
@@ -173,6 +221,7 @@ ContactSolver::~ContactSolver() {
 
 void ContactSolver::Setup(const ContactSolverDef& def) {
     _contactCount = def.ContactCount;
+    _invDt = def.Step.InvDt;
     PositionConstraints = corelib::ArrayPool<ContactPositionConstraint>::Shared().Rent(_contactCount);
     VelocityConstraints = corelib::ArrayPool<ContactVelocityConstraint>::Shared().Rent(_contactCount);
     _positions = def.Positions;
@@ -294,7 +343,15 @@ void ContactSolver::InitializeVelocityConstraints() {
             vcp.VelocityBias = FP::Zero;
             const FPVector2 dv = RelativeVelocity(vA, wA, vB, wB, vcp.Ra, vcp.Rb);
             const FP vRel = FPVector2::Dot(n, dv);
-            if (vRel < -vc.Threshold) vcp.VelocityBias = (-vc.Restitution) * vRel;
+            if (vRel < -vc.Threshold) {
+                vcp.VelocityBias = (-vc.Restitution) * vRel;
+            } else if (wm.Separations[j] > FP::Zero) {
+                // A point kept past touching (Contact::KeepMargin) lets the
+                // gap close within the step instead of holding the bodies
+                // apart: a box would rest on it in the air, tilted, and a
+                // stack of such boxes leans and slides.
+                vcp.VelocityBias = -MathUtils::MulRound(wm.Separations[j], _invDt);
+            }
         }
 
         if (vc.PointCount == 2) {
@@ -409,27 +466,28 @@ bool ContactSolver::SolvePositions(bool toi, int toiIndexA, int toiIndexB) {
             const FP separation = psm.Separation;
 
             minSeparation = FPMath::Min(minSeparation, separation);
-            const FP C = MathUtils::Clamp(baumgarte * (separation + Settings::LinearSlop),
-                                          -Settings::MaxLinearCorrection, FP::Zero);
-            // No correction or no impulse: every product below is 0 and
-            // the positions stay exactly as they are.
+            // Nothing to correct, or no effective mass: the positions stay
+            // exactly as they are.
             moved = false;
-            if (C == FP::Zero) continue;
+            const FP depth = separation + Settings::LinearSlop;
+            if (depth >= FP::Zero) continue;
             const FPVector2 rA = point - cA;
             const FPVector2 rB = point - cB;
             const FP rnA = MathUtils::Cross(rA, normal);
             const FP rnB = MathUtils::Cross(rB, normal);
             const FP K = mA + mB + ((rnA * iA) * rnA) + ((rnB * iB) * rnB);
-            const FP impulse = K > FP::Zero ? (-C) / K : FP::Zero;
-            if (impulse == FP::Zero) continue;
-            // Rounded like the velocity impulses, for the same reason.
-            const FPVector2 P = MathUtils::MulRound(normal, impulse);
+            if (K <= FP::Zero) continue;
+            const Correction correction(baumgarte, depth, K);
 
-            cA = cA - MathUtils::MulRound(P, mA);
-            aA = aA - MathUtils::MulRound(MathUtils::CrossRound(rA, P), iA);
-            cB = cB + MathUtils::MulRound(P, mB);
-            aB = aB + MathUtils::MulRound(MathUtils::CrossRound(rB, P), iB);
-            moved = true;
+            const FPVector2 moveA = correction.Move(normal, mA);
+            const FP turnA = correction.Turn(rA, normal, iA);
+            const FPVector2 moveB = correction.Move(normal, mB);
+            const FP turnB = correction.Turn(rB, normal, iB);
+            cA = cA - moveA;
+            aA = aA - turnA;
+            cB = cB + moveB;
+            aB = aB + turnB;
+            moved = moveA != FPVector2::Zero || turnA != FP::Zero || moveB != FPVector2::Zero || turnB != FP::Zero;
         }
         _positions[At(pc.IndexA)] = Position{cA, aA};
         _positions[At(pc.IndexB)] = Position{cB, aB};
@@ -451,6 +509,7 @@ void ContactSolver::Reset() {
     corelib::ArrayPool<ContactVelocityConstraint>::Shared().Return(VelocityConstraints, false);
     VelocityConstraints = {};
     _contactCount = 0;
+    _invDt = FP::Zero;
     _contacts = {};
     _positions = {};
     _velocities = {};

@@ -43,6 +43,7 @@ private:
     }
 
     int _contactCount = 0;
+    FP _invDt;  // of the step being solved
     std::span<Contact*> _contacts;
     std::span<Position> _positions;
     std::span<Velocity> _velocities;

@@ -8,7 +8,8 @@
 namespace physics {
 
 void EdgeAndCircleContact::Evaluate(physics::Manifold& manifold, const Transform& xfA, const Transform& xfB) {
-    CollisionUtils::CollideEdgeAndCircle(manifold, ShapeAs<EdgeShape>(FixtureA), xfA, ShapeAs<CircleShape>(FixtureB), xfB);
+    CollisionUtils::CollideEdgeAndCircle(manifold, ShapeAs<EdgeShape>(FixtureA), xfA,
+                                         ShapeAs<CircleShape>(FixtureB), xfB, KeepMargin());
 }
 
 } // namespace physics

@@ -8,7 +8,8 @@
 namespace physics {
 
 void EdgeAndPolygonContact::Evaluate(physics::Manifold& manifold, const Transform& xfA, const Transform& xfB) {
-    CollisionUtils::CollideEdgeAndPolygon(manifold, ShapeAs<EdgeShape>(FixtureA), xfA, ShapeAs<PolygonShape>(FixtureB), xfB);
+    CollisionUtils::CollideEdgeAndPolygon(manifold, ShapeAs<EdgeShape>(FixtureA), xfA,
+                                          ShapeAs<PolygonShape>(FixtureB), xfB, KeepMargin());
 }
 
 } // namespace physics

@@ -8,7 +8,8 @@
 namespace physics {
 
 void PolygonAndCircleContact::Evaluate(physics::Manifold& manifold, const Transform& xfA, const Transform& xfB) {
-    CollisionUtils::CollidePolygonAndCircle(manifold, ShapeAs<PolygonShape>(FixtureA), xfA, ShapeAs<CircleShape>(FixtureB), xfB);
+    CollisionUtils::CollidePolygonAndCircle(manifold, ShapeAs<PolygonShape>(FixtureA), xfA,
+                                            ShapeAs<CircleShape>(FixtureB), xfB, KeepMargin());
 }
 
 } // namespace physics

@@ -7,7 +7,8 @@
 namespace physics {
 
 void PolygonContact::Evaluate(physics::Manifold& manifold, const Transform& xfA, const Transform& xfB) {
-    CollisionUtils::CollidePolygons(manifold, ShapeAs<PolygonShape>(FixtureA), xfA, ShapeAs<PolygonShape>(FixtureB), xfB);
+    CollisionUtils::CollidePolygons(manifold, ShapeAs<PolygonShape>(FixtureA), xfA,
+                                    ShapeAs<PolygonShape>(FixtureB), xfB, KeepMargin());
 }
 
 } // namespace physics

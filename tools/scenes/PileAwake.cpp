@@ -1,6 +1,8 @@
 // What keeps the 300-body pile awake, measured from outside the engine:
 //   pile_awake [FROM TO [K]]   steps FROM+1..TO of the pile (default 1200 2400, 20..40 s), shifted by K * 37 raw
-//   pile_awake shifted     when copies of the pile, shifted by k * 37 raw units, fall asleep
+//   pile_awake shifted [COPIES [SECONDS]]   when copies of the pile (default 12), shifted by k * 37 raw
+//                              units, fall asleep (within SECONDS, default 120), with their median and slowest
+//   pile_awake flicker     touch events of 12 shifted copies with sleeping off, 5..15 s
 // For each step of the window: which bodies exceed a sleep tolerance, by how
 // much and in which component; which resting bodies had their sleep time
 // reset by a contact that started or stopped touching; which contact points
@@ -122,18 +124,8 @@ struct Excess {
     }
 };
 
-// The pile scene with every falling body moved k * 37 raw units along x
-// before the first step: a nearby start of the same scene.
-std::unique_ptr<World> ShiftedPile(int k) {
-    auto world = scenes::BuildPile(300);
-    for (Body* body : DynamicBodies(*world)) {
-        body->SetTransform(body->GetPosition() + FPVector2(FP::FromRaw(37 * k), FP::Zero), body->GetAngle());
-    }
-    return world;
-}
-
 void Diagnose(int from, int to, int k) {
-    auto world = ShiftedPile(k);
+    auto world = scenes::BuildShiftedPile(k);
     Events events;
     world->SetContactListener(&events);
     const std::vector<Body*> bodies = DynamicBodies(*world);
@@ -233,37 +225,137 @@ void Diagnose(int from, int to, int k) {
                 onsets, onsetAfterLost, onsetAfterTouch, onsetAfterNeither);
 }
 
-void Shifted() {
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void Shifted(int copies, int seconds) {
     std::printf("pile shifted by k * 37 raw units, all asleep at:");
-    for (int k = 0; k < 12; ++k) {
-        auto world = ShiftedPile(k);
+    std::vector<double> times;
+    for (int k = 0; k < copies; ++k) {
+        auto world = scenes::BuildShiftedPile(k);
         int asleep = -1;
-        for (int step = 1; step <= 120 * 60 && asleep < 0; ++step) {
+        for (int step = 1; step <= seconds * 60 && asleep < 0; ++step) {
             scenes::StepScene(*world);
             if (scenes::AwakeBodyCount(*world) == 0) asleep = step;
         }
         if (asleep < 0) {
             std::printf("  k=%d never", k);
+            times.push_back(1e9);
         } else {
             std::printf("  k=%d %.2f s", k, asleep / 60.0);
+            times.push_back(asleep / 60.0);
         }
         std::fflush(stdout);
     }
-    std::printf("\n");
+    const double slowest = *std::max_element(times.begin(), times.end());
+    std::printf("\nmedian %.2f s, ", Median(times));
+    if (slowest < 1e9) {
+        std::printf("slowest %.2f s\n", slowest);
+    } else {
+        std::printf("slowest never\n");
+    }
+}
+
+// Touch events of the settled pile with sleeping off, 5..15 s: how often a
+// contact starts or stops touching, how many toggle back within 30 steps,
+// whether an ending contact carried load, and how far its bodies moved in
+// the step before.
+class Flicker final : public IContactListener {
+public:
+    struct Event {
+        int Step;
+        bool Begin;
+        double Moved;  // raw: the larger translation of the two bodies in the step before
+        bool Loaded;
+    };
+    using Pair = std::pair<const Fixture*, const Fixture*>;
+    int Step = 0;
+    std::map<Pair, std::vector<Event>> Events;
+    std::map<Pair, std::int64_t> Load;       // the last solve's normal impulse
+    std::map<const Body*, FPVector2> Before;  // the centres at the start of the previous step
+
+    void BeginContact(Contact* contact) override { Record(contact, true); }
+    void EndContact(Contact* contact) override { Record(contact, false); }
+    void PreSolve(Contact*, const Manifold&) override {}
+    void PostSolve(Contact* contact, const ContactImpulse& impulse) override {
+        std::int64_t load = 0;
+        for (int j = 0; j < impulse.Count; ++j) load += impulse.NormalImpulses[j].RawValue;
+        Load[{contact->FixtureA, contact->FixtureB}] = load;
+    }
+
+private:
+    void Record(const Contact* contact, bool begin) {
+        double moved = 0;
+        for (const Body* body : {contact->FixtureA->Body(), contact->FixtureB->Body()}) {
+            const auto found = Before.find(body);
+            if (found == Before.end()) continue;
+            const FPVector2 d = body->Sweep.C - found->second;
+            moved = std::max(moved, std::hypot(Raw(d.X), Raw(d.Y)));
+        }
+        const Pair pair{contact->FixtureA, contact->FixtureB};
+        const auto load = Load.find(pair);
+        Events[pair].push_back({Step, begin, moved, !begin && load != Load.end() && load->second > kLoaded});
+    }
+};
+
+void ReportFlicker(int k) {
+    auto world = scenes::BuildShiftedPile(k);
+    world->SetAllowSleep(false);
+    Flicker flicker;
+    world->SetContactListener(&flicker);
+    const std::vector<Body*> bodies = DynamicBodies(*world);
+    constexpr int from = 300, to = 900;
+    for (int step = 1; step <= to; ++step) {
+        flicker.Step = step;
+        if (step == from + 1) flicker.Events.clear();
+        std::map<const Body*, FPVector2> now;
+        for (const Body* b : bodies) now[b] = b->Sweep.C;
+        scenes::StepScene(*world);
+        flicker.Before = std::move(now);
+    }
+    long events = 0, back = 0, ends = 0, loadedEnds = 0;
+    std::vector<double> moved;
+    for (const auto& [pair, list] : flicker.Events) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            ++events;
+            moved.push_back(list[i].Moved);
+            if (i + 1 < list.size() && list[i + 1].Step - list[i].Step <= 30) ++back;
+            if (!list[i].Begin) {
+                ++ends;
+                loadedEnds += list[i].Loaded ? 1 : 0;
+            }
+        }
+    }
+    const auto percent = [](long part, long whole) {
+        return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+    };
+    std::printf("k=%2d: %.1f touch events/s, %.0f%% toggle back within 30 steps, %.0f%% of ends loaded, "
+                "bodies moved a median %.1f raw in the step before\n",
+                k, static_cast<double>(events) * 60.0 / (to - from), percent(back, events), percent(loadedEnds, ends),
+                Median(moved));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "shifted") {
-        Shifted();
+    if (argc == 2 && std::string(argv[1]) == "flicker") {
+        for (int k = 0; k < 12; ++k) ReportFlicker(k);
+        return 0;
+    }
+    if (argc >= 2 && argc <= 4 && std::string(argv[1]) == "shifted") {
+        Shifted(argc > 2 ? std::atoi(argv[2]) : 12, argc > 3 ? std::atoi(argv[3]) : 120);
         return 0;
     }
     const int from = argc > 2 ? std::atoi(argv[1]) : 1200;
     const int to = argc > 2 ? std::atoi(argv[2]) : 2400;
     const int k = argc > 3 ? std::atoi(argv[3]) : 0;
     if (from < 0 || to <= from || argc == 2 || argc > 4) {
-        std::fprintf(stderr, "usage: pile_awake [FROM TO [K]] | pile_awake shifted\n");
+        std::fprintf(stderr, "usage: pile_awake [FROM TO [K]] | pile_awake shifted [COPIES [SECONDS]] | "
+                             "pile_awake flicker\n");
         return 2;
     }
     Diagnose(from, to, k);

@@ -185,6 +185,17 @@ std::unique_ptr<World> BuildPile(int count) {
     return world;
 }
 
+std::unique_ptr<World> BuildShiftedPile(int k) {
+    auto world = BuildPile(300);
+    const FPVector2 shift(FP::FromRaw(37 * static_cast<std::int64_t>(k)), FP::Zero);
+    for (auto* node = world->BodyList().First(); node != nullptr; node = node->Next()) {
+        Body* body = node->Value();
+        if (body->BodyType() != BodyType::DynamicBody) continue;
+        body->SetTransform(body->GetPosition() + shift, body->GetAngle());
+    }
+    return world;
+}
+
 std::unique_ptr<World> BuildContainer(int count) {
     auto world = std::make_unique<World>();
     // 50 rows deep: 20 columns for 1,000 bodies.

@@ -33,6 +33,10 @@ std::unique_ptr<physics::World> BuildScene(const SceneOptions& options);
 std::unique_ptr<physics::World> BuildPyramid(int rows);
 // Circles and polygons falling into a container made of one chain.
 std::unique_ptr<physics::World> BuildPile(int count);
+// The pile of 300 bodies with every falling body moved k * 37 raw units along
+// x before the first step: nearby starts of the same scene, which come to rest
+// in different heaps.
+std::unique_ptr<physics::World> BuildShiftedPile(int k);
 // Unit boxes and circles dropped into a closed box of four edges, 50 rows
 // deep: the width grows with the count.
 std::unique_ptr<physics::World> BuildContainer(int count);

@@ -2,7 +2,10 @@
 
 #include <array>
 
+#include "physics/collision/AABB.h"
+#include "physics/common/Settings.h"
 #include "physics/dynamics/ContactSolver.h"
+#include "physics/dynamics/PositionSolverManifold.h"
 #include "tests/physics/dynamics/DynamicsTestSupport.h"
 
 using namespace dyntest;
@@ -66,4 +69,142 @@ TEST(ContactSolver, WarmStartBetweenEqualStepsCarriesImpulsesOfEitherSignAlike) 
         EXPECT_GE(lost, 0);
         EXPECT_LE(lost, (stored + 32768) / 65536);
     }
+}
+
+// One position correction moves a body resting on a static edge by the
+// Baumgarte fraction of its overlap past the slop, however light the body:
+// the impulse is a fraction of a raw unit for a body this light, and rounded
+// to whole raw units it moved nothing (or, for a corner, turned the body in
+// steps of its inverse inertia times the arm).
+TEST(ContactSolver, PositionCorrectionMovesLightBodiesByTheBaumgarteFraction) {
+    const CircleShape small = Circle(FP::FromDecimal(0.05));
+    const CircleShape large = Circle(FP::Half);
+    const PolygonShape tiny = Box(FP::FromDecimal(0.05), FP::FromDecimal(0.05));
+    const PolygonShape box = Box(FP::FromDecimal(0.4), FP::FromDecimal(0.4));
+    const struct {
+        const char* name;
+        const Shape* shape;
+        FP density;
+        FP angle;
+    } cases[] = {{"circle of 0.008 kg", &small, FP::One, FP::Zero},
+                 {"circle of 0.8 kg", &large, FP::One, FP::Zero},
+                 {"circle of 78 kg", &large, FP(100), FP::Zero},
+                 {"box of 0.01 kg on a corner", &tiny, FP::One, FP::FromDecimal(0.3)},
+                 {"box of 0.64 kg on a corner", &box, FP::One, FP::FromDecimal(0.3)}};
+    const EdgeShape ground = Edge(V(-5, 0), V(5, 0));
+    for (const auto& c : cases) {
+        for (const std::int64_t overlap : {30, 100, 1000}) {  // raw, past the slop
+            SCOPED_TRACE(testing::Message() << c.name << ", " << overlap << " raw past the slop");
+            World world;
+            Body* a = MakeBody(world, BodyType::StaticBody);
+            Body* b = MakeBody(world, BodyType::DynamicBody);
+            Attach(a, ground);
+            Attach(b, *c.shape, c.density);
+            a->IslandIndex = 0;
+            b->IslandIndex = 1;
+            // The lowest point of b's skin (its box is grown by the skin)
+            // that far below the top of the ground's.
+            b->SetTransform(FPVector2::Zero, c.angle);
+            AABB bounds;
+            b->FixtureList().front()->Shape()->ComputeAABB(bounds, b->Transform, 0);
+            const FP height = ground.Radius - bounds.LowerBound.Y - Settings::LinearSlop - Raw(overlap);
+            b->SetTransform({FP::Zero, height}, c.angle);
+            world.Step(FP::Zero, 8, 3);  // makes the contact
+            Contact* contact = FirstContact(world);
+            ASSERT_TRUE(contact->IsTouching());
+            ASSERT_EQ(contact->Manifold.PointCount, 1);
+
+            std::array<Position, 2> positions{Position{a->Sweep.C, a->Sweep.A}, Position{b->Sweep.C, b->Sweep.A}};
+            std::array<Velocity, 2> velocities{};
+            TimeStep step;
+            step.Dt = FP::FromRaw(1092);
+            Contact* contacts[] = {contact};
+            ContactSolver solver;
+            solver.Setup(ContactSolverDef(step, 1, contacts, positions, velocities));
+            const auto separation = [&] {
+                Transform xfB;
+                xfB.Rotation.Set(positions[1].Angle);
+                xfB.Position = positions[1].Center - MathUtils::Mul(xfB.Rotation, b->Sweep.LocalCenter);
+                PositionSolverManifold psm;
+                psm.Initialize(solver.PositionConstraints[0], a->Transform, xfB, 0);
+                return psm.Separation;
+            };
+            const FP before = separation();
+            ASSERT_NEAR(static_cast<double>(before.RawValue), -327.0 - static_cast<double>(overlap), 2);
+            solver.SolvePositionConstraints();
+            const FP after = separation();
+            solver.Reset();
+            // Baumgarte 0.2 of the overlap past the slop, within a raw unit and
+            // the few percent by which a turn's arc departs from its tangent.
+            const double expected = 0.2 * static_cast<double>(overlap);
+            EXPECT_NEAR(static_cast<double>((after - before).RawValue), expected, 1.5 + 0.03 * expected);
+        }
+    }
+}
+
+// A light box turns by exactly the torque of the impulses its contact applies,
+// in the warm start and in a velocity iteration: each torque r × P rounded
+// to a raw unit before it was scaled turned this box in steps of about 30,000
+// raw units of angular velocity (its inverse inertia is 60,000).
+TEST(ContactSolver, ALightBoxTurnsByTheExactTorqueOfItsImpulses) {
+    World world;
+    Body* ground = MakeBody(world, BodyType::StaticBody);
+    Attach(ground, Edge(V(-5, 0), V(5, 0)));
+    Body* box = MakeBody(world, BodyType::DynamicBody, {FP::FromDecimal(0.3), FP::FromDecimal(0.05)});
+    Attach(box, Box(FP::FromDecimal(0.05), FP::FromDecimal(0.05)), FP::One);
+    ground->IslandIndex = 0;
+    box->IslandIndex = 1;
+    world.Step(FP::Zero, 8, 3);  // makes the contact: the skins overlap
+    Contact* contact = FirstContact(world);
+    ASSERT_TRUE(contact->IsTouching());
+    ASSERT_EQ(contact->Manifold.PointCount, 2);
+    // Carried impulses of either sign and size, and a box that spins and slides.
+    contact->Manifold.Points[0].NormalImpulse = Raw(37);
+    contact->Manifold.Points[0].TangentImpulse = Raw(-11);
+    contact->Manifold.Points[1].NormalImpulse = Raw(5);
+    contact->Manifold.Points[1].TangentImpulse = Raw(23);
+
+    std::array<Position, 2> positions{Position{ground->Sweep.C, ground->Sweep.A}, Position{box->Sweep.C, box->Sweep.A}};
+    std::array<Velocity, 2> velocities{Velocity{}, Velocity{FPVector2(FP::FromDecimal(0.01), -FP::FromDecimal(0.2)),
+                                                            FP::FromDecimal(0.7)}};
+    TimeStep step;
+    step.Dt = FP::FromRaw(1092);
+    step.DtRatio = FP::One;
+    step.WarmStarting = true;
+    Contact* contacts[] = {contact};
+    ContactSolver solver;
+    solver.Setup(ContactSolverDef(step, 1, contacts, positions, velocities));
+    solver.InitializeVelocityConstraints();
+    const ContactVelocityConstraint& vc = solver.VelocityConstraints[0];
+    ASSERT_EQ(vc.Normal, FPVector2(FP::Zero, FP::One));  // so that n and t times an impulse are exact
+
+    // The box's turn for changes of the points' accumulated impulses.
+    const auto turn = [&](const std::array<FP, 4>& change) {
+        double torque = 0;  // raw units squared
+        for (std::size_t j = 0; j < 2; ++j) {
+            const FPVector2 rb = vc.Points[static_cast<int>(j)].Rb;
+            const double px = static_cast<double>(change[2 * j + 1].RawValue);  // tangent (1, 0)
+            const double py = static_cast<double>(change[2 * j].RawValue);      // normal (0, 1)
+            torque += static_cast<double>(rb.X.RawValue) * py - static_cast<double>(rb.Y.RawValue) * px;
+        }
+        return torque * static_cast<double>(box->InverseInertia.RawValue) / 4294967296.0;
+    };
+    const auto impulses = [&] {
+        return std::array<FP, 4>{vc.Points[0].NormalImpulse, vc.Points[0].TangentImpulse, vc.Points[1].NormalImpulse,
+                                 vc.Points[1].TangentImpulse};
+    };
+
+    FP w = velocities[1].W;
+    solver.WarmStart();
+    EXPECT_NEAR(static_cast<double>((velocities[1].W - w).RawValue), turn(impulses()), 2) << "warm start";
+
+    const std::array<FP, 4> carried = impulses();
+    w = velocities[1].W;
+    solver.SolveVelocityConstraints();
+    std::array<FP, 4> change = impulses();
+    for (std::size_t k = 0; k < 4; ++k) change[k] = change[k] - carried[k];
+    ASSERT_NE(change, (std::array<FP, 4>{}));
+    // Two friction rows and the block: a raw unit each at most.
+    EXPECT_NEAR(static_cast<double>((velocities[1].W - w).RawValue), turn(change), 3) << "velocity iteration";
+    solver.Reset();
 }

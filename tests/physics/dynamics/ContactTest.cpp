@@ -4,6 +4,7 @@
 #include <thread>
 #include <typeinfo>
 
+#include "physics/common/Settings.h"
 #include "physics/dynamics/ChainAndCircleContact.h"
 #include "physics/dynamics/ChainAndPolygonContact.h"
 #include "physics/dynamics/CircleContact.h"
@@ -269,6 +270,55 @@ TEST_F(ContactManagerTest, CallbackOrderBeginPreSolveEnd) {
     EXPECT_FALSE(c->IsTouching());
     EXPECT_EQ(world.ContactCount(), 1);
     for (Contact* seen : listener.Contacts) EXPECT_EQ(seen, c);
+}
+
+// A touching contact keeps its points until the gap between the skins passes
+// LinearSlop; one that does not touch starts touching where the skins meet.
+// A resting contact whose gap wavered by a few raw units around touching
+// started and stopped touching every few steps, each time waking its bodies.
+TEST(ContactTouching, ATouchingContactLastsUntilItsGapPassesTheSlop) {
+    ShapeSet shapes;
+    // Run right to left, so that the chain's solid side faces up.
+    const std::vector<FPVector2> run = {V(2, 0), V(1, 0), V(0, 0), V(-1, 0), V(-2, 0)};
+    shapes.chain = ChainShape();
+    shapes.chain.CreateChain(run, static_cast<int>(run.size()), V(3, 0), V(-3, 0));
+    // From a body's origin to its skin along y.
+    const auto reach = [&](Kind kind) {
+        switch (kind) {
+            case Kind::Circle: return shapes.circle.Radius;
+            case Kind::Polygon: return FP(1) + Settings::PolygonRadius;
+            default: return Settings::PolygonRadius;
+        }
+    };
+    const std::pair<Kind, Kind> pairs[] = {{Kind::Circle, Kind::Circle},   {Kind::Polygon, Kind::Circle},
+                                           {Kind::Polygon, Kind::Polygon}, {Kind::Edge, Kind::Circle},
+                                           {Kind::Edge, Kind::Polygon},    {Kind::Chain, Kind::Circle},
+                                           {Kind::Chain, Kind::Polygon}};
+    const FP slop = Settings::LinearSlop;
+    const struct {
+        FP gap;
+        bool touching;
+    } moves[] = {{Raw(-20), true}, {slop - Raw(20), true}, {slop + Raw(20), false}, {slop / 2, false},
+                 {Raw(-20), true}};
+    for (const auto& [lower, upper] : pairs) {
+        SCOPED_TRACE(testing::Message() << "shapes " << static_cast<int>(lower) << " and " << static_cast<int>(upper));
+        World world(FPVector2::Zero);
+        Attach(MakeBody(world, BodyType::StaticBody), shapes.Of(lower));
+        Body* body = MakeBody(world, BodyType::DynamicBody);
+        Attach(body, shapes.Of(upper), FP::One);
+        for (const auto& move : moves) {
+            SCOPED_TRACE(testing::Message() << "gap " << move.gap.RawValue << " raw");
+            // Off the middle: over a chain's edge, not its vertex.
+            const FP x = lower == Kind::Circle ? FP::Zero : FP::Half;
+            body->SetTransform({x, reach(lower) + reach(upper) + move.gap}, FP::Zero);
+            world.Step(FP::Zero, 8, 3);  // updates the contacts only
+            bool touching = false;
+            for (auto* node = world.ContactManager()->ContactList().First(); node != nullptr; node = node->Next()) {
+                touching = touching || node->Value()->IsTouching();
+            }
+            EXPECT_EQ(touching, move.touching);
+        }
+    }
 }
 
 TEST_F(ContactManagerTest, DisabledInPreSolveUntilTheNextUpdate) {

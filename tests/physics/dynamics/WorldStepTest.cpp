@@ -210,6 +210,34 @@ TEST(WorldStep, BodiesRestingOnFlatGroundDoNotCreep) {
     }
 }
 
+// A resting box nudged up by less than the slop stays touching its ground,
+// and its contact must not hold it there: it falls back until the skins meet.
+// Held at the gap, a box rests tilted on one such point and a stack of them
+// leans and slides.
+TEST(WorldStep, ABoxLiftedByLessThanTheSlopKeepsTouchingAndFallsBack) {
+    World world;
+    Ground(world);
+    Body* box = DynamicBox(world, V(0, 1), FP::Half);
+    world.SetAllowSleep(false);
+    RunSteps(world, 120);
+    Contact* contact = FirstContact(world);
+    ASSERT_TRUE(contact->IsTouching());
+    WorldManifold manifold;
+    contact->GetWorldManifold(manifold);
+
+    RecordingListener listener;
+    world.SetContactListener(&listener);
+    // Its skin two thirds of a slop above the ground's.
+    const FP lift = (Settings::LinearSlop * 2) / 3 - manifold.Separations[0];
+    box->SetTransform({box->GetPosition().X, box->GetPosition().Y + lift}, box->GetAngle());
+    RunSteps(world, 30);
+    EXPECT_TRUE(contact->IsTouching());
+    EXPECT_EQ(std::count(listener.Calls.begin(), listener.Calls.end(), "end"), 0);
+    contact->GetWorldManifold(manifold);
+    ASSERT_EQ(contact->Manifold.PointCount, 2);
+    for (int i = 0; i < 2; ++i) EXPECT_LE(manifold.Separations[i], FP::Zero) << "point " << i;
+}
+
 // Boxes stacked on boxes rest on friction alone. The tangent velocities a
 // solve leaves behind have either sign; they must not add up to a slide or a
 // lean in one direction (the friction impulse, rounded down, slid every
