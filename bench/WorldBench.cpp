@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "physics/common/Settings.h"
+#include "physics/dynamics/Body.h"
 #include "tools/scenes/Scenes.h"
 
 // Counting replacements of the global allocation functions.
@@ -83,6 +85,13 @@ void RunScene(benchmark::State& state, scenes::SceneKind kind, int size) {
         benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(steps));
     state.counters["bodies"] = world->BodyCount();
     state.counters["contacts"] = world->ContactCount();
+    // The highest body centre, to set beside float_engine_bench's.
+    physics::FP top = physics::Settings::MinFloat;
+    for (auto* node = world->BodyList().First(); node != nullptr; node = node->Next()) {
+        const physics::Body* body = node->Value();
+        if (body->BodyType() == physics::BodyType::DynamicBody) top = physics::FPMath::Max(top, body->Transform.Position.Y);
+    }
+    state.counters["top"] = top.AsDouble();
 }
 
 void BM_Pyramid20Rows(benchmark::State& state) { RunScene(state, scenes::SceneKind::Pyramid, 20); }
