@@ -2,7 +2,8 @@
 // through its public C API only: the yardstick that bench/compare-float-engine
 // sets our step time beside. Same bodies, sizes, positions, masses, friction,
 // gravity and time step; same warm-up and measured steps, and the same
-// benchmark names, so the two programs' lines pair up.
+// benchmark names, so the two programs' lines pair up: the container settled
+// (after five seconds) and during its drop (the first five seconds).
 //
 // What cannot be the same: the engine has one iteration count (8, our velocity
 // iterations; it corrects positions inside the velocity pass), no continuous
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int kWarmUpSteps = 300;
 constexpr int kMeasuredSteps = 120;
+constexpr int kDropSteps = 300;
 constexpr double kTimeStep = 1.0 / 60.0;
 constexpr int kIterations = 8;
 constexpr double kSlop = 0.005;
@@ -136,8 +138,8 @@ std::unique_ptr<Scene> BuildContainer(int count) {
     return scene;
 }
 
-void Run(benchmark::State& state, std::unique_ptr<Scene> scene) {
-    for (int i = 0; i < kWarmUpSteps; ++i) scene->Step();
+void Run(benchmark::State& state, std::unique_ptr<Scene> scene, int warmUpSteps = kWarmUpSteps) {
+    for (int i = 0; i < warmUpSteps; ++i) scene->Step();
     for (auto _ : state) scene->Step();
     state.counters["bodies"] = scene->BodyCount();
     state.counters["top"] = scene->Top();
@@ -145,6 +147,7 @@ void Run(benchmark::State& state, std::unique_ptr<Scene> scene) {
 
 void BM_Pyramid20Rows(benchmark::State& state) { Run(state, BuildPyramid(20)); }
 void BM_Container(benchmark::State& state) { Run(state, BuildContainer(static_cast<int>(state.range(0)))); }
+void BM_ContainerDrop(benchmark::State& state) { Run(state, BuildContainer(static_cast<int>(state.range(0))), 0); }
 
 double Fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
@@ -159,6 +162,13 @@ BENCHMARK(BM_Container)
     ->Iterations(kMeasuredSteps)
     ->ComputeStatistics("min", Fastest)
     ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(5000);
+BENCHMARK(BM_ContainerDrop)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kDropSteps)
+    ->ComputeStatistics("min", Fastest)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(5000);

@@ -57,6 +57,9 @@ namespace {
 // to what the scene needs.
 constexpr int kWarmUpSteps = 300;
 constexpr int kMeasuredSteps = 120;
+// The drop: those first five seconds themselves, while bodies fall, meet and
+// pair up, from many islands to one.
+constexpr int kDropSteps = 300;
 
 // The contact pools and the shared array pools live as long as the process:
 // one run of the scene as far as the measurement goes grows them to the
@@ -70,11 +73,11 @@ void FillSharedPools(scenes::SceneKind kind, int size, long long steps) {
     for (long long i = 0; i < steps; ++i) scenes::StepScene(*world);
 }
 
-void RunScene(benchmark::State& state, scenes::SceneKind kind, int size) {
-    FillSharedPools(kind, size, kWarmUpSteps + static_cast<long long>(state.max_iterations));
+void RunScene(benchmark::State& state, scenes::SceneKind kind, int size, int warmUpSteps = kWarmUpSteps) {
+    FillSharedPools(kind, size, warmUpSteps + static_cast<long long>(state.max_iterations));
     auto world = scenes::BuildScene({kind, size});
     world->SetAllowSleep(false);
-    for (int i = 0; i < kWarmUpSteps; ++i) scenes::StepScene(*world);
+    for (int i = 0; i < warmUpSteps; ++i) scenes::StepScene(*world);
     const long long before = g_allocations.load();
     long long steps = 0;
     for (auto _ : state) {
@@ -98,6 +101,9 @@ void BM_Pyramid20Rows(benchmark::State& state) { RunScene(state, scenes::SceneKi
 void BM_Container(benchmark::State& state) {
     RunScene(state, scenes::SceneKind::Container, static_cast<int>(state.range(0)));
 }
+void BM_ContainerDrop(benchmark::State& state) {
+    RunScene(state, scenes::SceneKind::Container, static_cast<int>(state.range(0)), 0);
+}
 // The pile of the determinism tests: a chain container.
 void BM_Pile1000Bodies(benchmark::State& state) { RunScene(state, scenes::SceneKind::Pile, 1000); }
 
@@ -116,6 +122,13 @@ BENCHMARK(BM_Container)
     ->Iterations(kMeasuredSteps)
     ->ComputeStatistics("min", Fastest)
     ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(5000);
+BENCHMARK(BM_ContainerDrop)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kDropSteps)
+    ->ComputeStatistics("min", Fastest)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(5000);
