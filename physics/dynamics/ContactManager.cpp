@@ -152,27 +152,7 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
 
     if (bodyA == bodyB) return;
 
-    // Whether the pair has its contact already: either body's edges tell, and
-    // the shorter list is the quicker walk (the ground's may be very long).
-    // An edge to another body cannot be the pair's, and says so without a
-    // look at its contact.
-    const bool walkA = bodyA->ContactEdges.Count() < bodyB->ContactEdges.Count();
-    const Body* walked = walkA ? bodyA : bodyB;
-    const Body* other = walkA ? bodyB : bodyA;
-    for (auto* node = walked->ContactEdges.First(); node != nullptr; node = node->Next()) {
-        const ContactEdge* edge = node->Value();
-        if (edge->Other != other) continue;
-        const Contact* c = edge->Contact;
-        const Fixture* fA = c->FixtureA;
-        const Fixture* fB = c->FixtureB;
-        // The child indices lie on another line of the contact: read only
-        // for the contact of the same two fixtures.
-        if (fA == fixtureA && fB == fixtureB) {
-            if (c->ChildIndexA == indexA && c->ChildIndexB == indexB) return;
-        } else if (fA == fixtureB && fB == fixtureA) {
-            if (c->ChildIndexA == indexB && c->ChildIndexB == indexA) return;
-        }
-    }
+    if (_pairs.Contains(fixtureA, indexA, fixtureB, indexB)) return;
 
     if (!bodyB->ShouldCollide(bodyA)) return;
     if (_contactFilter != nullptr && !_contactFilter->ShouldCollide(fixtureA, fixtureB)) return;
@@ -182,9 +162,11 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
 
     // Room first, so that nothing can fail once the contact is made.
     if (_contacts.size() == _contacts.capacity()) _contacts.reserve(std::max<std::size_t>(64, 2 * _contacts.size()));
+    _pairs.Reserve(_contacts.size() + 1);
     Contact* c = CreateContact(fixtureA, indexA, fixtureB, indexB);
     c->ArrayIndex = static_cast<int>(_contacts.size());
     _contacts.push_back(c);
+    _pairs.Insert(c->FixtureA, c->ChildIndexA, c->FixtureB, c->ChildIndexB);
 
     Body* a = c->FixtureA->Body();
     Body* b = c->FixtureB->Body();
@@ -297,6 +279,7 @@ void ContactManager::Destroy(Contact* c) {
     _contactList.Remove(c->Node);
     Unlink(_toiCandidates, c->ToiNode);
     RemoveFromArray(c);
+    _pairs.Erase(fixtureA, c->ChildIndexA, fixtureB, c->ChildIndexB);
     fixtureA->Body()->ContactEdges.Remove(c->NodeA.Node);
     fixtureB->Body()->ContactEdges.Remove(c->NodeB.Node);
     DestroyContact(c);
@@ -323,6 +306,7 @@ void ContactManager::RemoveFromArray(Contact* c) {
 
 void ContactManager::ReleaseContacts() {
     _contacts.clear();
+    _pairs.Clear();
     while (_contactList.First() != nullptr) {
         Contact* c = _contactList.First()->Value();
         _contactList.Remove(c->Node);

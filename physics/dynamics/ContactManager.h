@@ -6,6 +6,7 @@
 
 #include "physics/collision/IAddPairCallback.h"
 #include "physics/collision/ShapeType.h"
+#include "physics/dynamics/ContactPairSet.h"
 #include "physics/dynamics/ContactRegister.h"
 #include "platform/corelib/LinkedList.h"
 
@@ -85,6 +86,8 @@ private:
     IContactFilter* _contactFilter = nullptr;
     corelib::LinkedList<Contact> _contactList;
     std::vector<Contact*> _contacts;
+    // The fixture children of every contact, for the new-pair test.
+    ContactPairSet _pairs;
     corelib::LinkedList<Contact> _toiCandidates;
     bool _toiCandidatesStale = false;
     IContactListener* _contactListener = nullptr;
