@@ -1,5 +1,5 @@
 // Time per step of the reference scenes at 60 Hz (8 velocity, 3 position
-// iterations, continuous collision on, sleeping off), and the heap
+// iterations, continuous collision on, sleeping off, profiling off), and the heap
 // allocations a warmed-up step makes. One benchmark iteration is one step, so
 // the time column reads as ms/step.
 //
@@ -70,6 +70,7 @@ void FillSharedPools(scenes::SceneKind kind, int size, long long steps) {
     if (!filled.insert({kind, size}).second) return;
     auto world = scenes::BuildScene({kind, size});
     world->SetAllowSleep(false);
+    world->IsProfiling = false;
     for (long long i = 0; i < steps; ++i) scenes::StepScene(*world);
 }
 
@@ -77,6 +78,8 @@ void RunScene(benchmark::State& state, scenes::SceneKind kind, int size, int war
     FillSharedPools(kind, size, warmUpSteps + static_cast<long long>(state.max_iterations));
     auto world = scenes::BuildScene({kind, size});
     world->SetAllowSleep(false);
+    // As a game that does not read the step's timings runs it.
+    world->IsProfiling = false;
     for (int i = 0; i < warmUpSteps; ++i) scenes::StepScene(*world);
     const long long before = g_allocations.load();
     long long steps = 0;

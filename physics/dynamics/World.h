@@ -79,6 +79,9 @@ public:
     bool IsAutoClearForces = true;
     bool SubStepping = false;
     bool WarmStarting = true;
+    // Whether Step times its phases into Profile. Off, a step reads no clock
+    // and Profile keeps what it holds; the results are the same either way.
+    bool IsProfiling = true;
     // Timings of the last step (diagnostics only).
     physics::Profile Profile;
 

@@ -112,6 +112,32 @@ TEST(WorldStep, PyramidOfTenRowsStaysStanding) {
     EXPECT_LE(FPMath::Abs(drift.Y), tenthOfSize) << drift.ToString();
 }
 
+// Profiling only times: off, the step leaves the profile as it was and moves
+// every body exactly as it does with profiling on.
+TEST(WorldStep, ProfilingOffLeavesTheProfileAndTheResults) {
+    std::vector<FPVector2> positions[2];
+    for (const bool profiling : {true, false}) {
+        World world;
+        Ground(world);
+        std::vector<Body*> boxes;
+        for (int i = 0; i < 6; ++i) boxes.push_back(DynamicBox(world, V(i % 3, 1 + 2 * i), FP::Half));
+        world.IsProfiling = profiling;
+        world.Profile.Step = -1;
+        world.Profile.Collide = -1;
+        world.Profile.Solve = -1;
+        world.Profile.SolveInit = -1;
+        world.Profile.Broadphase = -1;
+        RunSteps(world, 120);
+        const float expected = profiling ? 0.0f : -1.0f;
+        const physics::Profile& profile = world.Profile;
+        for (const float value : {profile.Step, profile.Collide, profile.Solve, profile.SolveInit, profile.Broadphase}) {
+            if (profiling) EXPECT_GE(value, expected); else EXPECT_EQ(value, expected);
+        }
+        for (Body* box : boxes) positions[profiling ? 0 : 1].push_back(box->GetPosition());
+    }
+    EXPECT_EQ(positions[0], positions[1]);
+}
+
 // The restitution bias is taken from the velocity after this step's gravity,
 // so each bounce leaves one step of gravity (about 0.17 units/s) faster than
 // it arrived: the first bounce must still come back close to the drop height.
