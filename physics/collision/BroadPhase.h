@@ -37,6 +37,8 @@ public:
     // Touching fat boxes overlap.
     bool TestOverlap(int proxyIdA, int proxyIdB) const;
     int GetProxyCount() const { return _proxyCount; }
+    // Starts loading the proxy's record; an id that is not a proxy loads nothing.
+    void PrefetchProxy(int proxyId) const { _tree.PrefetchNode(proxyId); }
 
     // Reports every pair found to callback.AddPairCallback(userDataA, userDataB),
     // A being the proxy with the smaller id. The callback must not create,

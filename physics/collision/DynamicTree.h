@@ -58,6 +58,13 @@ public:
     void RebuildBottomUp();
     void ShiftOrigin(const FPVector2& newOrigin);
 
+    // Starts loading a record; an index outside the storage loads nothing.
+    void PrefetchNode(int nodeId) const {
+        if (static_cast<unsigned>(nodeId) < static_cast<unsigned>(_nodeCapacity)) {
+            __builtin_prefetch(&_treeNodes[static_cast<std::size_t>(nodeId)]);
+        }
+    }
+
 private:
     friend struct DynamicTreeTestAccess;
     // Reads the leaves its own queries report without checking them again.

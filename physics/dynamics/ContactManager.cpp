@@ -164,6 +164,9 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
     if (_contacts.size() == _contacts.capacity()) _contacts.reserve(std::max<std::size_t>(64, 2 * _contacts.size()));
     _pairs.Reserve(_contacts.size() + 1);
     Contact* c = CreateContact(fixtureA, indexA, fixtureB, indexB);
+    const bool swapped = c->FixtureA != fixtureA;
+    c->ProxyIdA = (swapped ? proxyB : proxyA)->ProxyId;
+    c->ProxyIdB = (swapped ? proxyA : proxyB)->ProxyId;
     c->ArrayIndex = static_cast<int>(_contacts.size());
     _contacts.push_back(c);
     _pairs.Insert(c->FixtureA, c->ChildIndexA, c->FixtureB, c->ChildIndexB);
@@ -194,18 +197,27 @@ Contact* ContactManager::CreateContact(Fixture* fixtureA, int indexA, Fixture* f
 
 void ContactManager::Collide() {
     if (!_broadPhase) throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
+    // The list's order says nothing about where its contacts, their fixtures,
+    // bodies and shapes lie: each is loaded a few contacts ahead, the contact
+    // three ahead, its fixtures and proxies two ahead, its bodies and shapes
+    // one ahead, each stage reading only lines asked for a contact earlier.
+    // Nothing in the walk destroys a contact but the one being handled.
     auto* node = _contactList.First();
+    auto* ahead1 = node != nullptr ? node->Next() : nullptr;
+    auto* ahead2 = ahead1 != nullptr ? ahead1->Next() : nullptr;
     while (node != nullptr) {
         Contact* c = node->Value();
-        node = node->Next();
-        // The next contact's lines load while this one is updated: the
-        // list's order says nothing about where its contacts lie.
-        if (node != nullptr) node->Value()->PrefetchSolverLines();
+        node = ahead1;
+        ahead1 = ahead2;
+        if (ahead2 != nullptr) {
+            ahead2 = ahead2->Next();
+            if (ahead2 != nullptr) ahead2->Value()->PrefetchSolverLines();
+            PrefetchFixturesAndProxies(*ahead1->Value());
+        }
+        if (node != nullptr) PrefetchBodiesAndShapes(*node->Value());
 
         Fixture* fixtureA = c->FixtureA;
         Fixture* fixtureB = c->FixtureB;
-        const int indexA = c->ChildIndexA;
-        const int indexB = c->ChildIndexB;
         Body* bodyA = fixtureA->Body();
         Body* bodyB = fixtureB->Body();
 
@@ -225,14 +237,29 @@ void ContactManager::Collide() {
         const bool activeB = bodyB->IsAwake() && bodyB->BodyType() != BodyType::StaticBody;
         if (!activeA && !activeB) continue;
 
-        const int proxyIdA = fixtureA->Proxies()[static_cast<std::size_t>(indexA)].ProxyId;
-        const int proxyIdB = fixtureB->Proxies()[static_cast<std::size_t>(indexB)].ProxyId;
-        if (!_broadPhase->TestOverlap(proxyIdA, proxyIdB)) {
+        if (!_broadPhase->TestOverlap(c->ProxyIdA, c->ProxyIdB)) {
             Destroy(c);
             continue;
         }
 
         c->Update(_contactListener);
+    }
+}
+
+void ContactManager::PrefetchFixturesAndProxies(const Contact& c) const {
+    __builtin_prefetch(c.FixtureA);
+    __builtin_prefetch(c.FixtureB);
+    _broadPhase->PrefetchProxy(c.ProxyIdA);
+    _broadPhase->PrefetchProxy(c.ProxyIdB);
+}
+
+void ContactManager::PrefetchBodiesAndShapes(const Contact& c) {
+    for (const Fixture* fixture : {c.FixtureA, c.FixtureB}) {
+        const Body* body = fixture->Body();
+        __builtin_prefetch(&body->Flags);
+        __builtin_prefetch(&body->Transform);
+        const auto* shape = reinterpret_cast<const char*>(fixture->Shape());
+        for (int line = 0; line < 3; ++line) __builtin_prefetch(shape + 64 * line);
     }
 }
 

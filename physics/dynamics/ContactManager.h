@@ -79,6 +79,9 @@ private:
     static void ReturnContact(Contact* contact);
     // Unlinks every contact and returns it to its pool; no callback.
     void ReleaseContacts();
+    // Loads of the narrow phase's walk ahead of their use; no effect on any value.
+    void PrefetchFixturesAndProxies(const Contact& c) const;
+    static void PrefetchBodiesAndShapes(const Contact& c);
     // Out of the array of contacts, the last one taking its place.
     void RemoveFromArray(Contact* c);
 
