@@ -64,6 +64,8 @@ public:
 private:
     void BufferMove(int proxyId);
     void UnBufferMove(int proxyId);
+    // The pair of proxyId and the proxy being queried, unless it is refused.
+    void AddPair(int proxyId);
     void QueryMoveBuffer();
     void ClearMoveBuffer();
 
