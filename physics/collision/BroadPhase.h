@@ -41,7 +41,8 @@ public:
     void PrefetchProxy(int proxyId) const { _tree.PrefetchNode(proxyId); }
 
     // Reports every pair found to callback.AddPairCallback(userDataA, userDataB),
-    // A being the proxy with the smaller id. The callback must not create,
+    // A being the proxy with the smaller id; a callback with PrefetchPair(userDataA,
+    // userDataB) hears of each pair a few pairs before. The callback must not create,
     // destroy, move or touch proxies, nor run another update; Query and
     // RayCast are allowed.
     template <typename T>
@@ -88,7 +89,16 @@ void BroadPhase::UpdatePairs(T& callback) {
 
     QueryMoveBuffer();
 
+    // A callback that can start loading what it will read for a pair is told
+    // of each pair a few pairs ahead.
+    constexpr int ahead = 4;
     for (int i = 0; i < _pairCount; ++i) {
+        if constexpr (requires(T& t, void* a, void* b) { t.PrefetchPair(a, b); }) {
+            if (i + ahead < _pairCount) {
+                const Pair& next = _pairBuffer[static_cast<std::size_t>(i + ahead)];
+                callback.PrefetchPair(_tree.GetUserData(next.ProxyIdA), _tree.GetUserData(next.ProxyIdB));
+            }
+        }
         const Pair& pair = _pairBuffer[static_cast<std::size_t>(i)];
         void* userDataA = _tree.GetUserData(pair.ProxyIdA);
         void* userDataB = _tree.GetUserData(pair.ProxyIdB);

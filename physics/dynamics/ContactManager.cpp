@@ -142,6 +142,9 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
     if (proxyUserDataB == nullptr) throw corelib::ArgumentNullException("proxyUserDataB");
     const auto* proxyA = static_cast<const FixtureProxy*>(proxyUserDataA);
     const auto* proxyB = static_cast<const FixtureProxy*>(proxyUserDataB);
+    // Most pairs of an update have their contact already: told before a
+    // fixture or body is read. (A pair of one body never has one.)
+    if (_pairs.Contains(proxyA, proxyB)) return;
 
     Fixture* fixtureA = proxyA->Fixture;
     Fixture* fixtureB = proxyB->Fixture;
@@ -151,8 +154,6 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
     Body* bodyB = fixtureB->Body();
 
     if (bodyA == bodyB) return;
-
-    if (_pairs.Contains(fixtureA, indexA, fixtureB, indexB)) return;
 
     if (!bodyB->ShouldCollide(bodyA)) return;
     if (_contactFilter != nullptr && !_contactFilter->ShouldCollide(fixtureA, fixtureB)) return;
@@ -169,7 +170,7 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
     c->ProxyIdB = (swapped ? proxyA : proxyB)->ProxyId;
     c->ArrayIndex = static_cast<int>(_contacts.size());
     _contacts.push_back(c);
-    _pairs.Insert(c->FixtureA, c->ChildIndexA, c->FixtureB, c->ChildIndexB);
+    _pairs.Insert(proxyA, proxyB);
 
     Body* a = c->FixtureA->Body();
     Body* b = c->FixtureB->Body();
@@ -182,6 +183,10 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
     c->NodeB.Contact = c;
     c->NodeB.Other = a;
     b->ContactEdges.AddFirst(c->NodeB.Node);
+}
+
+void ContactManager::PrefetchPair(void* proxyUserDataA, void* proxyUserDataB) const {
+    _pairs.Prefetch(static_cast<const FixtureProxy*>(proxyUserDataA), static_cast<const FixtureProxy*>(proxyUserDataB));
 }
 
 Contact* ContactManager::CreateContact(Fixture* fixtureA, int indexA, Fixture* fixtureB, int indexB) {
@@ -306,7 +311,10 @@ void ContactManager::Destroy(Contact* c) {
     _contactList.Remove(c->Node);
     Unlink(_toiCandidates, c->ToiNode);
     RemoveFromArray(c);
-    _pairs.Erase(fixtureA, c->ChildIndexA, fixtureB, c->ChildIndexB);
+    // The fixtures' proxy records outlive their contacts, even when the
+    // proxies themselves are already gone.
+    _pairs.Erase(&fixtureA->Proxies()[static_cast<std::size_t>(c->ChildIndexA)],
+                 &fixtureB->Proxies()[static_cast<std::size_t>(c->ChildIndexB)]);
     fixtureA->Body()->ContactEdges.Remove(c->NodeA.Node);
     fixtureB->Body()->ContactEdges.Remove(c->NodeB.Node);
     DestroyContact(c);

@@ -49,6 +49,8 @@ public:
 
     void FindNewContacts();
     void AddPairCallback(void* proxyUserDataA, void* proxyUserDataB) override;
+    // A pair that AddPairCallback will be handed a few pairs later; no effect on any value.
+    void PrefetchPair(void* proxyUserDataA, void* proxyUserDataB) const;
     // The narrow phase, once per step.
     void Collide();
 

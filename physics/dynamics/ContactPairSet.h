@@ -5,9 +5,10 @@
 
 namespace physics {
 
-class Fixture;
+struct FixtureProxy;
 
-// The fixture-child pairs that have a contact, so that a new broad-phase pair
+// The pairs of fixture children (named by their proxy records, which live as
+// long as their fixtures) that have a contact, so that a new broad-phase pair
 // is told from an existing one in one probe instead of a walk over a body's
 // contact edges. Open addressing with linear probing; removal shifts the
 // following entries back, so there are no tombstones. Storage grows with the
@@ -17,27 +18,27 @@ class Fixture;
 class ContactPairSet {
 public:
     // Either order of the two children names the same pair.
-    bool Contains(const Fixture* fixtureA, int indexA, const Fixture* fixtureB, int indexB) const;
+    bool Contains(const FixtureProxy* a, const FixtureProxy* b) const;
+    // Starts loading the slot where the pair's probe begins; no effect on any value.
+    void Prefetch(const FixtureProxy* a, const FixtureProxy* b) const;
     // Room for count pairs without growing; may allocate, so the caller asks
     // before it makes anything it would have to undo.
     void Reserve(std::size_t count);
     // The pair must be absent and room reserved: never allocates.
-    void Insert(const Fixture* fixtureA, int indexA, const Fixture* fixtureB, int indexB) noexcept;
+    void Insert(const FixtureProxy* a, const FixtureProxy* b) noexcept;
     // Does nothing when the pair is absent.
-    void Erase(const Fixture* fixtureA, int indexA, const Fixture* fixtureB, int indexB) noexcept;
+    void Erase(const FixtureProxy* a, const FixtureProxy* b) noexcept;
     void Clear() noexcept;
     std::size_t Count() const { return _count; }
 
 private:
     struct Entry {
-        const Fixture* FixtureLow = nullptr;  // null: a free slot
-        const Fixture* FixtureHigh = nullptr;
-        std::int32_t IndexLow = 0;
-        std::int32_t IndexHigh = 0;
+        const FixtureProxy* Low = nullptr;  // null: a free slot
+        const FixtureProxy* High = nullptr;
         bool operator==(const Entry&) const = default;
     };
 
-    static Entry MakeKey(const Fixture* fixtureA, int indexA, const Fixture* fixtureB, int indexB);
+    static Entry MakeKey(const FixtureProxy* a, const FixtureProxy* b);
     std::size_t Home(const Entry& key) const;
     // The slot holding key, or the free slot where it would go.
     std::size_t Find(const Entry& key) const;

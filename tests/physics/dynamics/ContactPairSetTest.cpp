@@ -6,15 +6,19 @@
 #include <tuple>
 
 #include "physics/dynamics/ContactPairSet.h"
+#include "physics/dynamics/FixtureProxy.h"
 
 using physics::ContactPairSet;
-using physics::Fixture;
+using physics::FixtureProxy;
 
 namespace {
 
-// Stand-ins for fixtures: the set only hashes and compares their addresses.
-std::array<char, 8> g_fixtures;
-const Fixture* F(int i) { return reinterpret_cast<const Fixture*>(&g_fixtures[static_cast<std::size_t>(i)]); }
+// Eight fixtures of ten children each; the set only hashes and compares the
+// proxy records' addresses.
+std::array<std::array<FixtureProxy, 10>, 8> g_proxies;
+const FixtureProxy* P(int fixture, int child) {
+    return &g_proxies[static_cast<std::size_t>(fixture)][static_cast<std::size_t>(child)];
+}
 
 using Key = std::tuple<int, int, int, int>;  // fixture, child, fixture, child; the smaller child first
 Key Normal(int fa, int ia, int fb, int ib) {
@@ -38,14 +42,14 @@ TEST(ContactPairSetTest, AgreesWithAnOrderedSetThroughInsertsAndErasures) {
         const int ib = child(random);
         const Key key = Normal(fa, ia, fb, ib);
         const bool present = reference.count(key) == 1;
-        ASSERT_EQ(set.Contains(F(fa), ia, F(fb), ib), present) << "round " << round;
-        ASSERT_EQ(set.Contains(F(fb), ib, F(fa), ia), present) << "round " << round;
+        ASSERT_EQ(set.Contains(P(fa, ia), P(fb, ib)), present) << "round " << round;
+        ASSERT_EQ(set.Contains(P(fb, ib), P(fa, ia)), present) << "round " << round;
         if (present) {
-            set.Erase(F(fb), ib, F(fa), ia);
+            set.Erase(P(fb, ib), P(fa, ia));
             reference.erase(key);
         } else if (reference.size() < 200) {
             set.Reserve(reference.size() + 1);
-            set.Insert(F(fa), ia, F(fb), ib);
+            set.Insert(P(fa, ia), P(fb, ib));
             reference.insert(key);
         }
         ASSERT_EQ(set.Count(), reference.size());
@@ -54,14 +58,15 @@ TEST(ContactPairSetTest, AgreesWithAnOrderedSetThroughInsertsAndErasures) {
         for (int ia = 0; ia < 10; ++ia) {
             for (int fb = 0; fb < 8; ++fb) {
                 for (int ib = 0; ib < 10; ++ib) {
-                    ASSERT_EQ(set.Contains(F(fa), ia, F(fb), ib), reference.count(Normal(fa, ia, fb, ib)) == 1);
+                    ASSERT_EQ(set.Contains(P(fa, ia), P(fb, ib)), reference.count(Normal(fa, ia, fb, ib)) == 1);
                 }
             }
         }
     }
-    set.Erase(F(0), 0, F(1), 99);  // absent: nothing changes
+    const FixtureProxy stranger;
+    set.Erase(P(0, 0), &stranger);  // absent: nothing changes
     EXPECT_EQ(set.Count(), reference.size());
     set.Clear();
     EXPECT_EQ(set.Count(), 0u);
-    EXPECT_FALSE(set.Contains(F(0), 0, F(0), 1));
+    EXPECT_FALSE(set.Contains(P(0, 0), P(0, 1)));
 }
