@@ -257,6 +257,7 @@ void Body::DestroyFixture(Fixture* fixture) {
     if (owned == _fixtures.end()) return;
 
     if (IsEnabled()) fixture->DestroyProxies(*manager.BroadPhase());
+    if (fixture->IsSensor()) world.CountSensorFixture(-1);
     std::unique_ptr<Fixture> dropped = std::move(*owned);
     _fixtures.erase(owned);
     dropped->SetBody(nullptr);

@@ -114,6 +114,10 @@ bool World::DestroyBody(Body* body) {
             if (_destructionListener != nullptr) _destructionListener->SayGoodbye(fixture);
             fixture->DestroyProxies(broadPhase);
         }
+        // Uncounted once no listener can stop the destruction any more.
+        for (const auto& fixture : body->FixtureList()) {
+            if (fixture->IsSensor()) CountSensorFixture(-1);
+        }
     }
 
     std::unique_ptr<Body> owned(body);

@@ -153,6 +153,12 @@ public:
     bool IsTraversing() const { return _queryDepth + _rayCastDepth + _drawDepth > 0; }
     // Engine-internal: a destroying call is running (see the class comment).
     bool IsTearingDown() const { return _teardownDepth > 0; }
+    // Engine-internal: at most the number of this world's sensor fixtures, and
+    // more than 0 while there is one, so that at 0 no contact has a sensor.
+    // A fixture counts itself when it becomes a sensor and uncounts itself
+    // when it stops being one or is destroyed.
+    int SensorFixtureCount() const { return _sensorFixtureCount; }
+    void CountSensorFixture(int delta) { _sensorFixtureCount += delta; }
 
     // Once only: contacts back to their pools without callbacks, then joints,
     // bodies with their fixtures and shapes, and the broad phase. Refused with
@@ -218,6 +224,7 @@ private:
     FP _invDt0;
     bool _stepComplete = true;
     bool _allowSleep = true;
+    int _sensorFixtureCount = 0;
     IDrawer* _drawer = nullptr;
     corelib::Stopwatch _stepTimer;
     corelib::Stopwatch _timer;

@@ -199,7 +199,10 @@ void World::Solve(const TimeStep& step) {
                 constexpr auto mask = static_cast<std::int32_t>(7);
                 constexpr auto enabledAndTouching = static_cast<std::int32_t>(6);
                 if ((static_cast<std::int32_t>(contact->Flags) & mask) != enabledAndTouching) continue;
-                if (contact->FixtureA->IsSensor() || contact->FixtureB->IsSensor()) continue;
+                // Without a sensor in the world the fixtures need not be read.
+                if (SensorFixtureCount() > 0 && (contact->FixtureA->IsSensor() || contact->FixtureB->IsSensor())) {
+                    continue;
+                }
                 _solveIsland.Add(contact);
                 contact->SetFlag(Contact::ContactFlag::IslandFlag);
                 Body* other = _adjacency[e].Other;
