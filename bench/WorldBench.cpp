@@ -1,5 +1,5 @@
 // Time per step of the reference scenes at 60 Hz (8 velocity, 3 position
-// iterations, continuous collision on, sleeping off), and the heap
+// iterations, continuous collision on, sleeping off, profiling off), and the heap
 // allocations a warmed-up step makes. One benchmark iteration is one step, so
 // the time column reads as ms/step.
 //
@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "physics/common/Settings.h"
+#include "physics/dynamics/Body.h"
 #include "tools/scenes/Scenes.h"
 
 // Counting replacements of the global allocation functions.
@@ -55,6 +57,9 @@ namespace {
 // to what the scene needs.
 constexpr int kWarmUpSteps = 300;
 constexpr int kMeasuredSteps = 120;
+// The drop: those first five seconds themselves, while bodies fall, meet and
+// pair up, from many islands to one.
+constexpr int kDropSteps = 300;
 
 // The contact pools and the shared array pools live as long as the process:
 // one run of the scene as far as the measurement goes grows them to the
@@ -65,14 +70,17 @@ void FillSharedPools(scenes::SceneKind kind, int size, long long steps) {
     if (!filled.insert({kind, size}).second) return;
     auto world = scenes::BuildScene({kind, size});
     world->SetAllowSleep(false);
+    world->IsProfiling = false;
     for (long long i = 0; i < steps; ++i) scenes::StepScene(*world);
 }
 
-void RunScene(benchmark::State& state, scenes::SceneKind kind, int size) {
-    FillSharedPools(kind, size, kWarmUpSteps + static_cast<long long>(state.max_iterations));
+void RunScene(benchmark::State& state, scenes::SceneKind kind, int size, int warmUpSteps = kWarmUpSteps) {
+    FillSharedPools(kind, size, warmUpSteps + static_cast<long long>(state.max_iterations));
     auto world = scenes::BuildScene({kind, size});
     world->SetAllowSleep(false);
-    for (int i = 0; i < kWarmUpSteps; ++i) scenes::StepScene(*world);
+    // As a game that does not read the step's timings runs it.
+    world->IsProfiling = false;
+    for (int i = 0; i < warmUpSteps; ++i) scenes::StepScene(*world);
     const long long before = g_allocations.load();
     long long steps = 0;
     for (auto _ : state) {
@@ -83,11 +91,21 @@ void RunScene(benchmark::State& state, scenes::SceneKind kind, int size) {
         benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(steps));
     state.counters["bodies"] = world->BodyCount();
     state.counters["contacts"] = world->ContactCount();
+    // The highest body centre, to set beside float_engine_bench's.
+    physics::FP top = physics::Settings::MinFloat;
+    for (auto* node = world->BodyList().First(); node != nullptr; node = node->Next()) {
+        const physics::Body* body = node->Value();
+        if (body->BodyType() == physics::BodyType::DynamicBody) top = physics::FPMath::Max(top, body->Transform.Position.Y);
+    }
+    state.counters["top"] = top.AsDouble();
 }
 
 void BM_Pyramid20Rows(benchmark::State& state) { RunScene(state, scenes::SceneKind::Pyramid, 20); }
 void BM_Container(benchmark::State& state) {
     RunScene(state, scenes::SceneKind::Container, static_cast<int>(state.range(0)));
+}
+void BM_ContainerDrop(benchmark::State& state) {
+    RunScene(state, scenes::SceneKind::Container, static_cast<int>(state.range(0)), 0);
 }
 // The pile of the determinism tests: a chain container.
 void BM_Pile1000Bodies(benchmark::State& state) { RunScene(state, scenes::SceneKind::Pile, 1000); }
@@ -107,6 +125,13 @@ BENCHMARK(BM_Container)
     ->Iterations(kMeasuredSteps)
     ->ComputeStatistics("min", Fastest)
     ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(5000);
+BENCHMARK(BM_ContainerDrop)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kDropSteps)
+    ->ComputeStatistics("min", Fastest)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(5000);

@@ -96,13 +96,18 @@ void BroadPhase::UnBufferMove(int proxyId) {
 }
 
 bool BroadPhase::QueryCallback(int proxyId) {
+    AddPair(proxyId);
+    return true;
+}
+
+void BroadPhase::AddPair(int proxyId) {
     // A proxy never pairs with itself.
-    if (proxyId == _queryProxyId) return true;
+    if (proxyId == _queryProxyId) return;
 
     // When both moved, the pair is recorded by the query of the larger id.
     // The tree reports only live leaves.
     const bool moved = _tree._treeNodes[At(proxyId)].Moved;
-    if (moved && proxyId > _queryProxyId) return true;
+    if (moved && proxyId > _queryProxyId) return;
 
     if (_pairCount == _pairCapacity) {
         if (_pairCapacity > std::numeric_limits<int>::max() / 3 * 2) {
@@ -115,7 +120,6 @@ bool BroadPhase::QueryCallback(int proxyId) {
 
     _pairBuffer[At(_pairCount)] = Pair{std::min(proxyId, _queryProxyId), std::max(proxyId, _queryProxyId)};
     ++_pairCount;
-    return true;
 }
 
 void BroadPhase::QueryMoveBuffer() {
@@ -123,7 +127,7 @@ void BroadPhase::QueryMoveBuffer() {
         _queryProxyId = _moveBuffer[At(i)];
         if (_queryProxyId == NullProxy) continue;
         const AABB fatAABB = _tree.GetFatAABB(_queryProxyId);
-        _tree.Query(*this, fatAABB);
+        _tree.VisitOverlaps(fatAABB, [this](int proxyId) { AddPair(proxyId); });
     }
 }
 

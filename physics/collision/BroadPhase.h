@@ -37,9 +37,12 @@ public:
     // Touching fat boxes overlap.
     bool TestOverlap(int proxyIdA, int proxyIdB) const;
     int GetProxyCount() const { return _proxyCount; }
+    // Starts loading the proxy's record; an id that is not a proxy loads nothing.
+    void PrefetchProxy(int proxyId) const { _tree.PrefetchNode(proxyId); }
 
     // Reports every pair found to callback.AddPairCallback(userDataA, userDataB),
-    // A being the proxy with the smaller id. The callback must not create,
+    // A being the proxy with the smaller id; a callback with PrefetchPair(userDataA,
+    // userDataB) hears of each pair a few pairs before. The callback must not create,
     // destroy, move or touch proxies, nor run another update; Query and
     // RayCast are allowed.
     template <typename T>
@@ -62,6 +65,8 @@ public:
 private:
     void BufferMove(int proxyId);
     void UnBufferMove(int proxyId);
+    // The pair of proxyId and the proxy being queried, unless it is refused.
+    void AddPair(int proxyId);
     void QueryMoveBuffer();
     void ClearMoveBuffer();
 
@@ -84,7 +89,16 @@ void BroadPhase::UpdatePairs(T& callback) {
 
     QueryMoveBuffer();
 
+    // A callback that can start loading what it will read for a pair is told
+    // of each pair a few pairs ahead.
+    constexpr int ahead = 4;
     for (int i = 0; i < _pairCount; ++i) {
+        if constexpr (requires(T& t, void* a, void* b) { t.PrefetchPair(a, b); }) {
+            if (i + ahead < _pairCount) {
+                const Pair& next = _pairBuffer[static_cast<std::size_t>(i + ahead)];
+                callback.PrefetchPair(_tree.GetUserData(next.ProxyIdA), _tree.GetUserData(next.ProxyIdB));
+            }
+        }
         const Pair& pair = _pairBuffer[static_cast<std::size_t>(i)];
         void* userDataA = _tree.GetUserData(pair.ProxyIdA);
         void* userDataB = _tree.GetUserData(pair.ProxyIdB);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "physics/collision/AABB.h"
+#include "physics/collision/CollisionUtils.h"
 #include "physics/collision/ITreeQueryCallback.h"
 #include "physics/collision/ITreeRayCastCallback.h"
 #include "physics/collision/RayCastInput.h"
@@ -58,10 +59,24 @@ public:
     void RebuildBottomUp();
     void ShiftOrigin(const FPVector2& newOrigin);
 
+    // Starts loading a record; an index outside the storage loads nothing.
+    void PrefetchNode(int nodeId) const {
+        if (static_cast<unsigned>(nodeId) < static_cast<unsigned>(_nodeCapacity)) {
+            __builtin_prefetch(&_treeNodes[static_cast<std::size_t>(nodeId)]);
+        }
+    }
+
 private:
     friend struct DynamicTreeTestAccess;
     // Reads the leaves its own queries report without checking them again.
     friend class BroadPhase;
+
+    // The leaves whose boxes overlap aabb, in Query's order (the Child2
+    // subtree of each node first), handed to visit(leafId). Children are
+    // tested before they are pushed, and visit is called directly; visit must
+    // not change the tree.
+    template <typename Visit>
+    void VisitOverlaps(const AABB& aabb, Visit&& visit);
 
     const TreeNode& Proxy(int proxyId) const {
         CheckProxy(proxyId);
@@ -89,5 +104,29 @@ private:
     std::vector<int> _queryStack;
     std::vector<int> _rayCastStack;
 };
+
+template <typename Visit>
+void DynamicTree::VisitOverlaps(const AABB& aabb, Visit&& visit) {
+    if (_root == NullNode) return;
+    const auto overlaps = [&](int nodeId) {
+        return CollisionUtils::TestOverlap(_treeNodes[static_cast<std::size_t>(nodeId)].AABB, aabb);
+    };
+    if (!overlaps(_root)) return;
+    _queryStack.clear();
+    _queryStack.push_back(_root);
+    while (!_queryStack.empty()) {
+        const int nodeId = _queryStack.back();
+        _queryStack.pop_back();
+        const TreeNode& node = _treeNodes[static_cast<std::size_t>(nodeId)];
+        if (node.IsLeaf()) {
+            visit(nodeId);
+            continue;
+        }
+        const int child1 = node.Child1;
+        const int child2 = node.Child2;
+        if (overlaps(child1)) _queryStack.push_back(child1);
+        if (overlaps(child2)) _queryStack.push_back(child2);
+    }
+}
 
 } // namespace physics

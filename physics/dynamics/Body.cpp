@@ -285,6 +285,7 @@ void Body::DestroyFixture(Fixture* fixture) {
 
     // By its proxies, not the body's flag: a body being disabled still has them.
     world.DestroyProxies(*fixture);
+    if (fixture->IsSensor()) world.CountSensorFixture(-1);
     std::unique_ptr<Fixture> dropped = std::move(*owned);
     _fixtures.erase(owned);
     dropped->SetBody(nullptr);

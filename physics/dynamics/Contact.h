@@ -44,6 +44,11 @@ public:
     physics::Manifold Manifold{};
     int ChildIndexA = 0;
     int ChildIndexB = 0;
+    // The broad-phase proxies of the two children, copied when the contact is
+    // made: a contact lives no longer than its proxies keep their ids, and the
+    // narrow phase need not read the fixtures' proxy arrays.
+    int ProxyIdA = -1;
+    int ProxyIdB = -1;
     FP Toi;
     corelib::LinkedListNode<Contact> ToiNode;  // in ContactManager::ToiCandidates
     FP Friction;

@@ -142,6 +142,9 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
     if (proxyUserDataB == nullptr) throw corelib::ArgumentNullException("proxyUserDataB");
     const auto* proxyA = static_cast<const FixtureProxy*>(proxyUserDataA);
     const auto* proxyB = static_cast<const FixtureProxy*>(proxyUserDataB);
+    // Most pairs of an update have their contact already: told before a
+    // fixture or body is read. (A pair of one body never has one.)
+    if (_pairs.Contains(proxyA, proxyB)) return;
 
     Fixture* fixtureA = proxyA->Fixture;
     Fixture* fixtureB = proxyB->Fixture;
@@ -152,28 +155,6 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
 
     if (bodyA == bodyB) return;
 
-    // Whether the pair has its contact already: either body's edges tell, and
-    // the shorter list is the quicker walk (the ground's may be very long).
-    // An edge to another body cannot be the pair's, and says so without a
-    // look at its contact.
-    const bool walkA = bodyA->ContactEdges.Count() < bodyB->ContactEdges.Count();
-    const Body* walked = walkA ? bodyA : bodyB;
-    const Body* other = walkA ? bodyB : bodyA;
-    for (auto* node = walked->ContactEdges.First(); node != nullptr; node = node->Next()) {
-        const ContactEdge* edge = node->Value();
-        if (edge->Other != other) continue;
-        const Contact* c = edge->Contact;
-        const Fixture* fA = c->FixtureA;
-        const Fixture* fB = c->FixtureB;
-        // The child indices lie on another line of the contact: read only
-        // for the contact of the same two fixtures.
-        if (fA == fixtureA && fB == fixtureB) {
-            if (c->ChildIndexA == indexA && c->ChildIndexB == indexB) return;
-        } else if (fA == fixtureB && fB == fixtureA) {
-            if (c->ChildIndexA == indexB && c->ChildIndexB == indexA) return;
-        }
-    }
-
     if (!bodyB->ShouldCollide(bodyA)) return;
     if (_contactFilter != nullptr && !_contactFilter->ShouldCollide(fixtureA, fixtureB)) return;
     // Edges and chains never collide with each other: refused like a filtered
@@ -182,9 +163,14 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
 
     // Room first, so that nothing can fail once the contact is made.
     if (_contacts.size() == _contacts.capacity()) _contacts.reserve(std::max<std::size_t>(64, 2 * _contacts.size()));
+    _pairs.Reserve(_contacts.size() + 1);
     Contact* c = CreateContact(fixtureA, indexA, fixtureB, indexB);
+    const bool swapped = c->FixtureA != fixtureA;
+    c->ProxyIdA = (swapped ? proxyB : proxyA)->ProxyId;
+    c->ProxyIdB = (swapped ? proxyA : proxyB)->ProxyId;
     c->ArrayIndex = static_cast<int>(_contacts.size());
     _contacts.push_back(c);
+    _pairs.Insert(proxyA, proxyB);
 
     Body* a = c->FixtureA->Body();
     Body* b = c->FixtureB->Body();
@@ -197,6 +183,10 @@ void ContactManager::AddPairCallback(void* proxyUserDataA, void* proxyUserDataB)
     c->NodeB.Contact = c;
     c->NodeB.Other = a;
     b->ContactEdges.AddFirst(c->NodeB.Node);
+}
+
+void ContactManager::PrefetchPair(void* proxyUserDataA, void* proxyUserDataB) const {
+    _pairs.Prefetch(static_cast<const FixtureProxy*>(proxyUserDataA), static_cast<const FixtureProxy*>(proxyUserDataB));
 }
 
 Contact* ContactManager::CreateContact(Fixture* fixtureA, int indexA, Fixture* fixtureB, int indexB) {
@@ -212,18 +202,27 @@ Contact* ContactManager::CreateContact(Fixture* fixtureA, int indexA, Fixture* f
 
 void ContactManager::Collide() {
     if (!_broadPhase) throw corelib::NullReferenceException("Object reference not set to an instance of an object.");
+    // The list's order says nothing about where its contacts, their fixtures,
+    // bodies and shapes lie: each is loaded a few contacts ahead, the contact
+    // three ahead, its fixtures and proxies two ahead, its bodies and shapes
+    // one ahead, each stage reading only lines asked for a contact earlier.
+    // Nothing in the walk destroys a contact but the one being handled.
     auto* node = _contactList.First();
+    auto* ahead1 = node != nullptr ? node->Next() : nullptr;
+    auto* ahead2 = ahead1 != nullptr ? ahead1->Next() : nullptr;
     while (node != nullptr) {
         Contact* c = node->Value();
-        node = node->Next();
-        // The next contact's lines load while this one is updated: the
-        // list's order says nothing about where its contacts lie.
-        if (node != nullptr) node->Value()->PrefetchSolverLines();
+        node = ahead1;
+        ahead1 = ahead2;
+        if (ahead2 != nullptr) {
+            ahead2 = ahead2->Next();
+            if (ahead2 != nullptr) ahead2->Value()->PrefetchSolverLines();
+            PrefetchFixturesAndProxies(*ahead1->Value());
+        }
+        if (node != nullptr) PrefetchBodiesAndShapes(*node->Value());
 
         Fixture* fixtureA = c->FixtureA;
         Fixture* fixtureB = c->FixtureB;
-        const int indexA = c->ChildIndexA;
-        const int indexB = c->ChildIndexB;
         Body* bodyA = fixtureA->Body();
         Body* bodyB = fixtureB->Body();
 
@@ -243,14 +242,29 @@ void ContactManager::Collide() {
         const bool activeB = bodyB->IsAwake() && bodyB->BodyType() != BodyType::StaticBody;
         if (!activeA && !activeB) continue;
 
-        const int proxyIdA = fixtureA->Proxies()[static_cast<std::size_t>(indexA)].ProxyId;
-        const int proxyIdB = fixtureB->Proxies()[static_cast<std::size_t>(indexB)].ProxyId;
-        if (!_broadPhase->TestOverlap(proxyIdA, proxyIdB)) {
+        if (!_broadPhase->TestOverlap(c->ProxyIdA, c->ProxyIdB)) {
             Destroy(c);
             continue;
         }
 
         c->Update(_contactListener);
+    }
+}
+
+void ContactManager::PrefetchFixturesAndProxies(const Contact& c) const {
+    __builtin_prefetch(c.FixtureA);
+    __builtin_prefetch(c.FixtureB);
+    _broadPhase->PrefetchProxy(c.ProxyIdA);
+    _broadPhase->PrefetchProxy(c.ProxyIdB);
+}
+
+void ContactManager::PrefetchBodiesAndShapes(const Contact& c) {
+    for (const Fixture* fixture : {c.FixtureA, c.FixtureB}) {
+        const Body* body = fixture->Body();
+        __builtin_prefetch(&body->Flags);
+        __builtin_prefetch(&body->Transform);
+        const auto* shape = reinterpret_cast<const char*>(fixture->Shape());
+        for (int line = 0; line < 3; ++line) __builtin_prefetch(shape + 64 * line);
     }
 }
 
@@ -304,6 +318,10 @@ void ContactManager::Release(Contact* c) {
     _contactList.Remove(c->Node);
     Unlink(_toiCandidates, c->ToiNode);
     RemoveFromArray(c);
+    // The fixtures' proxy records outlive their contacts, even when the
+    // proxies themselves are already gone.
+    _pairs.Erase(&fixtureA->Proxies()[static_cast<std::size_t>(c->ChildIndexA)],
+                 &fixtureB->Proxies()[static_cast<std::size_t>(c->ChildIndexB)]);
     fixtureA->Body()->ContactEdges.Remove(c->NodeA.Node);
     fixtureB->Body()->ContactEdges.Remove(c->NodeB.Node);
     DestroyContact(c);
@@ -330,6 +348,7 @@ void ContactManager::RemoveFromArray(Contact* c) {
 
 void ContactManager::ReleaseContacts() {
     _contacts.clear();
+    _pairs.Clear();
     while (_contactList.First() != nullptr) {
         Contact* c = _contactList.First()->Value();
         _contactList.Remove(c->Node);

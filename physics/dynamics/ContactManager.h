@@ -6,6 +6,7 @@
 
 #include "physics/collision/IAddPairCallback.h"
 #include "physics/collision/ShapeType.h"
+#include "physics/dynamics/ContactPairSet.h"
 #include "physics/dynamics/ContactRegister.h"
 #include "platform/corelib/LinkedList.h"
 
@@ -48,6 +49,8 @@ public:
 
     void FindNewContacts();
     void AddPairCallback(void* proxyUserDataA, void* proxyUserDataB) override;
+    // A pair that AddPairCallback will be handed a few pairs later; no effect on any value.
+    void PrefetchPair(void* proxyUserDataA, void* proxyUserDataB) const;
     // The narrow phase, once per step.
     void Collide();
 
@@ -80,6 +83,9 @@ private:
     static void ReturnContact(Contact* contact);
     // Unlinks every contact and returns it to its pool; no callback.
     void ReleaseContacts();
+    // Loads of the narrow phase's walk ahead of their use; no effect on any value.
+    void PrefetchFixturesAndProxies(const Contact& c) const;
+    static void PrefetchBodiesAndShapes(const Contact& c);
     // Out of the array of contacts, the last one taking its place.
     void RemoveFromArray(Contact* c);
 
@@ -87,6 +93,8 @@ private:
     IContactFilter* _contactFilter = nullptr;
     corelib::LinkedList<Contact> _contactList;
     std::vector<Contact*> _contacts;
+    // The fixture children of every contact, for the new-pair test.
+    ContactPairSet _pairs;
     corelib::LinkedList<Contact> _toiCandidates;
     bool _toiCandidatesStale = false;
     IContactListener* _contactListener = nullptr;

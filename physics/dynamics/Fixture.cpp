@@ -51,6 +51,7 @@ void Fixture::SetIsSensor(bool value) {
     if (value == _isSensor) return;
     if (_body != nullptr) _body->SetIsAwake(true);
     _isSensor = value;
+    if (_body != nullptr && _body->World() != nullptr) _body->World()->CountSensorFixture(value ? 1 : -1);
     // The fixture's contacts may now produce time-of-impact events.
     if (!value && _body != nullptr && _body->World() != nullptr && _body->World()->ContactManager() != nullptr) {
         _body->World()->ContactManager()->InvalidateToiCandidates();

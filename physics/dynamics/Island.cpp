@@ -167,7 +167,8 @@ void Island::Solve(Profile& profile, const TimeStep& step, const FPVector2& grav
         Velocities[At(i)] = Velocity{v, w};
     }
 
-    _solveTimer.Restart();
+    const bool profiling = IsProfiling;
+    if (profiling) _solveTimer.Restart();
     SolverData solverData(step, Positions, Velocities);
     const ContactSolverDef contactSolverDef(step, ContactCount, Contacts, Positions, Velocities);
 
@@ -175,19 +176,20 @@ void Island::Solve(Profile& profile, const TimeStep& step, const FPVector2& grav
     _solveContactSolver.InitializeVelocityConstraints();
     if (step.WarmStarting) _solveContactSolver.WarmStart();
     for (int i = 0; i < JointCount; ++i) Joints[At(i)]->InitVelocityConstraints(solverData);
-    profile.SolveInit = ElapsedWholeMilliseconds(_solveTimer);
-
-    _solveTimer.Restart();
+    if (profiling) {
+        profile.SolveInit = ElapsedWholeMilliseconds(_solveTimer);
+        _solveTimer.Restart();
+    }
     for (int iteration = 0; iteration < step.VelocityIterations; ++iteration) {
         for (int j = 0; j < JointCount; ++j) Joints[At(j)]->SolveVelocityConstraints(solverData);
         _solveContactSolver.SolveVelocityConstraints();
     }
     _solveContactSolver.StoreImpulses();
-    profile.SolveVelocity = ElapsedWholeMilliseconds(_solveTimer);
+    if (profiling) profile.SolveVelocity = ElapsedWholeMilliseconds(_solveTimer);
 
     for (int i = 0; i < BodyCount; ++i) IntegratePosition(i, h);
 
-    _solveTimer.Restart();
+    if (profiling) _solveTimer.Restart();
     bool positionSolved = false;
     for (int iteration = 0; iteration < step.PositionIterations; ++iteration) {
         const bool contactsOkay = _solveContactSolver.SolvePositionConstraints();
@@ -214,7 +216,7 @@ void Island::Solve(Profile& profile, const TimeStep& step, const FPVector2& grav
         body->AngularVelocity = Velocities[At(i)].W;
         body->SynchronizeTransform();
     }
-    profile.SolvePosition = ElapsedWholeMilliseconds(_solveTimer);
+    if (profiling) profile.SolvePosition = ElapsedWholeMilliseconds(_solveTimer);
 
     Report(_solveContactSolver.VelocityConstraints);
 

@@ -37,6 +37,8 @@ public:
     std::span<joints::Joint*> Joints;
     std::span<Position> Positions;
     std::span<Velocity> Velocities;
+    // Off, Solve reads no clock and leaves its profile zero.
+    bool IsProfiling = true;
 
     void Setup(int bodyCapacity, int contactCapacity, int jointCapacity, IContactListener* contactListener);
     void Clear() {

@@ -122,6 +122,10 @@ bool World::DestroyBody(Body* body) {
             throw;
         }
         DestroyFixtureProxiesOf(*body);
+        // Uncounted once no listener can stop the destruction any more.
+        for (const auto& fixture : body->FixtureList()) {
+            if (fixture->IsSensor()) CountSensorFixture(-1);
+        }
     }
 
     std::unique_ptr<Body> owned(body);

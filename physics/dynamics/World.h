@@ -103,6 +103,9 @@ public:
     bool IsAutoClearForces = true;
     bool SubStepping = false;
     bool WarmStarting = true;
+    // Whether Step times its phases into Profile. Off, a step reads no clock
+    // and Profile keeps what it holds; the results are the same either way.
+    bool IsProfiling = true;
     // Timings of the last step (diagnostics only).
     physics::Profile Profile;
 
@@ -179,6 +182,12 @@ public:
     // Engine-internal: takes the fixture's proxies out of the broad phase, or
     // out of its reach until the walk ends while WalksTree().
     void DestroyProxies(Fixture& fixture);
+    // Engine-internal: at most the number of this world's sensor fixtures, and
+    // more than 0 while there is one, so that at 0 no contact has a sensor.
+    // A fixture counts itself when it becomes a sensor and uncounts itself
+    // when it stops being one or is destroyed.
+    int SensorFixtureCount() const { return _sensorFixtureCount; }
+    void CountSensorFixture(int delta) { _sensorFixtureCount += delta; }
 
     // Once only: contacts back to their pools without callbacks, then joints,
     // bodies with their fixtures and shapes, and the broad phase. Nothing when
@@ -271,6 +280,7 @@ private:
     FP _invDt0;
     bool _stepComplete = true;
     bool _allowSleep = true;
+    int _sensorFixtureCount = 0;
     IDrawer* _drawer = nullptr;
     corelib::Stopwatch _stepTimer;
     corelib::Stopwatch _timer;

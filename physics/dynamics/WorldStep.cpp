@@ -18,6 +18,18 @@ float WholeMilliseconds(const corelib::Stopwatch& watch) {
     return static_cast<float>(static_cast<long long>(watch.ElapsedMilliseconds()));
 }
 
+// Runs phase and, while profiling, stores its whole milliseconds in field.
+template <typename Phase>
+void Timed(bool profiling, corelib::Stopwatch& timer, float& field, Phase&& phase) {
+    if (!profiling) {
+        phase();
+        return;
+    }
+    timer.Restart();
+    phase();
+    field = WholeMilliseconds(timer);
+}
+
 bool IsStatic(const Body* body) { return body->BodyType() == BodyType::StaticBody; }
 
 } // namespace
@@ -61,7 +73,8 @@ void World::Step(FP timeStep, int velocityIterations, int positionIterations) {
     RequireAlive();
     // From a callback: the call that runs it walks what a step would change.
     if (IsBusy()) return;
-    _stepTimer.Restart();
+    const bool profiling = IsProfiling;
+    if (profiling) _stepTimer.Restart();
     CompactBodies();
 
     if (HasNewContacts) {
@@ -80,25 +93,15 @@ void World::Step(FP timeStep, int velocityIterations, int positionIterations) {
     step.DtRatio = _invDt0 * timeStep;
     step.WarmStarting = WarmStarting;
 
-    _timer.Restart();
-    _contactManager->Collide();
-    Profile.Collide = WholeMilliseconds(_timer);
+    Timed(profiling, _timer, Profile.Collide, [&] { _contactManager->Collide(); });
 
-    if (_stepComplete && step.Dt > FP::Zero) {
-        _timer.Restart();
-        Solve(step);
-        Profile.Solve = WholeMilliseconds(_timer);
-    }
+    if (_stepComplete && step.Dt > FP::Zero) Timed(profiling, _timer, Profile.Solve, [&] { Solve(step); });
 
-    if (ContinuousPhysics && step.Dt > FP::Zero) {
-        _timer.Restart();
-        SolveTOI(step);
-        Profile.SolveTOI = WholeMilliseconds(_timer);
-    }
+    if (ContinuousPhysics && step.Dt > FP::Zero) Timed(profiling, _timer, Profile.SolveTOI, [&] { SolveTOI(step); });
 
     if (step.Dt > FP::Zero) _invDt0 = step.InvDt;
     if (IsAutoClearForces) ClearForces();
-    Profile.Step = WholeMilliseconds(_stepTimer);
+    if (profiling) Profile.Step = WholeMilliseconds(_stepTimer);
 }
 
 void World::GatherContactEdges() {
@@ -140,9 +143,12 @@ void World::GatherContactEdges() {
 }
 
 void World::Solve(const TimeStep& step) {
-    Profile.SolveInit = 0;
-    Profile.SolveVelocity = 0;
-    Profile.SolvePosition = 0;
+    const bool profiling = IsProfiling;
+    if (profiling) {
+        Profile.SolveInit = 0;
+        Profile.SolveVelocity = 0;
+        Profile.SolvePosition = 0;
+    }
 
     // Returns the island's arrays even when a callback throws.
     struct ResetOnExit {
@@ -200,7 +206,10 @@ void World::Solve(const TimeStep& step) {
                 constexpr auto mask = static_cast<std::int32_t>(7);
                 constexpr auto enabledAndTouching = static_cast<std::int32_t>(6);
                 if ((static_cast<std::int32_t>(contact->Flags) & mask) != enabledAndTouching) continue;
-                if (contact->FixtureA->IsSensor() || contact->FixtureB->IsSensor()) continue;
+                // Without a sensor in the world the fixtures need not be read.
+                if (SensorFixtureCount() > 0 && (contact->FixtureA->IsSensor() || contact->FixtureB->IsSensor())) {
+                    continue;
+                }
                 _solveIsland.Add(contact);
                 contact->SetFlag(Contact::ContactFlag::IslandFlag);
                 Body* other = _adjacency[e].Other;
@@ -224,10 +233,13 @@ void World::Solve(const TimeStep& step) {
         }
 
         physics::Profile profile;
+        _solveIsland.IsProfiling = profiling;
         _solveIsland.Solve(profile, step, Gravity, _allowSleep);
-        Profile.SolveInit += profile.SolveInit;
-        Profile.SolveVelocity += profile.SolveVelocity;
-        Profile.SolvePosition += profile.SolvePosition;
+        if (profiling) {
+            Profile.SolveInit += profile.SolveInit;
+            Profile.SolveVelocity += profile.SolveVelocity;
+            Profile.SolvePosition += profile.SolvePosition;
+        }
 
         // A static body may join every island that touches it.
         for (int i = 0; i < _solveIsland.BodyCount; ++i) {
@@ -238,15 +250,15 @@ void World::Solve(const TimeStep& step) {
 
     synchronizeOnError.armed = false;
 
-    _solveTimer.Restart();
-    // In body-list order: the order the proxies move in is the order of new pairs.
-    for (std::size_t i = _bodies.size(); i-- > 0;) {
-        if (i >= 4) __builtin_prefetch(_bodies[i - 4]);
-        Body* b = _bodies[i];
-        if (EnumExtensions::HasSetFlag(b->Flags, BodyFlags::Island) && !IsStatic(b)) b->SynchronizeFixtures();
-    }
-    FindNewContacts();
-    Profile.Broadphase = WholeMilliseconds(_solveTimer);
+    Timed(profiling, _solveTimer, Profile.Broadphase, [&] {
+        // In body-list order: the order the proxies move in is the order of new pairs.
+        for (std::size_t i = _bodies.size(); i-- > 0;) {
+            if (i >= 4) __builtin_prefetch(_bodies[i - 4]);
+            Body* b = _bodies[i];
+            if (EnumExtensions::HasSetFlag(b->Flags, BodyFlags::Island) && !IsStatic(b)) b->SynchronizeFixtures();
+        }
+        FindNewContacts();
+    });
 }
 
 void World::SynchronizeAfterError() {

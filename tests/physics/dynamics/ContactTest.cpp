@@ -185,6 +185,40 @@ TEST_F(ContactManagerTest, RefusesExistingChildPairsWhicheverBodyHasMoreEdges) {
     }
 }
 
+// A pair whose contact went, however it went, is a new pair again: a fixture
+// made where a destroyed one lay, or the same two fixtures later.
+TEST_F(ContactManagerTest, PairsWhoseContactIsGoneBecomeContactsAgain) {
+    const struct {
+        const char* name;
+        void (*destroy)(World&, Body*, Fixture*&);
+    } cases[] = {
+        {"contact destroyed", [](World& w, Body*, Fixture*&) { w.ContactManager()->Destroy(FirstContact(w)); }},
+        {"fixture destroyed", [](World&, Body* body, Fixture*& fixture) {
+             body->DestroyFixture(fixture);
+             const CircleShape round = Circle(FP(1));
+             fixture = Attach(body, round, FP(1));
+         }},
+        {"body disabled and enabled", [](World&, Body* body, Fixture*&) {
+             body->SetIsEnabled(false);
+             body->SetIsEnabled(true);
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        World w;
+        Body* first = MakeBody(w, BodyType::DynamicBody);
+        Body* second = MakeBody(w, BodyType::DynamicBody, V(1, 0));
+        Fixture* one = Attach(first, circle, FP(1));
+        Fixture* two = Attach(second, circle, FP(1));
+        MakePair(w, one, 0, two, 0);
+        ASSERT_EQ(w.ContactCount(), 1);
+        test.destroy(w, second, two);
+        ASSERT_EQ(w.ContactCount(), 0);
+        MakePair(w, two, 0, one, 0);
+        EXPECT_EQ(w.ContactCount(), 1);
+    }
+}
+
 TEST_F(ContactManagerTest, FilterDecidesAndNullFilterLetsEverythingThrough) {
     Filter none;
     none.SetMaskBits(0);

@@ -113,6 +113,79 @@ TEST(WorldStep, PyramidOfTenRowsStaysStanding) {
     EXPECT_LE(FPMath::Abs(drift.Y), tenthOfSize) << drift.ToString();
 }
 
+// A body that touches another only through a sensor is an island of its own:
+// it falls asleep beside a neighbour that may not sleep, however the sensor
+// came and went (made so, set later, other sensors made and destroyed), and
+// joins the neighbour's island once the sensor flag is cleared.
+TEST(WorldStep, SensorContactsNeverJoinIslandsHoweverTheSensorsCameAndWent) {
+    const struct {
+        const char* name;
+        bool sensorFromTheStart;
+        void (*change)(World&, Fixture*);
+        bool sleeps;
+    } cases[] = {
+        {"sensor from the start", true, [](World&, Fixture*) {}, true},
+        {"made a sensor later", false, [](World&, Fixture* f) { f->SetIsSensor(true); }, true},
+        {"sensor cleared", true, [](World&, Fixture* f) { f->SetIsSensor(false); }, false},
+        {"another sensor made and destroyed", true,
+         [](World& w, Fixture*) {
+             Body* far = DynamicBox(w, V(50, 50), FP::Half);
+             far->FixtureList().front()->SetIsSensor(true);
+             far->DestroyFixture(far->FixtureList().front().get());
+             Body* gone = DynamicBox(w, V(-50, 50), FP::Half);
+             gone->FixtureList().front()->SetIsSensor(true);
+             w.DestroyBody(gone);
+         },
+         true},
+        {"sensor cleared and set again", true,
+         [](World&, Fixture* f) {
+             f->SetIsSensor(false);
+             f->SetIsSensor(true);
+         },
+         true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        World world(FPVector2::Zero);
+        Body* restless = DynamicBox(world, V(0, 0), FP::Half);
+        restless->SetIsSleepingAllowed(false);
+        Body* resting = DynamicBox(world, V(1, 0), FP::Half);
+        Fixture* overlap = restless->FixtureList().front().get();
+        overlap->SetIsSensor(test.sensorFromTheStart);
+        test.change(world, overlap);
+        RunSteps(world, 90);
+        ASSERT_NE(world.ContactCount(), 0);
+        EXPECT_TRUE(restless->IsAwake());
+        EXPECT_EQ(resting->IsAwake(), !test.sleeps);
+    }
+}
+
+// Profiling only times: off, the step leaves the profile as it was and moves
+// every body exactly as it does with profiling on.
+TEST(WorldStep, ProfilingOffLeavesTheProfileAndTheResults) {
+    std::vector<FPVector2> positions[2];
+    for (const bool profiling : {true, false}) {
+        World world;
+        Ground(world);
+        std::vector<Body*> boxes;
+        for (int i = 0; i < 6; ++i) boxes.push_back(DynamicBox(world, V(i % 3, 1 + 2 * i), FP::Half));
+        world.IsProfiling = profiling;
+        world.Profile.Step = -1;
+        world.Profile.Collide = -1;
+        world.Profile.Solve = -1;
+        world.Profile.SolveInit = -1;
+        world.Profile.Broadphase = -1;
+        RunSteps(world, 120);
+        const float expected = profiling ? 0.0f : -1.0f;
+        const physics::Profile& profile = world.Profile;
+        for (const float value : {profile.Step, profile.Collide, profile.Solve, profile.SolveInit, profile.Broadphase}) {
+            if (profiling) EXPECT_GE(value, expected); else EXPECT_EQ(value, expected);
+        }
+        for (Body* box : boxes) positions[profiling ? 0 : 1].push_back(box->GetPosition());
+    }
+    EXPECT_EQ(positions[0], positions[1]);
+}
+
 // The restitution bias is taken from the velocity after this step's gravity,
 // so each bounce leaves one step of gravity (about 0.17 units/s) faster than
 // it arrived: the first bounce must still come back close to the drop height.
