@@ -286,11 +286,15 @@ std::optional<std::uint32_t> Control::ParseAck(std::uint32_t sn, std::uint32_t t
             if (Diff(ts, it->sentts) < 0 || Diff(current_, ts) < 0) {
                 return std::nullopt;
             }
-            UpdateAck(Diff(current_, ts));
             // An echo of an earlier transmission tells nothing about when the
-            // one it answers went out.
+            // one it answers went out, and one from before a pause of the
+            // clock may have waited out the pause.
+            const bool latest = ts == it->head.ts;
+            if (latest && it->timed) {
+                UpdateAck(Diff(current_, ts));
+            }
             const std::optional<std::uint32_t> order =
-                ts == it->head.ts ? std::optional<std::uint32_t>(it->order) : std::nullopt;
+                latest ? std::optional<std::uint32_t>(it->order) : std::nullopt;
             snd_buf_.erase(it);
             return order;
         }
@@ -510,6 +514,7 @@ void Control::FlushOnce() {
         }
         if (needsend) {
             s.order = send_order_++;
+            s.timed = true;
             newest = s.order;
             s.head.ts = current;
             s.head.wnd = seg.wnd;
@@ -542,11 +547,28 @@ void Control::FlushOnce() {
     }
 }
 
+void Control::Advance(std::uint32_t clock) {
+    const std::int32_t step = Diff(clock, clock_);
+    clock_ = clock;
+    if (step > 0) {
+        current_ += static_cast<std::uint32_t>(step);
+    }
+    const std::int64_t pause = std::max<std::int64_t>(PauseMin, 2 * static_cast<std::int64_t>(interval_));
+    if (step < 0 || step > pause) {
+        for (Segment& s : snd_buf_) {
+            s.timed = false;
+        }
+    }
+}
+
 void Control::Update(std::uint32_t current) {
-    current_ = current;
     if (!updated_) {
         updated_ = true;
+        clock_ = current;
+        current_ = current;
         ts_flush_ = current_;
+    } else {
+        Advance(current);
     }
     std::int32_t slap = Diff(current_, ts_flush_);
     if (slap >= 10000 || slap < -10000) {
@@ -567,17 +589,20 @@ std::uint32_t Control::Check(std::uint32_t current) const {
     if (!updated_) {
         return current;
     }
+    // Our own clock at the caller's reading, as Update would set it.
+    const std::int32_t step = Diff(current, clock_);
+    const std::uint32_t now = current_ + (step > 0 ? static_cast<std::uint32_t>(step) : 0);
     std::uint32_t tsFlush = ts_flush_;
-    if (Diff(current, tsFlush) >= 10000 || Diff(current, tsFlush) < -10000) {
-        tsFlush = current;
+    if (Diff(now, tsFlush) >= 10000 || Diff(now, tsFlush) < -10000) {
+        tsFlush = now;
     }
-    if (Diff(current, tsFlush) >= 0) {
+    if (Diff(now, tsFlush) >= 0) {
         return current;
     }
-    const std::int32_t tmFlush = Diff(tsFlush, current);
+    const std::int32_t tmFlush = Diff(tsFlush, now);
     std::int32_t tmPacket = std::numeric_limits<std::int32_t>::max();
     for (const Segment& s : snd_buf_) {
-        const std::int32_t diff = Diff(s.resendts, current);
+        const std::int32_t diff = Diff(s.resendts, now);
         if (diff <= 0) {
             return current;
         }

@@ -30,6 +30,9 @@ public:
     static constexpr std::uint32_t ThreshMin = 2;
     static constexpr std::uint32_t ProbeInit = 7000;  // longest first wait to probe a closed window
     static constexpr std::uint32_t ProbeLimit = 120000;
+    // A longer gap between two clock readings (or two intervals, if more) is
+    // a pause: a suspend or a step of the caller's clock.
+    static constexpr std::uint32_t PauseMin = 1000;
 
     Control(std::uint32_t conv, void* user);
 
@@ -39,6 +42,8 @@ public:
     std::int32_t Recv(std::uint8_t* buffer, std::int32_t len);
     std::int32_t PeekSize() const;
     std::int32_t WaitSnd() const;
+    // current is the caller's clock, which may jump either way; the object
+    // keeps its own that only moves forward (see Advance).
     void Update(std::uint32_t current);
     std::uint32_t Check(std::uint32_t current) const;
     void Flush();
@@ -64,6 +69,10 @@ private:
     void FlushOnce();
     // Length and segment count of the message at the head of rcv_queue_, or -1.
     std::int64_t MessageExtent(std::size_t& count) const;
+    // Moves current_ by the caller's clock step from its last reading: a step
+    // back counts as no time. After a step back or a pause, no transmission
+    // made before it yields a round-trip sample.
+    void Advance(std::uint32_t clock);
     std::uint32_t WndUnused() const;
     void UpdateAck(std::int32_t rtt);
     void ShrinkBuf();
@@ -100,7 +109,8 @@ private:
     std::uint32_t cwnd_ = 0;
     std::uint64_t incr_ = 0;
     std::uint32_t probe_ = 0;
-    std::uint32_t current_ = 0;
+    std::uint32_t current_ = 0;  // our own clock: on the wire and in every deadline
+    std::uint32_t clock_ = 0;    // the caller's latest reading
     std::uint32_t interval_ = Interval;
     std::uint32_t ts_flush_ = Interval;
     std::uint32_t nodelay_ = 0;

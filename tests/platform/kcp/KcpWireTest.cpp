@@ -169,30 +169,55 @@ INSTANTIATE_TEST_SUITE_P(Datagrams, KcpBadInputTest, ::testing::ValuesIn(BadInpu
                          [](const ::testing::TestParamInfo<BadInput>& param) { return param.param.name; });
 
 TEST(KcpWireTest, HugeRoundTripsKeepTheTimeoutBounded) {
-    // An acknowledgement that comes back after 100 s measures an absurd round
-    // trip; the time-out stays within its upper bound and the timer keeps
-    // working.
+    // Nothing gets through until the segment's time-out has grown to its
+    // bound; then the acknowledgement of its latest transmission comes back
+    // after 59 s. The time-out stays within its upper bound and the timer
+    // keeps working.
     Handle a(0x01020304);
-    ikcp_update(a.kcp, 1000);
+    std::uint32_t now = 1000;
+    ikcp_update(a.kcp, now);
     ASSERT_EQ(ikcp_send(a.kcp, reinterpret_cast<const std::uint8_t*>("x"), 1), 0);
-    ikcp_update(a.kcp, 1100);  // sent at 1100
-    ikcp_update(a.kcp, 101'100);
+    std::uint32_t last = 0;
+    std::uint32_t wait = 0;
+    while (wait < 50'000 && now < 1000 + 600'000) {
+        now += 100;
+        ikcp_update(a.kcp, now);
+        if (!a.capture.datagrams.empty()) {
+            const std::uint32_t ts = a.capture.datagrams.back()[8] | (a.capture.datagrams.back()[9] << 8) |
+                                     (a.capture.datagrams.back()[10] << 16) |
+                                     (static_cast<std::uint32_t>(a.capture.datagrams.back()[11]) << 24);
+            wait = last == 0 ? 0 : ts - last;
+            last = ts;
+            a.capture.datagrams.clear();
+        }
+    }
+    ASSERT_GE(wait, 50'000u);
+    while (now < last + 59'000) {
+        now += 100;
+        ikcp_update(a.kcp, now);
+    }
+    ASSERT_TRUE(a.capture.datagrams.empty());
     Bytes ack = Segment(0x52, 0, 0, 0, 0);
-    ASSERT_EQ(ikcp_input(a.kcp, ack.data(), 0, static_cast<std::int32_t>(ack.size())), 0);  // echoes ts 1100
+    for (int i = 0; i < 4; ++i) {
+        ack[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(last >> (8 * i));
+    }
+    ASSERT_EQ(ikcp_input(a.kcp, ack.data(), 0, static_cast<std::int32_t>(ack.size())), 0);
     ASSERT_EQ(ikcp_waitsnd(a.kcp), 0);
     ASSERT_EQ(ikcp_send(a.kcp, reinterpret_cast<const std::uint8_t*>("y"), 1), 0);
-    ikcp_update(a.kcp, 101'200);
+    now += 100;
+    ikcp_update(a.kcp, now);
+    const std::uint32_t sent = now;
+    ASSERT_EQ(a.capture.datagrams.size(), 1u);
     a.capture.datagrams.clear();
-    std::uint32_t now = 101'200;
-    while (a.capture.datagrams.empty() && now < 101'200 + 200'000) {
+    while (a.capture.datagrams.empty() && now < sent + 200'000) {
         now += 10;
         ikcp_update(a.kcp, now);
     }
     ASSERT_FALSE(a.capture.datagrams.empty());
     EXPECT_EQ(a.capture.datagrams[0][4], 0x51);
     // Resent after the largest time-out (60 s) plus its slack of one eighth.
-    EXPECT_GE(now, 101'200u + 60'000u);
-    EXPECT_LE(now, 101'200u + 60'000u + 7'500u + 100u);
+    EXPECT_GE(now, sent + 60'000u);
+    EXPECT_LE(now, sent + 60'000u + 7'500u + 100u);
 }
 
 } // namespace
