@@ -2,9 +2,11 @@
 // fragment limits, MTU and window settings.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/platform/kcp/KcpCapture.h"
+#include "tests/platform/kcp/KcpForge.h"
 #include "tests/platform/kcp/KcpPair.h"
 
 namespace kcptest {
@@ -176,39 +178,228 @@ TEST(KcpApiTest, AClosedWindowIsProbedAndReopened) {
     EXPECT_GT(pair.EndB().commands[3], tellsBefore);  // told at once when room came back
 }
 
-TEST(KcpApiTest, ALostWindowUpdateCostsAboutARoundTrip) {
+struct ReopenCase {
+    std::string name;
     KcpConfig config;
-    config.nodelay = 1;
-    config.interval = 10;
-    config.nc = 1;
+    std::uint32_t closedFor;
+    std::uint32_t within;
+};
+
+std::ostream& operator<<(std::ostream& os, const ReopenCase& c) { return os << c.name; }
+
+class KcpReopenTest : public ::testing::TestWithParam<ReopenCase> {};
+
+// B's queue fills and stays full; then B reads everything and the first
+// datagram it sends, which tells A of the room, is lost. Data flows again
+// within a few round trips, however long the window was closed.
+TEST_P(KcpReopenTest, ALostWindowUpdateCostsAboutARoundTrip) {
+    const ReopenCase& c = GetParam();
     LinkConditions link;
     link.delayMs = 5;
-    KcpPair pair(config, link, 10);
+    KcpPair pair(c.config, link, 10);
     const Bytes message = MakeMessage(5, 100);
     for (int i = 0; i < 300; ++i) {
         ASSERT_EQ(ikcp_send(pair.A(), message.data(), 100), 0);
     }
-    // B reads nothing until its queue is full and A has seen the window close.
-    while (pair.Now() < 200) {
+    while (pair.Now() < c.closedFor) {
         pair.Tick();
     }
     ASSERT_GT(ikcp_waitsnd(pair.A()), 0);
-    // B reads everything; its window update is lost on the way.
-    pair.LinkBA().SetConditions(LinkConditions{100, 0, 0, 5, 0});
     Bytes buffer(256);
     int received = 0;
     while (ikcp_recv(pair.B(), buffer.data(), 256) == 100) {
         ++received;
     }
     ASSERT_EQ(received, 128);
-    pair.Tick();
-    pair.LinkBA().SetConditions(link);
+    pair.EndB().dropAny = 1;
     const std::uint32_t reopened = pair.Now();
-    while (pair.Now() < reopened + 20'000 && ikcp_peeksize(pair.B()) < 0) {
+    while (pair.Now() < reopened + 200'000 && ikcp_peeksize(pair.B()) < 0) {
         pair.Tick();
     }
-    // A asks again within a few round-trip times, not seconds later.
-    EXPECT_LT(pair.Now() - reopened, 500u);
+    EXPECT_EQ(pair.EndB().dropAny, 0);
+    EXPECT_LE(pair.Now() - reopened, c.within);
+}
+
+KcpConfig Game() {
+    KcpConfig c;
+    c.nodelay = 1;
+    c.interval = 10;
+    c.resend = 2;
+    c.nc = 1;
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, KcpReopenTest,
+                         ::testing::Values(ReopenCase{"GameClosedBriefly", Game(), 200, 500},
+                                           ReopenCase{"GameClosedFiveMinutes", Game(), 300'000, 1000},
+                                           ReopenCase{"DefaultClosedFiveMinutes", KcpConfig{}, 300'000, 1000}),
+                         [](const ::testing::TestParamInfo<ReopenCase>& param) { return param.param.name; });
+
+TEST(KcpApiTest, AShutViewOfTheWindowIsProbedAtLeastEverySecond) {
+    // A's view of B's window is shut by a forged word while B has nothing to
+    // say, and for half a minute nothing B sends gets through. Once the link
+    // is back, the next probe is at most a second away.
+    LinkConditions link;
+    link.delayMs = 5;
+    KcpPair pair(Game(), link, 11);
+    const Bytes message = MakeMessage(6, 100);
+    ASSERT_EQ(ikcp_send(pair.A(), message.data(), 100), 0);
+    Bytes buffer(256);
+    while (pair.Now() < 100) {
+        pair.Tick();
+    }
+    ASSERT_EQ(ikcp_recv(pair.B(), buffer.data(), 256), 100);
+    SegmentFields shut;
+    shut.conv = 0x5EED;
+    shut.wnd = 0;
+    shut.una = pair.EndB().una;
+    ASSERT_EQ(Input(pair.A(), MakeSegment(shut)), 0);
+    ASSERT_EQ(ikcp_send(pair.A(), message.data(), 100), 0);
+    pair.LinkBA().SetConditions(LinkConditions{100, 0, 0, 5, 0});
+    while (pair.Now() < 30'100) {
+        pair.Tick();
+    }
+    EXPECT_EQ(ikcp_peeksize(pair.B()), -1);
+    pair.LinkBA().SetConditions(link);
+    const std::uint32_t restored = pair.Now();
+    while (pair.Now() < restored + 200'000 && ikcp_peeksize(pair.B()) < 0) {
+        pair.Tick();
+    }
+    EXPECT_LE(pair.Now() - restored, 1000u + 20u);
+}
+
+TEST(KcpApiTest, AWindowBackAboveHalfIsToldAtTheNextTick) {
+    // The receiver's acknowledgements announced a window under half, as most
+    // of it waited unread; then the application reads it all. With nothing
+    // more to acknowledge, the next tick still tells the sender.
+    CapturedPair pair;
+    auto& [txOut, rxOut, tx, rx] = pair;
+    ikcp_nodelay(tx, 1, 10, 0, 1);
+    ikcp_nodelay(rx, 1, 10, 0, 1);
+    ikcp_wndsize(tx, 128, 0);
+    ikcp_update(tx, 0);
+    ikcp_update(rx, 0);
+    for (std::uint8_t i = 0; i < 100; ++i) {
+        ASSERT_EQ(ikcp_send(tx, &i, 1), 0);
+    }
+    ikcp_flush(tx);
+    for (const Bytes& d : txOut.datagrams) {
+        ASSERT_EQ(Input(rx, d), 0);
+    }
+    ikcp_update(rx, 10);
+    ASSERT_EQ(rxOut.datagrams.size(), 1u);
+    EXPECT_EQ(rxOut.datagrams[0][6], 28);  // 128 - 100 unread
+    std::uint8_t byte = 0;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(ikcp_recv(rx, &byte, 1), 1);
+    }
+    ikcp_update(rx, 20);
+    ASSERT_EQ(rxOut.datagrams.size(), 2u);
+    EXPECT_EQ(rxOut.datagrams[1][4], 84);  // window tell
+    EXPECT_EQ(rxOut.datagrams[1][6], 128);
+}
+
+// Window tells in a datagram.
+int Tells(const Bytes& d) {
+    int n = 0;
+    for (std::size_t at = 0; at + IKCP_OVERHEAD <= d.size(); at += IKCP_OVERHEAD + Le32(d.data() + at + 20)) {
+        n += d[at + 4] == 84 ? 1 : 0;
+    }
+    return n;
+}
+
+TEST(KcpApiTest, AReopenedWindowIsToldAgainUntilDataComes) {
+    // The receiver's queue was full; the application empties it. The word
+    // that there is room goes at the next tick and again, less and less
+    // often, as long as no data comes; data stops it.
+    CapturedPair pair;
+    auto& [txOut, rxOut, tx, rx] = pair;
+    ikcp_nodelay(tx, 1, 10, 0, 1);
+    ikcp_nodelay(rx, 1, 10, 0, 1);
+    ikcp_wndsize(tx, 256, 0);
+    ikcp_update(tx, 0);
+    ikcp_update(rx, 0);
+    for (int i = 0; i < 129; ++i) {
+        const std::uint8_t byte = static_cast<std::uint8_t>(i);
+        ASSERT_EQ(ikcp_send(tx, &byte, 1), 0);
+    }
+    ikcp_flush(tx);
+    for (const Bytes& d : txOut.datagrams) {
+        ASSERT_EQ(Input(rx, d), 0);
+    }
+    std::uint8_t byte = 0;
+    for (int i = 0; i < 128; ++i) {
+        ASSERT_EQ(ikcp_recv(rx, &byte, 1), 1);
+    }
+    std::vector<std::uint32_t> toldAt;
+    for (std::uint32_t now = 10; now <= 3000; now += 10) {
+        rxOut.datagrams.clear();
+        ikcp_update(rx, now);
+        for (const Bytes& d : rxOut.datagrams) {
+            if (Tells(d) > 0) {
+                toldAt.push_back(now);
+            }
+        }
+    }
+    ASSERT_GE(toldAt.size(), 4u);
+    EXPECT_EQ(toldAt[0], 10u);
+    for (std::size_t i = 2; i < toldAt.size(); ++i) {
+        EXPECT_GT(toldAt[i] - toldAt[i - 1], toldAt[i - 1] - toldAt[i - 2]);
+    }
+    EXPECT_LE(toldAt[1] - toldAt[0], 1000u);
+    // Data again: no more tells.
+    SegmentFields push;
+    push.conv = 7;
+    push.cmd = 81;
+    push.sn = 129;
+    push.len = 1;
+    ASSERT_EQ(Input(rx, MakeSegment(push)), 0);
+    for (std::uint32_t now = 3010; now <= 200'000; now += 10) {
+        rxOut.datagrams.clear();
+        ikcp_update(rx, now);
+        for (const Bytes& d : rxOut.datagrams) {
+            EXPECT_EQ(Tells(d), 0) << now;
+        }
+    }
+}
+
+TEST(KcpApiTest, NewsOfAGapGoesBeforeTheTickAndAgainAfterARoundTrip) {
+    // rx knows its round trip (20 ms) from a message of its own. Data then
+    // comes out of order at 22, 30 and 50, the gap staying open: it is told
+    // at the next update, then no more often than once a round trip.
+    CapturedPair pair;
+    auto& [txOut, rxOut, tx, rx] = pair;
+    ikcp_nodelay(tx, 1, 100, 0, 1);
+    ikcp_nodelay(rx, 1, 100, 0, 1);
+    ikcp_update(tx, 0);
+    ikcp_update(rx, 0);
+    std::uint8_t byte = 1;
+    ASSERT_EQ(ikcp_send(rx, &byte, 1), 0);
+    ikcp_flush(rx);
+    ASSERT_EQ(Input(tx, rxOut.datagrams[0]), 0);
+    ikcp_flush(tx);
+    ikcp_update(rx, 20);  // tick at 100
+    ASSERT_EQ(Input(rx, txOut.datagrams.back()), 0);
+    ASSERT_EQ(ikcp_waitsnd(rx), 0);
+    txOut.datagrams.clear();
+    rxOut.datagrams.clear();
+    for (std::uint8_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(ikcp_send(tx, &i, 1), 0);
+        ikcp_flush(tx);
+    }
+    ASSERT_EQ(txOut.datagrams.size(), 4u);
+    std::vector<std::uint32_t> toldAt;
+    for (std::uint32_t now = 21; now < 100; ++now) {
+        if (now == 22 || now == 30 || now == 50) {  // the first datagram is lost
+            ASSERT_EQ(Input(rx, txOut.datagrams[now == 22 ? 1 : now == 30 ? 2 : 3]), 0);
+        }
+        const std::size_t before = rxOut.datagrams.size();
+        ikcp_update(rx, now);
+        if (rxOut.datagrams.size() > before) {
+            toldAt.push_back(now);
+        }
+    }
+    EXPECT_EQ(toldAt, (std::vector<std::uint32_t>{22, 42, 62}));
 }
 
 TEST(KcpApiTest, DuplicateAcksTriggerAFastResendBeforeTheTimeout) {

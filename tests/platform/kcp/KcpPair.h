@@ -34,6 +34,7 @@ struct Endpoint {
     std::uint64_t withoutData = 0;   // datagrams that carry no data segment
     std::uint64_t commands[4] = {};  // segments sent: push, ack, window ask, window tell
     std::uint32_t nextSn = 0;        // one past the highest data sequence number sent
+    std::uint32_t una = 0;           // of the latest segment sent
     int dropData = 0;                // the next datagrams carrying data to lose
     int dropAny = 0;                 // the next datagrams of any kind to lose
     std::uint32_t skew = 0;          // added to the pair's clock
@@ -60,6 +61,7 @@ inline std::int32_t ToLink(const std::uint8_t* buf, std::int32_t len, ikcpcb*, v
             e->nextSn = sn + 1;
         }
         data = data || cmd == 81;
+        e->una = Le32(buf + at + 16);
         at += IKCP_OVERHEAD + static_cast<std::int32_t>(Le32(buf + at + 20));
     }
     e->withoutData += data ? 0 : 1;

@@ -7,6 +7,7 @@
 
 #include "platform/kcp/ikcp.h"
 #include "tests/platform/kcp/KcpCapture.h"
+#include "tests/platform/kcp/KcpForge.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ const Bytes GoldenAck = {0x04, 0x03, 0x02, 0x01, 0x52, 0x00, 0x7F, 0x00, 0x4C, 0
 TEST(KcpWireTest, SmallPushSegmentHasTheGoldenBytes) {
     Handle a(0x01020304);
     ASSERT_EQ(ikcp_send(a.kcp, reinterpret_cast<const std::uint8_t*>("hi!"), 3), 0);
-    ikcp_update(a.kcp, 1000);  // the congestion window opens on the first flush
-    ikcp_update(a.kcp, 1100);
+    ikcp_update(a.kcp, 1100);  // the congestion window holds it from the first flush on
     ASSERT_EQ(a.capture.datagrams.size(), 1u);
     EXPECT_EQ(a.capture.datagrams[0], GoldenPush);
 }
@@ -67,31 +67,21 @@ TEST(KcpWireTest, GetconvReadsADatagramOrAHandle) {
     EXPECT_EQ(ikcp_getconv(nullptr), 0u);
 }
 
-// A header for conversation 0x01020304 with the given fields.
+// A segment of conversation 0x01020304, sent at 1100, with the given fields.
 Bytes Segment(std::uint8_t cmd, std::uint8_t frg, std::uint32_t sn, std::uint32_t len, std::size_t payload,
               std::uint32_t conv = 0x01020304) {
-    Bytes b(24 + payload, 0x5A);
-    auto put = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-        }
-    };
-    put(0, conv);
-    b[4] = cmd;
-    b[5] = frg;
-    b[6] = 0x80;
-    b[7] = 0x00;
-    put(8, 1100);
-    put(12, sn);
-    put(16, 0);
-    put(20, len);
-    return b;
+    kcptest::SegmentFields f;
+    f.conv = conv;
+    f.cmd = cmd;
+    f.frg = frg;
+    f.ts = 1100;
+    f.sn = sn;
+    f.len = len;
+    f.payload = payload;
+    return kcptest::MakeSegment(f);
 }
 
-Bytes Join(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using kcptest::Join;
 
 struct BadInput {
     std::string name;
