@@ -38,10 +38,6 @@ std::int32_t Control::Validate(const std::uint8_t* data, std::size_t size) const
         if (h.cmd < CmdPush || h.cmd > CmdWins) {
             return -3;
         }
-        // A message needs all its fragments in the receive queue at once.
-        if (h.cmd == CmdPush && h.frg >= rcv_wnd_) {
-            return -4;
-        }
         // Acknowledging data never sent: a stale datagram of an earlier
         // conversation with the same id, or a forged one. Taking it would drop
         // data the peer has not got.
@@ -182,7 +178,7 @@ std::int32_t Control::Send(const std::uint8_t* buffer, std::int32_t len) {
     }
     const std::int64_t mss = mss_;
     std::int64_t count = len <= mss ? 1 : (static_cast<std::int64_t>(len) + mss - 1) / mss;
-    if (count >= static_cast<std::int64_t>(WndRcv)) {
+    if (count > FragmentsMax) {
         return -2;
     }
     std::size_t remaining = static_cast<std::size_t>(len);
@@ -426,8 +422,22 @@ void Control::EmitAcks(SegmentHeader& seg) {
 }
 
 void Control::MoveReceived() {
-    while (!rcv_buf_.empty() && rcv_buf_.front().head.sn == rcv_nxt_ && rcv_queue_.size() < rcv_wnd_) {
-        rcv_queue_.push_back(std::move(rcv_buf_.front()));
+    while (!rcv_buf_.empty() && rcv_buf_.front().head.sn == rcv_nxt_) {
+        const Segment& seg = rcv_buf_.front();
+        // A message needs all its fragments in the queue at once: one with
+        // more than the window holds is taken and dropped, so that what
+        // follows it still comes through. Its head says how many there are.
+        if (dropping_ == 0 && frags_left_ == 0 && seg.head.frg >= rcv_wnd_) {
+            dropping_ = seg.head.frg + 1;
+        }
+        if (dropping_ > 0) {
+            --dropping_;
+        } else if (rcv_queue_.size() < rcv_wnd_) {
+            frags_left_ = (frags_left_ == 0 ? seg.head.frg + 1 : frags_left_) - 1;
+            rcv_queue_.push_back(std::move(rcv_buf_.front()));
+        } else {
+            break;
+        }
         rcv_buf_.pop_front();
         ++rcv_nxt_;
     }
@@ -457,7 +467,13 @@ void Control::Emit(std::size_t need) {
 
 void Control::FlushBuffer() {
     if (used_ > 0 && output_ != nullptr && !released_) {
-        output_(buffer_.data(), static_cast<std::int32_t>(used_), reinterpret_cast<ikcpcb*>(this), user_);
+        try {
+            output_(buffer_.data(), static_cast<std::int32_t>(used_), reinterpret_cast<ikcpcb*>(this), user_);
+        } catch (...) {
+            // A datagram the caller failed to send is one the link lost: what
+            // it carried is sent again as for any loss, and the flush and the
+            // call that made it go on. Nothing can carry the error through C.
+        }
     }
     used_ = 0;
 }

@@ -16,7 +16,11 @@ namespace kcp {
 class Control {
 public:
     static constexpr std::uint32_t WndSnd = 32;
-    static constexpr std::uint32_t WndRcv = 128;  // also the most fragments of one message
+    static constexpr std::uint32_t WndRcv = 128;
+    // The most fragments of one message we send. The header's fragment
+    // number could count 256, but other implementations neither send nor
+    // reassemble more than 255.
+    static constexpr std::int64_t FragmentsMax = 255;
     static constexpr std::uint32_t WndMax = 65535;
     static constexpr std::uint32_t MtuDefault = 1400;
     static constexpr std::int32_t MtuMin = 50;
@@ -127,6 +131,8 @@ private:
     std::uint32_t snd_una_ = 0;
     std::uint32_t snd_nxt_ = 0;
     std::uint32_t rcv_nxt_ = 0;
+    std::uint32_t frags_left_ = 0;  // of the message being moved into rcv_queue_, after it
+    std::uint32_t dropping_ = 0;    // fragments still to drop of a message too large for the window
     std::uint32_t ssthresh_ = ThreshInit;
     std::int32_t rx_rttval_ = 0;
     std::int32_t rx_srtt_ = 0;

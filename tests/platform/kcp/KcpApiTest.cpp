@@ -38,6 +38,15 @@ struct Manual {
     std::int32_t Feed(const Bytes& d) { return Input(rx, d); }
 };
 
+KcpConfig Game() {
+    KcpConfig c;
+    c.nodelay = 1;
+    c.interval = 10;
+    c.resend = 2;
+    c.nc = 1;
+    return c;
+}
+
 TEST(KcpApiTest, PeekSizeReportsAMessageOnlyWhenAllFragmentsAreIn) {
     Manual m;
     const Bytes message = MakeMessage(1, 3 * 1376);  // exactly three full fragments
@@ -88,17 +97,77 @@ TEST(KcpApiTest, DuplicateFragmentsDoNotDuplicateMessages) {
 
 TEST(KcpApiTest, SendValidatesLengthAndFragmentCount) {
     ikcpcb* kcp = ikcp_create(1, nullptr);
-    const Bytes big(127 * 1376 + 1);
+    const Bytes big(255 * 1376 + 1);
     EXPECT_EQ(ikcp_send(kcp, big.data(), -1), -1);
     EXPECT_EQ(ikcp_send(kcp, nullptr, 10), -1);
-    EXPECT_EQ(ikcp_send(kcp, big.data(), static_cast<std::int32_t>(big.size())), -2);  // 128 fragments
+    EXPECT_EQ(ikcp_send(kcp, big.data(), static_cast<std::int32_t>(big.size())), -2);  // 256 fragments
     EXPECT_EQ(ikcp_waitsnd(kcp), 0);
-    EXPECT_EQ(ikcp_send(kcp, big.data(), 127 * 1376), 0);
-    EXPECT_EQ(ikcp_waitsnd(kcp), 127);
+    EXPECT_EQ(ikcp_send(kcp, big.data(), 255 * 1376), 0);
+    EXPECT_EQ(ikcp_waitsnd(kcp), 255);
     EXPECT_EQ(ikcp_send(kcp, nullptr, 0), 0);  // an empty message is one segment
-    EXPECT_EQ(ikcp_waitsnd(kcp), 128);
+    EXPECT_EQ(ikcp_waitsnd(kcp), 256);
     ikcp_release(kcp);
 }
+
+struct SizeCase {
+    std::string name;
+    std::int32_t senderWindow;
+    std::int32_t receiverWindow;
+    std::vector<std::int32_t> fragments;  // of each message in turn
+};
+
+std::ostream& operator<<(std::ostream& os, const SizeCase& c) { return os << c.name; }
+
+class KcpMessageSizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+// Messages of the given fragment counts go A to B over a lossy link while
+// B sends to A. Those that B's receive window holds arrive, in order; one
+// that has more fragments than it holds is acknowledged and dropped, and
+// neither what follows nor B's own data stops.
+TEST_P(KcpMessageSizeTest, WhatTheWindowHoldsArrivesAndTheRestGoesOn) {
+    const SizeCase& c = GetParam();
+    KcpConfig config = Game();
+    config.sndwnd = c.senderWindow;
+    KcpPair pair(config, LinkConditions{10, 5, 10, 5, 2}, 12);
+    ikcp_wndsize(pair.B(), 0, c.receiverWindow);
+    std::vector<Bytes> expected;
+    for (std::size_t i = 0; i < c.fragments.size(); ++i) {
+        const Bytes m = MakeMessage(static_cast<std::uint32_t>(i), static_cast<std::size_t>(c.fragments[i]) * 1376);
+        ASSERT_EQ(ikcp_send(pair.A(), m.data(), static_cast<std::int32_t>(m.size())), 0);
+        if (c.fragments[i] <= c.receiverWindow) {
+            expected.push_back(m);
+        }
+    }
+    const Bytes reply = MakeMessage(99, 3000);
+    std::vector<Bytes> got;
+    int replies = 0;
+    Bytes buffer(256 * 1376);
+    while (pair.Now() < 120'000 && (got.size() < expected.size() || replies < 50)) {
+        if (pair.Now() % 20 == 0 && ikcp_waitsnd(pair.B()) < 50) {
+            ASSERT_EQ(ikcp_send(pair.B(), reply.data(), 3000), 0);
+        }
+        pair.Tick();
+        for (std::int32_t n; (n = ikcp_recv(pair.B(), buffer.data(), static_cast<std::int32_t>(buffer.size()))) >= 0;) {
+            got.emplace_back(buffer.begin(), buffer.begin() + n);
+        }
+        while (ikcp_recv(pair.A(), buffer.data(), static_cast<std::int32_t>(buffer.size())) == 3000) {
+            ++replies;
+        }
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_GE(replies, 50);
+    while (pair.Now() < 240'000 && ikcp_waitsnd(pair.A()) > 0) {
+        pair.Tick();
+    }
+    EXPECT_EQ(ikcp_waitsnd(pair.A()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, KcpMessageSizeTest,
+    ::testing::Values(SizeCase{"LargestForTheDefaultWindow", 32, 128, {1, 128, 1, 127}},
+                      SizeCase{"LargestForAWindowOf256", 256, 256, {255, 1, 255}},
+                      SizeCase{"TooLargeForTheDefaultWindowIsDropped", 256, 128, {1, 200, 1, 128, 129, 255, 2}}),
+    [](const ::testing::TestParamInfo<SizeCase>& param) { return param.param.name; });
 
 TEST(KcpApiTest, SettersValidateTheirArguments) {
     ikcpcb* kcp = ikcp_create(1, nullptr);
@@ -218,15 +287,6 @@ TEST_P(KcpReopenTest, ALostWindowUpdateCostsAboutARoundTrip) {
     }
     EXPECT_EQ(pair.EndB().dropAny, 0);
     EXPECT_LE(pair.Now() - reopened, c.within);
-}
-
-KcpConfig Game() {
-    KcpConfig c;
-    c.nodelay = 1;
-    c.interval = 10;
-    c.resend = 2;
-    c.nc = 1;
-    return c;
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, KcpReopenTest,

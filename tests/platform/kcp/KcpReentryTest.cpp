@@ -2,6 +2,7 @@
 // or through a peer wired straight to it: no harm, and nothing lost.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,8 @@ struct Callback {
 
 std::ostream& operator<<(std::ostream& os, const Callback& c) { return os << c.name; }
 
-enum Action { Release = 0, SetMtu = 1, FlushAgain = 2, UpdateAgain = 3 };
+// Throw: the first call fails as a send on a closed socket might.
+enum Action { Release = 0, SetMtu = 1, FlushAgain = 2, UpdateAgain = 3, Throw = 4 };
 
 struct Probe {
     ikcpcb* kcp = nullptr;
@@ -101,15 +103,24 @@ std::int32_t Act(const std::uint8_t*, std::int32_t, ikcpcb* kcp, void* user) {
     auto* p = static_cast<Probe*>(user);
     EXPECT_EQ(kcp, p->kcp);
     ++p->calls;
-    ++p->depth;
-    p->deepest = std::max(p->deepest, p->depth);
+    struct Depth {
+        int& depth;
+        explicit Depth(Probe& probe) : depth(probe.depth) { probe.deepest = std::max(probe.deepest, ++depth); }
+        ~Depth() { --depth; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+    } depth(*p);
     switch (p->action) {
     case Release: ikcp_release(kcp); break;
     case SetMtu: p->mtuResult = ikcp_setmtu(kcp, 200); break;
     case FlushAgain: ikcp_flush(kcp); break;
-    default: ikcp_update(kcp, 100'000); break;
+    case UpdateAgain: ikcp_update(kcp, 100'000); break;
+    default:
+        if (p->calls == 1) {
+            throw std::runtime_error("socket closed");
+        }
+        break;
     }
-    --p->depth;
     return 0;
 }
 
@@ -165,6 +176,7 @@ TEST_P(KcpCallbackTest, ActsOnItsOwnObjectSafely) {
         break;
     }
     if (c.action != Release) {
+        // The acknowledgement was taken, however the output fared.
         EXPECT_EQ(ikcp_waitsnd(probe.kcp), 3);
         ikcp_release(probe.kcp);
     }
@@ -175,7 +187,11 @@ INSTANTIATE_TEST_SUITE_P(Actions, KcpCallbackTest,
                                            Callback{"ReleaseFromUpdate", false, Release},
                                            Callback{"SetMtuFromInput", true, SetMtu},
                                            Callback{"FlushAgainFromInput", true, FlushAgain},
-                                           Callback{"UpdateAgainFromUpdate", false, UpdateAgain}),
+                                           Callback{"UpdateAgainFromUpdate", false, UpdateAgain},
+                                           // A failed datagram counts as lost: input still reports
+                                           // the datagram taken, and the flush goes on.
+                                           Callback{"ThrowFromInput", true, Throw},
+                                           Callback{"ThrowFromUpdate", false, Throw}),
                          [](const ::testing::TestParamInfo<Callback>& param) { return param.param.name; });
 
 } // namespace

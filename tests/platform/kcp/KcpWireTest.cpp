@@ -113,8 +113,6 @@ std::vector<BadInput> BadInputs() {
         {"CommandBelowRange", Segment(0x50, 0, 0, 4, 4), 0, -2, -3},
         {"CommandAboveRange", Segment(0x55, 0, 0, 0, 0), 0, -2, -3},
         {"SecondCommandBad", Join(GoodPush, Segment(0x00, 0, 1, 0, 0)), 0, -2, -3},
-        {"FragmentsBeyondWindow", Segment(0x51, 200, 0, 4, 4), 0, -2, -4},
-        {"SecondFragmentsBeyond", Join(GoodPush, Segment(0x51, 128, 1, 4, 4)), 0, -2, -4},
     };
 }
 
