@@ -38,12 +38,11 @@ struct Manual {
     std::int32_t Feed(const Bytes& d) { return Input(rx, d); }
 };
 
-KcpConfig Game() {
-    KcpConfig c;
-    c.nodelay = 1;
-    c.interval = 10;
-    c.resend = 2;
-    c.nc = 1;
+// The game's settings with the default windows.
+KcpConfig GameDefaultWindows() {
+    KcpConfig c = Game();
+    c.sndwnd = 32;
+    c.rcvwnd = 128;
     return c;
 }
 
@@ -126,7 +125,7 @@ class KcpMessageSizeTest : public ::testing::TestWithParam<SizeCase> {};
 // neither what follows nor B's own data stops.
 TEST_P(KcpMessageSizeTest, WhatTheWindowHoldsArrivesAndTheRestGoesOn) {
     const SizeCase& c = GetParam();
-    KcpConfig config = Game();
+    KcpConfig config = GameDefaultWindows();
     config.sndwnd = c.senderWindow;
     KcpPair pair(config, LinkConditions{10, 5, 10, 5, 2}, 12);
     ikcp_wndsize(pair.B(), 0, c.receiverWindow);
@@ -290,8 +289,8 @@ TEST_P(KcpReopenTest, ALostWindowUpdateCostsAboutARoundTrip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, KcpReopenTest,
-                         ::testing::Values(ReopenCase{"GameClosedBriefly", Game(), 200, 500},
-                                           ReopenCase{"GameClosedFiveMinutes", Game(), 300'000, 1000},
+                         ::testing::Values(ReopenCase{"GameClosedBriefly", GameDefaultWindows(), 200, 500},
+                                           ReopenCase{"GameClosedFiveMinutes", GameDefaultWindows(), 300'000, 1000},
                                            ReopenCase{"DefaultClosedFiveMinutes", KcpConfig{}, 300'000, 1000}),
                          [](const ::testing::TestParamInfo<ReopenCase>& param) { return param.param.name; });
 
@@ -301,7 +300,7 @@ TEST(KcpApiTest, AShutViewOfTheWindowIsProbedAtLeastEverySecond) {
     // is back, the next probe is at most a second away.
     LinkConditions link;
     link.delayMs = 5;
-    KcpPair pair(Game(), link, 11);
+    KcpPair pair(GameDefaultWindows(), link, 11);
     const Bytes message = MakeMessage(6, 100);
     ASSERT_EQ(ikcp_send(pair.A(), message.data(), 100), 0);
     Bytes buffer(256);
@@ -334,11 +333,8 @@ TEST(KcpApiTest, AWindowBackAboveHalfIsToldAtTheNextTick) {
     // more to acknowledge, the next tick still tells the sender.
     CapturedPair pair;
     auto& [txOut, rxOut, tx, rx] = pair;
-    ikcp_nodelay(tx, 1, 10, 0, 1);
-    ikcp_nodelay(rx, 1, 10, 0, 1);
     ikcp_wndsize(tx, 128, 0);
-    ikcp_update(tx, 0);
-    ikcp_update(rx, 0);
+    pair.StartFast();
     for (std::uint8_t i = 0; i < 100; ++i) {
         ASSERT_EQ(ikcp_send(tx, &i, 1), 0);
     }
@@ -374,11 +370,8 @@ TEST(KcpApiTest, AReopenedWindowIsToldAgainUntilDataComes) {
     // often, as long as no data comes; data stops it.
     CapturedPair pair;
     auto& [txOut, rxOut, tx, rx] = pair;
-    ikcp_nodelay(tx, 1, 10, 0, 1);
-    ikcp_nodelay(rx, 1, 10, 0, 1);
     ikcp_wndsize(tx, 256, 0);
-    ikcp_update(tx, 0);
-    ikcp_update(rx, 0);
+    pair.StartFast();
     for (int i = 0; i < 129; ++i) {
         const std::uint8_t byte = static_cast<std::uint8_t>(i);
         ASSERT_EQ(ikcp_send(tx, &byte, 1), 0);
@@ -429,10 +422,7 @@ TEST(KcpApiTest, NewsOfAGapGoesBeforeTheTickAndAgainAfterARoundTrip) {
     // at the next update, then no more often than once a round trip.
     CapturedPair pair;
     auto& [txOut, rxOut, tx, rx] = pair;
-    ikcp_nodelay(tx, 1, 100, 0, 1);
-    ikcp_nodelay(rx, 1, 100, 0, 1);
-    ikcp_update(tx, 0);
-    ikcp_update(rx, 0);
+    pair.StartFast(100);
     std::uint8_t byte = 1;
     ASSERT_EQ(ikcp_send(rx, &byte, 1), 0);
     ikcp_flush(rx);

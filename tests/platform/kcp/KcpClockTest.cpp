@@ -16,17 +16,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t Hour = 3'600'000;
 
-KcpConfig Game() {
-    KcpConfig c;
-    c.nodelay = 1;
-    c.interval = 10;
-    c.resend = 2;
-    c.nc = 1;
-    c.sndwnd = 256;
-    c.rcvwnd = 256;
-    return c;
-}
-
 LinkConditions Delayed() {
     LinkConditions c;
     c.delayMs = 20;

@@ -30,17 +30,6 @@ struct Fields : SegmentFields {
     }
 };
 
-KcpConfig Game() {
-    KcpConfig c;
-    c.nodelay = 1;
-    c.interval = 10;
-    c.resend = 2;
-    c.nc = 1;
-    c.sndwnd = 256;
-    c.rcvwnd = 256;
-    return c;
-}
-
 LinkConditions Cut() {
     LinkConditions c;
     c.lossPercent = 100;

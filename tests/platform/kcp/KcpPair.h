@@ -25,6 +25,18 @@ struct KcpConfig {
     std::int32_t minrto = -1;  // keep the mode's default
 };
 
+// What a game uses: fast resends, a 10 ms tick, no congestion window.
+inline KcpConfig Game() {
+    KcpConfig c;
+    c.nodelay = 1;
+    c.interval = 10;
+    c.resend = 2;
+    c.nc = 1;
+    c.sndwnd = 256;
+    c.rcvwnd = 256;
+    return c;
+}
+
 struct Endpoint {
     ikcpcb* kcp = nullptr;
     SimLink* out = nullptr;

@@ -345,10 +345,7 @@ TEST(KcpInputFlushTest, QueuedDataLeavesWithTheAcknowledgementsDueFromInput) {
     // the acknowledgement and the reply leave together from within ikcp_input.
     CapturedPair pair;
     auto& [txOut, rxOut, tx, rx] = pair;
-    ikcp_nodelay(tx, 1, 10, 0, 1);
-    ikcp_nodelay(rx, 1, 10, 0, 1);
-    ikcp_update(tx, 0);
-    ikcp_update(rx, 0);
+    pair.StartFast();
     SendOne(tx, 1);
     ikcp_flush(tx);
     SendOne(rx, 2);  // queued after rx's last flush
@@ -377,10 +374,7 @@ TEST(KcpInputFlushTest, AcknowledgementsAreGatheredAndInOrderDataWaitsForTheTick
     // the tick.
     CapturedPair pair;
     auto& [txOut, rxOut, tx, rx] = pair;
-    ikcp_nodelay(tx, 1, 10, 0, 1);
-    ikcp_nodelay(rx, 1, 10, 0, 1);
-    ikcp_update(tx, 0);
-    ikcp_update(rx, 0);
+    pair.StartFast();
     for (std::uint8_t i = 0; i < 8; ++i) {
         SendOne(tx, i);
         ikcp_flush(tx);

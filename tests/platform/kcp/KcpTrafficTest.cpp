@@ -15,17 +15,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-KcpConfig Game() {
-    KcpConfig c;
-    c.nodelay = 1;
-    c.interval = 10;
-    c.resend = 2;
-    c.nc = 1;
-    c.sndwnd = 256;
-    c.rcvwnd = 256;
-    return c;
-}
-
 // Messages of 1 B to 3 fragments, queued a few at a time.
 Stream Bulk(ikcpcb* from, ikcpcb* to, std::uint32_t base, std::uint64_t seed) {
     Stream s{from, to, 1376, {}, 0, 0};

@@ -369,31 +369,42 @@ int Send(int argc, char** argv) {
     return 0;
 }
 
-int Echo(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s echo CONV PROFILE SECONDS\n", argv[0]);
-        return 2;
-    }
+// Serves a listening end until the time limit or until stopped, handing
+// each message it receives to got; false if the peer's traffic was refused
+// or got said so.
+template <typename Got>
+bool Serve(char** argv, Got&& got) {
     Link link = Listen();
     void* kcp = Create(static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 0)), link, argv[3]);
     const auto limit = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)) * 1000u;
     const auto start = std::chrono::steady_clock::now();
     Bytes datagram(65536);
     Bytes message(LargestMessage);
-    while (stopping == 0 && NowMs(start) < limit) {
-        if (!Turn(kcp, link, datagram, start)) {
-            return 1;
-        }
-        for (std::int32_t n; (n = Kcp::KcpRecv(kcp, std::span<std::uint8_t>(message), static_cast<std::int32_t>(message.size()))) >= 0;) {
-            if (Kcp::KcpSend(kcp, std::span<const std::uint8_t>(message), n) != 0) {
-                std::fprintf(stderr, "send refused\n");
-                return 1;
-            }
+    bool ok = true;
+    while (ok && stopping == 0 && NowMs(start) < limit) {
+        ok = Turn(kcp, link, datagram, start);
+        for (std::int32_t n; ok && (n = Kcp::KcpRecv(kcp, std::span<std::uint8_t>(message), static_cast<std::int32_t>(message.size()))) >= 0;) {
+            ok = got(kcp, message, n);
         }
     }
     Kcp::KcpRelease(kcp);
     close(link.fd);
-    return 0;
+    return ok;
+}
+
+int Echo(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s echo CONV PROFILE SECONDS\n", argv[0]);
+        return 2;
+    }
+    const bool ok = Serve(argv, [](void* kcp, const Bytes& message, std::int32_t n) {
+        if (Kcp::KcpSend(kcp, std::span<const std::uint8_t>(message), n) != 0) {
+            std::fprintf(stderr, "send refused\n");
+            return false;
+        }
+        return true;
+    });
+    return ok ? 0 : 1;
 }
 
 int Sink(int argc, char** argv) {
@@ -406,29 +417,14 @@ int Sink(int argc, char** argv) {
         std::fprintf(stderr, "unknown load %s\n", argv[5]);
         return 2;
     }
-    Link link = Listen();
-    void* kcp = Create(static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 0)), link, argv[3]);
-    const auto limit = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)) * 1000u;
-    const auto start = std::chrono::steady_clock::now();
-    Bytes datagram(65536);
-    Bytes message(LargestMessage);
     std::size_t next = 0;
     std::size_t received = 0;
-    while (stopping == 0 && NowMs(start) < limit) {
-        if (!Turn(kcp, link, datagram, start)) {
-            return 1;
-        }
-        for (std::int32_t n; (n = Kcp::KcpRecv(kcp, std::span<std::uint8_t>(message), static_cast<std::int32_t>(message.size()))) >= 0;) {
-            if (!Expect(load, next, message, n)) {
-                return 1;
-            }
-            ++received;
-        }
-    }
+    const bool ok = Serve(argv, [&](void*, const Bytes& message, std::int32_t n) {
+        ++received;
+        return Expect(load, next, message, n);
+    });
     std::printf("%zu messages received\n", received);
-    Kcp::KcpRelease(kcp);
-    close(link.fd);
-    return 0;
+    return ok ? 0 : 1;
 }
 
 } // namespace
