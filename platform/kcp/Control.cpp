@@ -153,10 +153,10 @@ void Control::Take(const std::uint8_t* data, std::size_t size) {
         }
     }
     // Send at once instead of on the next tick what the slid or opened
-    // window lets go and resends of what later deliveries show lost; the
-    // acknowledgements due go with them, else they wait for the tick to share
-    // a datagram. A window that opened must not wait: a stale or forged word
-    // may close it again before the tick.
+    // window lets go, resends of what later deliveries show lost, and queued
+    // data while acknowledgements are due; those go with it, else they wait
+    // for the tick to share a datagram. A window that opened must not wait: a
+    // stale or forged word may shut it again before the tick.
     const bool waiting = (rmt_wnd_ > prevWnd || !acklist_.empty()) && CanSendNew();
     if (inputflush_ && (delivered || Diff(snd_una_, prevUna) > 0 || waiting)) {
         FlushOnce(FlushKind::WithData);

@@ -8,6 +8,7 @@
 #include "platform/kcp/ikcp.h"
 #include "tests/platform/kcp/KcpCapture.h"
 #include "tests/platform/kcp/KcpForge.h"
+#include "tests/platform/kcp/KcpPair.h"
 
 namespace {
 
@@ -171,9 +172,7 @@ TEST(KcpWireTest, HugeRoundTripsKeepTheTimeoutBounded) {
         now += 100;
         ikcp_update(a.kcp, now);
         if (!a.capture.datagrams.empty()) {
-            const std::uint32_t ts = a.capture.datagrams.back()[8] | (a.capture.datagrams.back()[9] << 8) |
-                                     (a.capture.datagrams.back()[10] << 16) |
-                                     (static_cast<std::uint32_t>(a.capture.datagrams.back()[11]) << 24);
+            const std::uint32_t ts = kcptest::Le32(a.capture.datagrams.back().data() + 8);
             wait = last == 0 ? 0 : ts - last;
             last = ts;
             a.capture.datagrams.clear();
