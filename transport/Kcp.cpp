@@ -27,6 +27,7 @@ using NodelayFn = std::int32_t (*)(void* kcp, std::int32_t nodelay, std::int32_t
                                    std::int32_t nc);
 using SetmtuFn = std::int32_t (*)(void* kcp, std::int32_t mtu);
 using SetminrtoFn = void (*)(void* kcp, std::int32_t minrto);
+using SetinputflushFn = std::int32_t (*)(void* kcp, std::int32_t on);
 using WndsizeFn = std::int32_t (*)(void* kcp, std::int32_t sndwnd, std::int32_t rcvwnd);
 }
 
@@ -193,6 +194,12 @@ void Kcp::KcpSetminrto(void* kcp, std::int32_t minrto) {
     RequireHandle(kcp);
     KCP_ENTRY(SetminrtoFn, "ikcp_setminrto");
     fn(kcp, minrto);
+}
+
+std::int32_t Kcp::KcpSetinputflush(void* kcp, std::int32_t on) {
+    RequireHandle(kcp);
+    KCP_ENTRY(SetinputflushFn, "ikcp_setinputflush");
+    return fn(kcp, on);
 }
 
 std::int32_t Kcp::KcpWndsize(void* kcp, std::int32_t sndwnd, std::int32_t rcvwnd) {

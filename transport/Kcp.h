@@ -50,6 +50,11 @@ public:
                                    std::int32_t nc);
     static std::int32_t KcpSetmtu(void* kcp, std::int32_t mtu);
     static void KcpSetminrto(void* kcp, std::int32_t minrto);
+    // on != 0: KcpInput sends at once the data that what it took lets go,
+    // with the acknowledgements due; 0: output only from KcpUpdate and
+    // KcpFlush. KcpNodelay sets it (on for nodelay 1 and 2), so call this
+    // after it.
+    static std::int32_t KcpSetinputflush(void* kcp, std::int32_t on);
     static std::int32_t KcpWndsize(void* kcp, std::int32_t sndwnd, std::int32_t rcvwnd);
 
 private:

@@ -38,10 +38,6 @@ std::int32_t Control::Validate(const std::uint8_t* data, std::size_t size) const
         if (h.cmd < CmdPush || h.cmd > CmdWins) {
             return -3;
         }
-        // A message needs all its fragments in the receive queue at once.
-        if (h.cmd == CmdPush && h.frg >= rcv_wnd_) {
-            return -4;
-        }
         // Acknowledging data never sent: a stale datagram of an earlier
         // conversation with the same id, or a forged one. Taking it would drop
         // data the peer has not got.
@@ -84,6 +80,7 @@ void Control::TakeDeferred() {
 
 void Control::Take(const std::uint8_t* data, std::size_t size) {
     const std::uint32_t prevUna = snd_una_;
+    const std::uint32_t prevWnd = rmt_wnd_;
     // The latest of our transmissions that the peer is known to have got.
     bool delivered = false;
     std::uint32_t latest = 0;
@@ -91,7 +88,12 @@ void Control::Take(const std::uint8_t* data, std::size_t size) {
         const SegmentHeader h = DecodeHeader(data);
         data += Overhead;
         size -= Overhead;
-        rmt_wnd_ = h.wnd;
+        // A datagram older than the one whose window we hold (reordered, or
+        // a stale or forged copy) says nothing new about the window.
+        if (Diff(h.una, wnd_una_) >= 0) {
+            rmt_wnd_ = h.wnd;
+            wnd_una_ = h.una;
+        }
         // The acknowledged segment first: its own una usually covers it, and
         // only a segment still in flight may sample the round trip.
         if (h.cmd == CmdAck) {
@@ -106,14 +108,16 @@ void Control::Take(const std::uint8_t* data, std::size_t size) {
         case CmdAck:
             break;
         case CmdPush:
+            telling_ = false;  // the peer sends again: it knows our window
             if (Diff(h.sn, rcv_nxt_ + rcv_wnd_) < 0) {
-                acklist_.emplace_back(h.sn, h.ts);
+                bool fresh = false;
                 if (Diff(h.sn, rcv_nxt_) >= 0) {
                     Segment seg;
                     seg.head = h;
                     seg.data.assign(data, data + h.len);
-                    ParseData(std::move(seg));
+                    fresh = ParseData(std::move(seg));
                 }
+                AddAck(h.sn, h.ts, fresh);
             }
             break;
         case CmdWask:
@@ -148,12 +152,24 @@ void Control::Take(const std::uint8_t* data, std::size_t size) {
             incr_ = static_cast<std::uint64_t>(rmt_wnd_) * mss;
         }
     }
-    // Answer at once instead of on the next tick: acknowledgements, the
-    // window the peer asked for, data the slid window lets go, and resends of
-    // what later deliveries show lost.
-    if (inputflush_ && (!acklist_.empty() || probe_ != 0 || delivered || Diff(snd_una_, prevUna) > 0)) {
-        FlushOnce();
+    // Send at once instead of on the next tick what the slid or opened
+    // window lets go, resends of what later deliveries show lost, and queued
+    // data while acknowledgements are due; those go with it, else they wait
+    // for the tick to share a datagram. A window that opened must not wait: a
+    // stale or forged word may shut it again before the tick.
+    const bool waiting = (rmt_wnd_ > prevWnd || !acklist_.empty()) && CanSendNew();
+    if (inputflush_ && (delivered || Diff(snd_una_, prevUna) > 0 || waiting)) {
+        FlushOnce(FlushKind::WithData);
     }
+}
+
+std::uint32_t Control::SendWindow() const {
+    const std::uint32_t wnd = std::min(snd_wnd_, rmt_wnd_);
+    return nocwnd_ ? wnd : std::min(cwnd_, wnd);
+}
+
+bool Control::CanSendNew() const {
+    return !snd_queue_.empty() && Diff(snd_nxt_, snd_una_ + SendWindow()) < 0;
 }
 
 std::int32_t Control::Send(const std::uint8_t* buffer, std::int32_t len) {
@@ -162,7 +178,7 @@ std::int32_t Control::Send(const std::uint8_t* buffer, std::int32_t len) {
     }
     const std::int64_t mss = mss_;
     std::int64_t count = len <= mss ? 1 : (static_cast<std::int64_t>(len) + mss - 1) / mss;
-    if (count >= static_cast<std::int64_t>(WndRcv)) {
+    if (count > FragmentsMax) {
         return -2;
     }
     std::size_t remaining = static_cast<std::size_t>(len);
@@ -234,11 +250,21 @@ std::int32_t Control::Recv(std::uint8_t* buffer, std::int32_t len) {
         rcv_queue_.erase(rcv_queue_.begin(), rcv_queue_.begin() + static_cast<std::ptrdiff_t>(count));
     }
     MoveReceived();
-    // The queue was full and has room again: tell the peer at once.
-    if (recover && rcv_queue_.size() < rcv_wnd_) {
-        probe_ |= AskTell;
+    // The queue was full and has room again, or the window we announced
+    // last was under half and is back above: the peer waits for our word,
+    // and acknowledgements come only with data it may be holding back.
+    const std::uint32_t room = WndUnused();
+    if ((recover && room > 0) || (wnd_told_ < rcv_wnd_ / 2 && room >= rcv_wnd_ / 2)) {
+        TellWindow();
     }
     return static_cast<std::int32_t>(total);
+}
+
+void Control::TellWindow() {
+    probe_ |= AskTell;
+    telling_ = true;
+    tell_wait_ = std::min(std::max(rx_rto_, interval_), ProbeLimit);
+    ts_tell_ = current_ + tell_wait_;
 }
 
 std::int32_t Control::WaitSnd() const {
@@ -286,11 +312,15 @@ std::optional<std::uint32_t> Control::ParseAck(std::uint32_t sn, std::uint32_t t
             if (Diff(ts, it->sentts) < 0 || Diff(current_, ts) < 0) {
                 return std::nullopt;
             }
-            UpdateAck(Diff(current_, ts));
             // An echo of an earlier transmission tells nothing about when the
-            // one it answers went out.
+            // one it answers went out, and one from before a pause of the
+            // clock may have waited out the pause.
+            const bool latest = ts == it->head.ts;
+            if (latest && it->timed) {
+                UpdateAck(Diff(current_, ts));
+            }
             const std::optional<std::uint32_t> order =
-                ts == it->head.ts ? std::optional<std::uint32_t>(it->order) : std::nullopt;
+                latest ? std::optional<std::uint32_t>(it->order) : std::nullopt;
             snd_buf_.erase(it);
             return order;
         }
@@ -317,16 +347,16 @@ void Control::ParseFastAck(std::uint32_t order) {
     }
 }
 
-void Control::ParseData(Segment&& seg) {
+bool Control::ParseData(Segment&& seg) {
     const std::uint32_t sn = seg.head.sn;
     if (Diff(sn, rcv_nxt_ + rcv_wnd_) >= 0 || Diff(sn, rcv_nxt_) < 0) {
-        return;
+        return false;
     }
     auto it = rcv_buf_.end();
     while (it != rcv_buf_.begin()) {
         auto prev = std::prev(it);
         if (prev->head.sn == sn) {
-            return;  // duplicate
+            return false;  // duplicate
         }
         if (Diff(sn, prev->head.sn) > 0) {
             break;
@@ -335,11 +365,79 @@ void Control::ParseData(Segment&& seg) {
     }
     rcv_buf_.insert(it, std::move(seg));
     MoveReceived();
+    return true;
+}
+
+void Control::AddAck(std::uint32_t sn, std::uint32_t ts, bool fresh) {
+    // Copies of one segment before the next flush get one answer, echoing
+    // the latest transmission.
+    if (!fresh) {
+        for (auto& [s, t] : acklist_) {
+            if (s == sn) {
+                if (Diff(ts, t) > 0) {
+                    t = ts;
+                }
+                return;
+            }
+        }
+    }
+    acklist_.emplace_back(sn, ts);
+}
+
+bool Control::GapNews() const {
+    const bool waiting = std::any_of(acklist_.begin(), acklist_.end(),
+                                     [this](const auto& ack) { return Diff(ack.first, rcv_nxt_) >= 0; });
+    return waiting && (!gap_told_ || gap_at_ != rcv_nxt_ || (rx_srtt_ > 0 && Diff(current_, ts_gap_) >= rx_srtt_));
+}
+
+void Control::EmitAcks(SegmentHeader& seg) {
+    // What una covers needs no acknowledgement of its own but one, for the
+    // round trip and for what it shows delivered: the latest of them.
+    bool covered = false;
+    std::pair<std::uint32_t, std::uint32_t> last;
+    for (const auto& ack : acklist_) {
+        if (Diff(ack.first, rcv_nxt_) < 0 && (!covered || Diff(ack.first, last.first) > 0)) {
+            covered = true;
+            last = ack;
+        }
+    }
+    auto put = [&](std::uint32_t sn, std::uint32_t ts) {
+        Emit(Overhead);
+        seg.sn = sn;
+        seg.ts = ts;
+        EncodeHeader(buffer_.data() + used_, seg);
+        used_ += Overhead;
+    };
+    if (covered) {
+        put(last.first, last.second);
+    }
+    for (const auto& [sn, ts] : acklist_) {
+        if (Diff(sn, rcv_nxt_) >= 0) {
+            put(sn, ts);
+        }
+    }
+    acklist_.clear();
+    seg.sn = 0;
+    seg.ts = 0;
 }
 
 void Control::MoveReceived() {
-    while (!rcv_buf_.empty() && rcv_buf_.front().head.sn == rcv_nxt_ && rcv_queue_.size() < rcv_wnd_) {
-        rcv_queue_.push_back(std::move(rcv_buf_.front()));
+    while (!rcv_buf_.empty() && rcv_buf_.front().head.sn == rcv_nxt_) {
+        const Segment& seg = rcv_buf_.front();
+        // A message needs all its fragments in the queue at once: one with
+        // more than the window holds is taken and dropped, so that what
+        // follows it still comes through. Its head says how many there are.
+        if (dropping_ == 0 && frags_left_ == 0 && seg.head.frg >= rcv_wnd_) {
+            dropping_ = seg.head.frg + 1;
+        }
+        if (dropping_ > 0) {
+            --dropping_;
+        } else if (rcv_queue_.size() < rcv_wnd_) {
+            frags_left_ = (frags_left_ == 0 ? seg.head.frg + 1 : frags_left_) - 1;
+            rcv_queue_.push_back(std::move(rcv_buf_.front()));
+        } else {
+            break;
+        }
         rcv_buf_.pop_front();
         ++rcv_nxt_;
     }
@@ -369,17 +467,23 @@ void Control::Emit(std::size_t need) {
 
 void Control::FlushBuffer() {
     if (used_ > 0 && output_ != nullptr && !released_) {
-        output_(buffer_.data(), static_cast<std::int32_t>(used_), reinterpret_cast<ikcpcb*>(this), user_);
+        try {
+            output_(buffer_.data(), static_cast<std::int32_t>(used_), reinterpret_cast<ikcpcb*>(this), user_);
+        } catch (...) {
+            // A datagram the caller failed to send is one the link lost: what
+            // it carried is sent again as for any loss, and the flush and the
+            // call that made it go on. Nothing can carry the error through C.
+        }
     }
     used_ = 0;
 }
 
 void Control::Flush() {
-    FlushOnce();
+    FlushOnce(FlushKind::Tick);
     TakeDeferred();
 }
 
-void Control::FlushOnce() {
+void Control::FlushOnce(FlushKind kind) {
     if (!updated_ || flushing_) {
         return;
     }
@@ -400,23 +504,67 @@ void Control::FlushOnce() {
     seg.wnd = WndUnused();
     seg.una = rcv_nxt_;
 
-    for (const auto& [sn, ts] : acklist_) {
-        Emit(Overhead);
-        seg.sn = sn;
-        seg.ts = ts;
-        EncodeHeader(buffer_.data() + used_, seg);
-        used_ += Overhead;
+    Scheduled scheduled;
+    sending_.clear();
+    if (kind != FlushKind::Acks) {
+        ScheduleWindowWords(current, seg.wnd, kind == FlushKind::Tick);
+        scheduled = ScheduleData(current, seg.wnd);
+        if (kind == FlushKind::WithData && sending_.empty()) {
+            return;
+        }
     }
-    acklist_.clear();
-    seg.sn = 0;
-    seg.ts = 0;
 
-    // The peer's window is closed: probe it with a growing interval. The
-    // first probe comes after one time-out, as the peer's word that it has
-    // room again travels only once and may be lost.
+    EmitAcks(seg);
+    for (const auto& [flag, cmd] : {std::pair{AskSend, CmdWask}, std::pair{AskTell, CmdWins}}) {
+        if ((probe_ & flag) != 0) {
+            Emit(Overhead);
+            seg.cmd = cmd;
+            EncodeHeader(buffer_.data() + used_, seg);
+            used_ += Overhead;
+        }
+    }
+    probe_ = 0;
+    // Nothing changes the send buffer while output runs: what it feeds back
+    // waits in deferred_.
+    for (const Segment* s : sending_) {
+        Emit(Overhead + s->data.size());
+        EncodeHeader(buffer_.data() + used_, s->head);
+        used_ += Overhead;
+        if (!s->data.empty()) {
+            std::memcpy(buffer_.data() + used_, s->data.data(), s->data.size());
+            used_ += s->data.size();
+        }
+    }
+    sending_.clear();
+    if (used_ > 0) {
+        wnd_told_ = seg.wnd;
+    }
+    FlushBuffer();
+
+    if (scheduled.change) {
+        const std::uint32_t inflight = snd_nxt_ - snd_una_;
+        ssthresh_ = std::max(inflight / 2, ThreshMin);
+        cwnd_ = ssthresh_ + std::max(fastresend_, 1U);
+        incr_ = static_cast<std::uint64_t>(cwnd_) * mss_;
+    }
+    if (scheduled.lost) {
+        ssthresh_ = std::max(scheduled.cwnd / 2, ThreshMin);
+        cwnd_ = 1;
+        incr_ = mss_;
+    }
+    if (cwnd_ < 1) {
+        cwnd_ = 1;
+        incr_ = mss_;
+    }
+}
+
+void Control::ScheduleWindowWords(std::uint32_t current, std::uint32_t wnd, bool tick) {
+    // The peer's window is closed: probe it after one time-out, then with a
+    // wait that grows by half to a short limit, as the peer's word that it
+    // has room again may be lost (and the peer may say it only once).
     if (rmt_wnd_ == 0) {
         if (probe_wait_ == 0) {
-            probe_wait_ = std::min(rx_rto_, ProbeInit);
+            probe_wait_ = std::min(rx_rto_, ProbeLimit);
             ts_probe_ = current + probe_wait_;
         } else if (Diff(current, ts_probe_) >= 0) {
             probe_wait_ = std::min(probe_wait_ + probe_wait_ / 2, ProbeLimit);
@@ -427,27 +575,29 @@ void Control::FlushOnce() {
         ts_probe_ = 0;
         probe_wait_ = 0;
     }
-    for (const auto& [flag, cmd] : {std::pair{AskSend, CmdWask}, std::pair{AskTell, CmdWins}}) {
-        if ((probe_ & flag) != 0) {
-            Emit(Overhead);
-            seg.cmd = cmd;
-            EncodeHeader(buffer_.data() + used_, seg);
-            used_ += Overhead;
+    // Our window reopened and no data has come since: say so again, less
+    // and less often.
+    if (telling_ && tick) {
+        if (wnd == 0) {
+            telling_ = false;
+        } else if (Diff(current, ts_tell_) >= 0) {
+            probe_ |= AskTell;
+            tell_wait_ = std::min(2 * tell_wait_, RtoMax);
+            ts_tell_ = current + tell_wait_;
         }
     }
-    probe_ = 0;
+}
 
-    std::uint32_t cwnd = std::min(snd_wnd_, rmt_wnd_);
-    if (!nocwnd_) {
-        cwnd = std::min(cwnd_, cwnd);
-    }
+Control::Scheduled Control::ScheduleData(std::uint32_t current, std::uint32_t wnd) {
+    Scheduled scheduled;
+    scheduled.cwnd = SendWindow();
     const std::uint32_t nxtBefore = snd_nxt_;
-    while (Diff(snd_nxt_, snd_una_ + cwnd) < 0 && !snd_queue_.empty()) {
+    while (Diff(snd_nxt_, snd_una_ + scheduled.cwnd) < 0 && !snd_queue_.empty()) {
         Segment s = std::move(snd_queue_.front());
         snd_queue_.pop_front();
         s.head.conv = conv_;
         s.head.cmd = CmdPush;
-        s.head.wnd = seg.wnd;
+        s.head.wnd = wnd;
         s.head.ts = current;
         s.head.sn = snd_nxt_++;
         s.head.una = rcv_nxt_;
@@ -471,8 +621,6 @@ void Control::FlushOnce() {
         }
     }
     const std::uint32_t rtomin = nodelay_ == 0 ? (rx_rto_ >> 3) : 0;
-    bool change = false;
-    bool lost = false;
     for (Segment& s : snd_buf_) {
         bool needsend = false;
         if (s.xmit == 0) {
@@ -498,7 +646,7 @@ void Control::FlushOnce() {
             // Unbounded back-off would wrap the clock comparison.
             s.rto = std::min(s.rto, RtoMax);
             s.resendts = current + s.rto;
-            lost = true;
+            scheduled.lost = true;
         } else if (ShownLost(s, current, idle && s.order == newest)) {
             // The timer restarts from the estimate: the path works.
             needsend = true;
@@ -506,47 +654,43 @@ void Control::FlushOnce() {
             s.fastack = 0;
             s.rto = rx_rto_;
             s.resendts = current + s.rto;
-            change = true;
+            scheduled.change = true;
         }
         if (needsend) {
             s.order = send_order_++;
+            s.timed = true;
             newest = s.order;
             s.head.ts = current;
-            s.head.wnd = seg.wnd;
+            s.head.wnd = wnd;
             s.head.una = rcv_nxt_;
-            Emit(Overhead + s.data.size());
-            EncodeHeader(buffer_.data() + used_, s.head);
-            used_ += Overhead;
-            if (!s.data.empty()) {
-                std::memcpy(buffer_.data() + used_, s.data.data(), s.data.size());
-                used_ += s.data.size();
-            }
+            sending_.push_back(&s);
         }
     }
-    FlushBuffer();
+    return scheduled;
+}
 
-    if (change) {
-        const std::uint32_t inflight = snd_nxt_ - snd_una_;
-        ssthresh_ = std::max(inflight / 2, ThreshMin);
-        cwnd_ = ssthresh_ + std::max(fastresend_, 1U);
-        incr_ = static_cast<std::uint64_t>(cwnd_) * mss_;
+void Control::Advance(std::uint32_t clock) {
+    const std::int32_t step = Diff(clock, clock_);
+    clock_ = clock;
+    if (step > 0) {
+        current_ += static_cast<std::uint32_t>(step);
     }
-    if (lost) {
-        ssthresh_ = std::max(cwnd / 2, ThreshMin);
-        cwnd_ = 1;
-        incr_ = mss_;
-    }
-    if (cwnd_ < 1) {
-        cwnd_ = 1;
-        incr_ = mss_;
+    const std::int64_t pause = std::max<std::int64_t>(PauseMin, 2 * static_cast<std::int64_t>(interval_));
+    if (step < 0 || step > pause) {
+        for (Segment& s : snd_buf_) {
+            s.timed = false;
+        }
     }
 }
 
 void Control::Update(std::uint32_t current) {
-    current_ = current;
     if (!updated_) {
         updated_ = true;
+        clock_ = current;
+        current_ = current;
         ts_flush_ = current_;
+    } else {
+        Advance(current);
     }
     std::int32_t slap = Diff(current_, ts_flush_);
     if (slap >= 10000 || slap < -10000) {
@@ -558,7 +702,14 @@ void Control::Update(std::uint32_t current) {
         if (Diff(current_, ts_flush_) >= 0) {
             ts_flush_ = current_ + interval_;
         }
-        FlushOnce();
+        FlushOnce(FlushKind::Tick);
+    } else if (GapNews()) {
+        // The peer resends by what came out of order: that goes before the
+        // tick, once a gap shows and again while it lasts a round trip.
+        gap_told_ = true;
+        gap_at_ = rcv_nxt_;
+        ts_gap_ = current_;
+        FlushOnce(FlushKind::Acks);
     }
     TakeDeferred();
 }
@@ -567,17 +718,20 @@ std::uint32_t Control::Check(std::uint32_t current) const {
     if (!updated_) {
         return current;
     }
+    // Our own clock at the caller's reading, as Update would set it.
+    const std::int32_t step = Diff(current, clock_);
+    const std::uint32_t now = current_ + (step > 0 ? static_cast<std::uint32_t>(step) : 0);
     std::uint32_t tsFlush = ts_flush_;
-    if (Diff(current, tsFlush) >= 10000 || Diff(current, tsFlush) < -10000) {
-        tsFlush = current;
+    if (Diff(now, tsFlush) >= 10000 || Diff(now, tsFlush) < -10000) {
+        tsFlush = now;
     }
-    if (Diff(current, tsFlush) >= 0) {
+    if (Diff(now, tsFlush) >= 0 || GapNews()) {
         return current;
     }
-    const std::int32_t tmFlush = Diff(tsFlush, current);
+    const std::int32_t tmFlush = Diff(tsFlush, now);
     std::int32_t tmPacket = std::numeric_limits<std::int32_t>::max();
     for (const Segment& s : snd_buf_) {
-        const std::int32_t diff = Diff(s.resendts, current);
+        const std::int32_t diff = Diff(s.resendts, now);
         if (diff <= 0) {
             return current;
         }

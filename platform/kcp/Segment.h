@@ -32,6 +32,7 @@ struct Segment {
     std::uint32_t fastack = 0;  // transmissions sent after its latest one and acknowledged since
     std::uint32_t xmit = 0;
     std::uint32_t order = 0;  // place of its latest transmission among all of the conversation's
+    bool timed = true;        // no pause or step of the clock since its latest transmission
     std::vector<std::uint8_t> data;
 };
 

@@ -110,6 +110,28 @@ TEST(KcpBindingTest, MessagesTravelBothWaysThroughTheBinding) {
     Kcp::KcpFlush(pair.a);
 }
 
+TEST(KcpBindingTest, SetinputflushDecidesWhetherInputSends) {
+    // A's window holds one segment and a second message waits; B's
+    // acknowledgement of the first lets it go: from within KcpInput, unless
+    // input flushing was turned off (which keeps nodelay's fast resends).
+    for (const std::int32_t on : {1, 0}) {
+        BoundPair pair;
+        ASSERT_EQ(Kcp::KcpSetinputflush(pair.a, on), 0);
+        ASSERT_EQ(Kcp::KcpWndsize(pair.a, 1, 0), 0);
+        const Bytes message = {7};
+        ASSERT_EQ(Kcp::KcpSend(pair.a, message.data(), 1), 0);
+        ASSERT_EQ(Kcp::KcpSend(pair.a, message.data(), 1), 0);
+        pair.Step();  // A sends the first
+        pair.Step();  // B takes it and acknowledges at its tick
+        ASSERT_EQ(pair.toA.datagrams.size(), 1u);
+        pair.toB.datagrams.clear();
+        const Bytes ack = pair.toA.datagrams.front();
+        pair.toA.datagrams.clear();
+        ASSERT_EQ(Kcp::KcpInput(pair.a, std::span<const std::uint8_t>(ack), 0, static_cast<std::int32_t>(ack.size())), 0);
+        EXPECT_EQ(pair.toB.datagrams.size(), on != 0 ? 1u : 0u) << "on " << on;
+    }
+}
+
 TEST(KcpBindingTest, RecvFillsTheCallersArrayInPlaceOrReturnsTheLibrarysCode) {
     BoundPair pair;
     Bytes buffer(16, 0xEE);

@@ -45,6 +45,7 @@ TEST(KcpZeroHandleTest, EveryWrapperRefusesZeroWithoutLoadingTheLibrary) {
         {"KcpNodelay", [] { Kcp::KcpNodelay(nullptr, 1, 10, 2, 1); }},
         {"KcpSetmtu", [] { Kcp::KcpSetmtu(nullptr, 1400); }},
         {"KcpSetminrto", [] { Kcp::KcpSetminrto(nullptr, 10); }},
+        {"KcpSetinputflush", [] { Kcp::KcpSetinputflush(nullptr, 0); }},
         {"KcpWndsize", [] { Kcp::KcpWndsize(nullptr, 32, 128); }},
     };
     ASSERT_FALSE(LibraryLoaded());

@@ -32,6 +32,13 @@ struct CapturedPair {
         ikcp_setoutput(tx, &Collect);
         ikcp_setoutput(rx, &Collect);
     }
+    // Both in fast mode without a congestion window, updated at time 0.
+    void StartFast(std::int32_t interval = 10) {
+        for (ikcpcb* k : {tx, rx}) {
+            ikcp_nodelay(k, 1, interval, 0, 1);
+            ikcp_update(k, 0);
+        }
+    }
     ~CapturedPair() {
         ikcp_release(tx);
         ikcp_release(rx);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/platform/kcp/KcpCapture.h"
+#include "tests/platform/kcp/KcpForge.h"
 #include "tests/platform/kcp/KcpPair.h"
 #include "tests/platform/kcp/KcpStream.h"
 
@@ -22,45 +23,12 @@ constexpr std::uint8_t Ack = 82;
 constexpr std::uint8_t Wask = 83;
 constexpr std::uint8_t Wins = 84;
 
-struct Fields {
-    std::uint8_t cmd = Wins;
-    std::uint32_t ts = 0;
-    std::uint32_t sn = 0;
-    std::uint32_t una = 0;
-    std::uint32_t len = 0;
-    std::uint32_t conv = Conv;
+struct Fields : SegmentFields {
+    Fields() {
+        conv = Conv;
+        cmd = Wins;
+    }
 };
-
-// One segment: its header and len bytes of payload.
-Bytes MakeSegment(const Fields& f) {
-    Bytes b(IKCP_OVERHEAD + f.len, 0x5A);
-    auto put = [&](std::size_t at, std::uint32_t v) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-        }
-    };
-    put(0, f.conv);
-    b[4] = f.cmd;
-    b[5] = 0;     // frg
-    b[6] = 0x80;  // wnd 128
-    b[7] = 0;
-    put(8, f.ts);
-    put(12, f.sn);
-    put(16, f.una);
-    put(20, f.len);
-    return b;
-}
-
-KcpConfig Game() {
-    KcpConfig c;
-    c.nodelay = 1;
-    c.interval = 10;
-    c.resend = 2;
-    c.nc = 1;
-    c.sndwnd = 256;
-    c.rcvwnd = 256;
-    return c;
-}
 
 LinkConditions Cut() {
     LinkConditions c;
@@ -148,6 +116,69 @@ TEST(KcpUnaTest, AnAcknowledgementOfEverythingSentIsTaken) {
     EXPECT_EQ(Input(pair.A(), MakeSegment(f)), 0);
     EXPECT_EQ(ikcp_waitsnd(pair.A()), 0);
 }
+
+enum class Forger { None, StaleUna, CurrentUna };
+
+// A sends a message every 50 ms for 20 s and B reads each tick, while a
+// window tell of zero is forged into A every 5 ms (with una 0, or the una B
+// sends); the longest any message took.
+std::uint32_t WorstDelay(const KcpConfig& config, Forger forger) {
+    KcpPair pair(config, Delayed(), 4);
+    const Bytes message = MakeMessage(4, 100);
+    Fields closed;
+    closed.wnd = 0;
+    std::vector<std::uint32_t> sentAt;
+    std::uint32_t worst = 0;
+    std::size_t received = 0;
+    while (pair.Now() < 20'000 || (received < sentAt.size() && pair.Now() < 600'000)) {
+        if (pair.Now() % 50 == 0 && pair.Now() < 20'000) {
+            EXPECT_EQ(ikcp_send(pair.A(), message.data(), 100), 0);
+            sentAt.push_back(pair.Now());
+        }
+        pair.Tick();
+        for (int n = Drain(pair.B()); n > 0; --n) {
+            worst = std::max(worst, pair.Now() - sentAt[received++]);
+        }
+        if (forger != Forger::None && pair.Now() % 5 == 0) {
+            closed.una = forger == Forger::CurrentUna ? pair.EndB().una : 0;
+            EXPECT_EQ(Input(pair.A(), MakeSegment(closed)), 0);
+        }
+    }
+    EXPECT_EQ(received, sentAt.size());
+    return worst;
+}
+
+struct ForgedWindowCase {
+    std::string name;
+    KcpConfig config;
+    Forger forger;
+};
+
+std::ostream& operator<<(std::ostream& os, const ForgedWindowCase& c) { return os << c.name; }
+
+class KcpForgedWindowTest : public ::testing::TestWithParam<ForgedWindowCase> {};
+
+// Each forged datagram shuts A's view of B's window until B's next word,
+// unless it is older than that word: what B says when A asks must let the
+// data go at once, before the next forged one comes.
+TEST_P(KcpForgedWindowTest, ClosingDatagramsAtTwoHundredASecondDoNotStall) {
+    const ForgedWindowCase& c = GetParam();
+    const std::uint32_t clean = WorstDelay(c.config, Forger::None);
+    EXPECT_LE(WorstDelay(c.config, c.forger), clean + 250) << "without them: " << clean << " ms";
+}
+
+KcpConfig SlowTick() {
+    KcpConfig c = Game();
+    c.interval = 100;
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forgers, KcpForgedWindowTest,
+                         ::testing::Values(ForgedWindowCase{"GameStaleUna", Game(), Forger::StaleUna},
+                                           ForgedWindowCase{"GameCurrentUna", Game(), Forger::CurrentUna},
+                                           ForgedWindowCase{"SlowTickCurrentUna", SlowTick(), Forger::CurrentUna},
+                                           ForgedWindowCase{"DefaultStaleUna", KcpConfig{}, Forger::StaleUna}),
+                         [](const ::testing::TestParamInfo<ForgedWindowCase>& param) { return param.param.name; });
 
 struct ForgedAckCase {
     std::string name;

@@ -55,11 +55,7 @@ TEST_P(KcpLinkTest, DeliversEveryMessageOnceInOrderBothWays) {
 }
 
 KcpConfig Fast() {
-    KcpConfig c;
-    c.nodelay = 1;
-    c.interval = 10;
-    c.resend = 2;
-    c.nc = 1;
+    KcpConfig c = Game();
     c.sndwnd = 128;
     c.rcvwnd = 128;
     return c;

@@ -2,10 +2,12 @@
 // or through a peer wired straight to it: no harm, and nothing lost.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/platform/kcp/KcpCapture.h"
+#include "tests/platform/kcp/KcpForge.h"
 #include "tests/platform/kcp/KcpPair.h"
 
 namespace kcptest {
@@ -85,7 +87,8 @@ struct Callback {
 
 std::ostream& operator<<(std::ostream& os, const Callback& c) { return os << c.name; }
 
-enum Action { Release = 0, SetMtu = 1, FlushAgain = 2, UpdateAgain = 3 };
+// Throw: the first call fails as a send on a closed socket might.
+enum Action { Release = 0, SetMtu = 1, FlushAgain = 2, UpdateAgain = 3, Throw = 4 };
 
 struct Probe {
     ikcpcb* kcp = nullptr;
@@ -100,47 +103,62 @@ std::int32_t Act(const std::uint8_t*, std::int32_t, ikcpcb* kcp, void* user) {
     auto* p = static_cast<Probe*>(user);
     EXPECT_EQ(kcp, p->kcp);
     ++p->calls;
-    ++p->depth;
-    p->deepest = std::max(p->deepest, p->depth);
+    struct Depth {
+        int& depth;
+        explicit Depth(Probe& probe) : depth(probe.depth) { probe.deepest = std::max(probe.deepest, ++depth); }
+        ~Depth() { --depth; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+    } depth(*p);
     switch (p->action) {
     case Release: ikcp_release(kcp); break;
     case SetMtu: p->mtuResult = ikcp_setmtu(kcp, 200); break;
     case FlushAgain: ikcp_flush(kcp); break;
-    default: ikcp_update(kcp, 100'000); break;
+    case UpdateAgain: ikcp_update(kcp, 100'000); break;
+    default:
+        if (p->calls == 1) {
+            throw std::runtime_error("socket closed");
+        }
+        break;
     }
-    --p->depth;
     return 0;
 }
 
 class KcpCallbackTest : public ::testing::TestWithParam<Callback> {};
 
-// The callback's object has several datagrams to send (many acknowledgements,
-// more than one MTU), so the flush goes on after the callback's call.
+// The callback's object has three datagrams of data to send in one flush
+// (the peer's window opens for them), so the flush goes on after the
+// callback's call.
 TEST_P(KcpCallbackTest, ActsOnItsOwnObjectSafely) {
     const Callback& c = GetParam();
     Probe probe;
-    probe.action = c.action;
     probe.kcp = ikcp_create(5, &probe);
     ikcp_setoutput(probe.kcp, &Act);
     ikcp_nodelay(probe.kcp, 1, 10, 0, 1);
     ikcp_setinputflush(probe.kcp, c.fromInput ? 1 : 0);
     ikcp_update(probe.kcp, 0);
-    // A peer's data: 128 one-byte segments (its window) in one datagram, so
-    // 128 acknowledgements of 24 bytes, three 1400-byte datagrams.
-    Capture peerOut;
-    ikcpcb* peer = ikcp_create(5, &peerOut);
-    ikcp_setoutput(peer, &Collect);
-    ikcp_nodelay(peer, 1, 10, 0, 1);
-    ikcp_wndsize(peer, 128, 0);
-    ikcp_setmtu(peer, 1 << 20);
-    ikcp_update(peer, 0);
-    for (std::uint8_t i = 0; i < 128; ++i) {
-        ASSERT_EQ(ikcp_send(peer, &i, 1), 0);
+    // The peer has room for one segment: the first message goes alone.
+    SegmentFields f;
+    f.conv = 5;
+    f.wnd = 1;
+    ASSERT_EQ(Input(probe.kcp, MakeSegment(f)), 0);
+    probe.action = FlushAgain;
+    std::uint8_t one = 1;
+    ASSERT_EQ(ikcp_send(probe.kcp, &one, 1), 0);
+    ikcp_flush(probe.kcp);
+    ASSERT_EQ(probe.calls, 1);
+    const Bytes full(1376, 7);  // one segment fills a datagram
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(ikcp_send(probe.kcp, full.data(), 1376), 0);
     }
-    ikcp_flush(peer);
-    ASSERT_EQ(peerOut.datagrams.size(), 1u);
-    const Bytes& d = peerOut.datagrams[0];
-    ASSERT_EQ(ikcp_input(probe.kcp, d.data(), 0, static_cast<std::int32_t>(d.size())), 0);
+    probe.action = c.action;
+    probe.calls = 0;
+    probe.deepest = 0;
+    // The peer acknowledges it and opens its window.
+    f.cmd = 82;
+    f.wnd = 128;
+    f.una = 1;
+    ASSERT_EQ(Input(probe.kcp, MakeSegment(f)), 0);
     if (!c.fromInput) {
         ikcp_update(probe.kcp, 10);
     }
@@ -158,9 +176,10 @@ TEST_P(KcpCallbackTest, ActsOnItsOwnObjectSafely) {
         break;
     }
     if (c.action != Release) {
+        // The acknowledgement was taken, however the output fared.
+        EXPECT_EQ(ikcp_waitsnd(probe.kcp), 3);
         ikcp_release(probe.kcp);
     }
-    ikcp_release(peer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, KcpCallbackTest,
@@ -168,7 +187,11 @@ INSTANTIATE_TEST_SUITE_P(Actions, KcpCallbackTest,
                                            Callback{"ReleaseFromUpdate", false, Release},
                                            Callback{"SetMtuFromInput", true, SetMtu},
                                            Callback{"FlushAgainFromInput", true, FlushAgain},
-                                           Callback{"UpdateAgainFromUpdate", false, UpdateAgain}),
+                                           Callback{"UpdateAgainFromUpdate", false, UpdateAgain},
+                                           // A failed datagram counts as lost: input still reports
+                                           // the datagram taken, and the flush goes on.
+                                           Callback{"ThrowFromInput", true, Throw},
+                                           Callback{"ThrowFromUpdate", false, Throw}),
                          [](const ::testing::TestParamInfo<Callback>& param) { return param.param.name; });
 
 } // namespace

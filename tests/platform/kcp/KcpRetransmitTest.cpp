@@ -49,13 +49,16 @@ public:
     ikcpcb* A() { return a_; }
     std::uint32_t Now() const { return now_; }
     std::function<bool(std::uint32_t sn)> drop = [](std::uint32_t) { return false; };
+    std::uint32_t bEvery = 1;  // B is updated every so many milliseconds
     // Every data segment A sent: (time, sequence number).
     std::vector<std::pair<std::uint32_t, std::uint32_t>> sent;
 
     void Step() {
         ++now_;
         ikcp_update(a_, now_);
-        ikcp_update(b_, now_);
+        if ((now_ - 1) % bEvery == 0) {
+            ikcp_update(b_, now_);
+        }
         Deliver();
     }
     void Deliver() {
@@ -113,11 +116,12 @@ std::ostream& operator<<(std::ostream& os, const EarlyCase& c) { return os << c.
 class KcpEarlyResendTest : public ::testing::TestWithParam<EarlyCase> {};
 
 // Default settings, no fast-resend count. Segment 0 is lost, segment 1 goes
-// out right after it (t = 1); B acknowledges at its tick (t = 101, a round
-// trip of 100 ms). A flushes every millisecond from then on.
+// out right after it (t = 1); B, updated only at its ticks, acknowledges at
+// t = 101 (a round trip of 100 ms). A flushes every millisecond from then on.
 TEST_P(KcpEarlyResendTest, ResendsOnceSomethingSentLaterIsAcknowledged) {
     const EarlyCase& c = GetParam();
     Wire wire(0, 100, 0);
+    wire.bEvery = 100;
     wire.drop = [&](std::uint32_t sn) { return sn == 0 || (sn == 1 && !c.laterDelivered); };
     wire.Step();
     for (std::uint8_t tag = 0; tag < 2; ++tag) {
@@ -167,8 +171,9 @@ TEST(KcpEarlyResendTest, RepeatedAcknowledgementsAreNoNewEvidence) {
         ikcp_flush(tx);
     }
     ASSERT_EQ(txOut.datagrams.size(), 3u);
-    for (std::size_t i = 1; i < 3; ++i) {  // the first is lost; rx acknowledges each at once
+    for (std::size_t i = 1; i < 3; ++i) {  // the first is lost; rx acknowledges each
         ASSERT_EQ(Input(rx, txOut.datagrams[i]), 0);
+        ikcp_flush(rx);
     }
     ASSERT_EQ(rxOut.datagrams.size(), 2u);
     txOut.datagrams.clear();
@@ -294,30 +299,37 @@ std::ostream& operator<<(std::ostream& os, const FlushCase& c) { return os << c.
 
 class KcpInputFlushTest : public ::testing::TestWithParam<FlushCase> {};
 
-// A receiver takes a data segment: its acknowledgement leaves from within
-// ikcp_input, or only at the next tick.
-TEST_P(KcpInputFlushTest, AcknowledgesFromInputWhenOn) {
+// A sender with a window of one segment has a second message queued. The
+// acknowledgement of the first slides the window: the second leaves from
+// within ikcp_input, or only at the sender's next tick.
+TEST_P(KcpInputFlushTest, SendsWhatTheSlidWindowAdmitsFromInputWhenOn) {
     const FlushCase& c = GetParam();
     CapturedPair pair;
     auto& [txOut, rxOut, tx, rx] = pair;
-    ikcp_nodelay(rx, c.nodelay, 100, 0, 0);
+    ikcp_nodelay(tx, c.nodelay, 100, 0, 1);
+    ikcp_wndsize(tx, 1, 0);
     if (c.inputflush >= 0) {
-        EXPECT_EQ(ikcp_setinputflush(rx, c.inputflush), 0);
+        EXPECT_EQ(ikcp_setinputflush(tx, c.inputflush), 0);
     }
     if (c.nodelayAfter) {
-        ikcp_nodelay(rx, c.nodelay, 100, 0, 0);
+        ikcp_nodelay(tx, c.nodelay, 100, 0, 1);
     }
     ikcp_update(tx, 0);
     ikcp_update(rx, 0);
-    SendOne(tx, 9);
+    SendOne(tx, 1);
+    SendOne(tx, 2);
     ikcp_flush(tx);
     ASSERT_EQ(txOut.datagrams.size(), 1u);
-    ikcp_update(rx, 50);
     ASSERT_EQ(Input(rx, txOut.datagrams[0]), 0);
-    EXPECT_EQ(rxOut.datagrams.size(), c.atOnce ? 1u : 0u);
-    ikcp_update(rx, 100);
-    ASSERT_EQ(rxOut.datagrams.size(), 1u);  // either way once the tick comes
-    EXPECT_EQ(rxOut.datagrams[0][4], 82);
+    ikcp_flush(rx);
+    ASSERT_EQ(rxOut.datagrams.size(), 1u);
+    txOut.datagrams.clear();
+    ikcp_update(tx, 50);  // the next tick is at 100
+    ASSERT_EQ(Input(tx, rxOut.datagrams[0]), 0);
+    EXPECT_EQ(txOut.datagrams.size(), c.atOnce ? 1u : 0u);
+    ikcp_update(tx, 100);
+    ASSERT_EQ(txOut.datagrams.size(), 1u);  // either way once the tick comes
+    EXPECT_EQ(Pushes(txOut.datagrams[0]), std::vector<std::uint32_t>{1});
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, KcpInputFlushTest,
@@ -328,18 +340,71 @@ INSTANTIATE_TEST_SUITE_P(Settings, KcpInputFlushTest,
                                            FlushCase{"NodelayResetsIt", 0, 1, true, false}),
                          [](const ::testing::TestParamInfo<FlushCase>& param) { return param.param.name; });
 
-TEST(KcpInputFlushTest, ASlidWindowLetsQueuedDataGoFromInput) {
-    // A window of four: the acknowledgements of the first four let the next
-    // four leave from within the input that brought them.
-    Wire wire(1, 100, 0);
-    ikcp_wndsize(wire.A(), 4, 0);
-    for (std::uint8_t i = 0; i < 8; ++i) {
-        SendOne(wire.A(), i);
+TEST(KcpInputFlushTest, QueuedDataLeavesWithTheAcknowledgementsDueFromInput) {
+    // The receiver has a reply queued when the sender's next datagram comes:
+    // the acknowledgement and the reply leave together from within ikcp_input.
+    CapturedPair pair;
+    auto& [txOut, rxOut, tx, rx] = pair;
+    pair.StartFast();
+    SendOne(tx, 1);
+    ikcp_flush(tx);
+    SendOne(rx, 2);  // queued after rx's last flush
+    ASSERT_EQ(Input(rx, txOut.datagrams[0]), 0);
+    ASSERT_EQ(rxOut.datagrams.size(), 1u);
+    EXPECT_EQ(Pushes(rxOut.datagrams[0]), std::vector<std::uint32_t>{0});
+    EXPECT_EQ(rxOut.datagrams[0][4], 82);  // the acknowledgement first
+}
+
+// Acknowledgements: (sn, una) of each in a datagram.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> Acks(const Bytes& d) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> acks;
+    for (std::size_t at = 0; at + IKCP_OVERHEAD <= d.size(); at += IKCP_OVERHEAD + Le32(d.data() + at + 20)) {
+        if (d[at + 4] == 82) {
+            acks.emplace_back(Le32(d.data() + at + 12), Le32(d.data() + at + 16));
+        }
     }
-    wire.Step();
-    EXPECT_EQ(wire.sent.size(), 8u);
-    EXPECT_EQ(wire.Now(), 1u);  // all within the first tick's flush and its inputs
-    EXPECT_EQ(ikcp_waitsnd(wire.A()), 0);
+    return acks;
+}
+
+TEST(KcpInputFlushTest, AcknowledgementsAreGatheredAndInOrderDataWaitsForTheTick) {
+    // Eight datagrams of one segment each; the first is lost, two come twice.
+    // Even with input flushing on, none is answered from within ikcp_input.
+    // What came out of order shows the sender a gap: the next update answers
+    // all in one datagram, each segment once. What came in order waits for
+    // the tick.
+    CapturedPair pair;
+    auto& [txOut, rxOut, tx, rx] = pair;
+    pair.StartFast();
+    for (std::uint8_t i = 0; i < 8; ++i) {
+        SendOne(tx, i);
+        ikcp_flush(tx);
+    }
+    ASSERT_EQ(txOut.datagrams.size(), 8u);
+    for (std::size_t i : {1u, 2u, 3u, 3u, 4u, 5u, 6u, 5u, 7u}) {
+        ASSERT_EQ(Input(rx, txOut.datagrams[i]), 0);
+    }
+    EXPECT_TRUE(rxOut.datagrams.empty());
+    EXPECT_EQ(ikcp_check(rx, 2), 2u);
+    ikcp_update(rx, 2);  // the tick is at 10
+    ASSERT_EQ(rxOut.datagrams.size(), 1u);
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> waiting = {{1, 0}, {2, 0}, {3, 0}, {4, 0},
+                                                                          {5, 0}, {6, 0}, {7, 0}};
+    EXPECT_EQ(Acks(rxOut.datagrams[0]), waiting);
+    // The lost one arrives, and the last again: what una covers now is
+    // answered at the tick by one acknowledgement, of the latest of them.
+    ASSERT_EQ(Input(rx, txOut.datagrams[0]), 0);
+    ASSERT_EQ(Input(rx, txOut.datagrams[7]), 0);
+    EXPECT_EQ(ikcp_check(rx, 4), 10u);
+    ikcp_update(rx, 4);
+    EXPECT_EQ(rxOut.datagrams.size(), 1u);
+    ikcp_update(rx, 10);
+    ASSERT_EQ(rxOut.datagrams.size(), 2u);
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> covered = {{7, 8}};
+    EXPECT_EQ(Acks(rxOut.datagrams[1]), covered);
+    for (const Bytes& d : rxOut.datagrams) {
+        ASSERT_EQ(Input(tx, d), 0);
+    }
+    EXPECT_EQ(ikcp_waitsnd(tx), 0);
     EXPECT_EQ(ikcp_setinputflush(nullptr, 1), -1);
 }
 

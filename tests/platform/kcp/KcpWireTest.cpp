@@ -7,6 +7,8 @@
 
 #include "platform/kcp/ikcp.h"
 #include "tests/platform/kcp/KcpCapture.h"
+#include "tests/platform/kcp/KcpForge.h"
+#include "tests/platform/kcp/KcpPair.h"
 
 namespace {
 
@@ -34,8 +36,7 @@ const Bytes GoldenAck = {0x04, 0x03, 0x02, 0x01, 0x52, 0x00, 0x7F, 0x00, 0x4C, 0
 TEST(KcpWireTest, SmallPushSegmentHasTheGoldenBytes) {
     Handle a(0x01020304);
     ASSERT_EQ(ikcp_send(a.kcp, reinterpret_cast<const std::uint8_t*>("hi!"), 3), 0);
-    ikcp_update(a.kcp, 1000);  // the congestion window opens on the first flush
-    ikcp_update(a.kcp, 1100);
+    ikcp_update(a.kcp, 1100);  // the congestion window holds it from the first flush on
     ASSERT_EQ(a.capture.datagrams.size(), 1u);
     EXPECT_EQ(a.capture.datagrams[0], GoldenPush);
 }
@@ -67,31 +68,21 @@ TEST(KcpWireTest, GetconvReadsADatagramOrAHandle) {
     EXPECT_EQ(ikcp_getconv(nullptr), 0u);
 }
 
-// A header for conversation 0x01020304 with the given fields.
+// A segment of conversation 0x01020304, sent at 1100, with the given fields.
 Bytes Segment(std::uint8_t cmd, std::uint8_t frg, std::uint32_t sn, std::uint32_t len, std::size_t payload,
               std::uint32_t conv = 0x01020304) {
-    Bytes b(24 + payload, 0x5A);
-    auto put = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-        }
-    };
-    put(0, conv);
-    b[4] = cmd;
-    b[5] = frg;
-    b[6] = 0x80;
-    b[7] = 0x00;
-    put(8, 1100);
-    put(12, sn);
-    put(16, 0);
-    put(20, len);
-    return b;
+    kcptest::SegmentFields f;
+    f.conv = conv;
+    f.cmd = cmd;
+    f.frg = frg;
+    f.ts = 1100;
+    f.sn = sn;
+    f.len = len;
+    f.payload = payload;
+    return kcptest::MakeSegment(f);
 }
 
-Bytes Join(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using kcptest::Join;
 
 struct BadInput {
     std::string name;
@@ -123,8 +114,6 @@ std::vector<BadInput> BadInputs() {
         {"CommandBelowRange", Segment(0x50, 0, 0, 4, 4), 0, -2, -3},
         {"CommandAboveRange", Segment(0x55, 0, 0, 0, 0), 0, -2, -3},
         {"SecondCommandBad", Join(GoodPush, Segment(0x00, 0, 1, 0, 0)), 0, -2, -3},
-        {"FragmentsBeyondWindow", Segment(0x51, 200, 0, 4, 4), 0, -2, -4},
-        {"SecondFragmentsBeyond", Join(GoodPush, Segment(0x51, 128, 1, 4, 4)), 0, -2, -4},
     };
 }
 
@@ -169,30 +158,53 @@ INSTANTIATE_TEST_SUITE_P(Datagrams, KcpBadInputTest, ::testing::ValuesIn(BadInpu
                          [](const ::testing::TestParamInfo<BadInput>& param) { return param.param.name; });
 
 TEST(KcpWireTest, HugeRoundTripsKeepTheTimeoutBounded) {
-    // An acknowledgement that comes back after 100 s measures an absurd round
-    // trip; the time-out stays within its upper bound and the timer keeps
-    // working.
+    // Nothing gets through until the segment's time-out has grown to its
+    // bound; then the acknowledgement of its latest transmission comes back
+    // after 59 s. The time-out stays within its upper bound and the timer
+    // keeps working.
     Handle a(0x01020304);
-    ikcp_update(a.kcp, 1000);
+    std::uint32_t now = 1000;
+    ikcp_update(a.kcp, now);
     ASSERT_EQ(ikcp_send(a.kcp, reinterpret_cast<const std::uint8_t*>("x"), 1), 0);
-    ikcp_update(a.kcp, 1100);  // sent at 1100
-    ikcp_update(a.kcp, 101'100);
+    std::uint32_t last = 0;
+    std::uint32_t wait = 0;
+    while (wait < 50'000 && now < 1000 + 600'000) {
+        now += 100;
+        ikcp_update(a.kcp, now);
+        if (!a.capture.datagrams.empty()) {
+            const std::uint32_t ts = kcptest::Le32(a.capture.datagrams.back().data() + 8);
+            wait = last == 0 ? 0 : ts - last;
+            last = ts;
+            a.capture.datagrams.clear();
+        }
+    }
+    ASSERT_GE(wait, 50'000u);
+    while (now < last + 59'000) {
+        now += 100;
+        ikcp_update(a.kcp, now);
+    }
+    ASSERT_TRUE(a.capture.datagrams.empty());
     Bytes ack = Segment(0x52, 0, 0, 0, 0);
-    ASSERT_EQ(ikcp_input(a.kcp, ack.data(), 0, static_cast<std::int32_t>(ack.size())), 0);  // echoes ts 1100
+    for (int i = 0; i < 4; ++i) {
+        ack[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(last >> (8 * i));
+    }
+    ASSERT_EQ(ikcp_input(a.kcp, ack.data(), 0, static_cast<std::int32_t>(ack.size())), 0);
     ASSERT_EQ(ikcp_waitsnd(a.kcp), 0);
     ASSERT_EQ(ikcp_send(a.kcp, reinterpret_cast<const std::uint8_t*>("y"), 1), 0);
-    ikcp_update(a.kcp, 101'200);
+    now += 100;
+    ikcp_update(a.kcp, now);
+    const std::uint32_t sent = now;
+    ASSERT_EQ(a.capture.datagrams.size(), 1u);
     a.capture.datagrams.clear();
-    std::uint32_t now = 101'200;
-    while (a.capture.datagrams.empty() && now < 101'200 + 200'000) {
+    while (a.capture.datagrams.empty() && now < sent + 200'000) {
         now += 10;
         ikcp_update(a.kcp, now);
     }
     ASSERT_FALSE(a.capture.datagrams.empty());
     EXPECT_EQ(a.capture.datagrams[0][4], 0x51);
     // Resent after the largest time-out (60 s) plus its slack of one eighth.
-    EXPECT_GE(now, 101'200u + 60'000u);
-    EXPECT_LE(now, 101'200u + 60'000u + 7'500u + 100u);
+    EXPECT_GE(now, sent + 60'000u);
+    EXPECT_LE(now, sent + 60'000u + 7'500u + 100u);
 }
 
 } // namespace
