@@ -146,6 +146,38 @@ TEST(BroadPhase, PairsArriveInMoveBufferOrder) {
     EXPECT_EQ(w.Update(), (std::vector<Pair>{{p2, p3}, {p0, p1}}));
 }
 
+// A pair callback may touch proxies (a contact filter that changes a filter):
+// the update goes on with the pairs it found, and the touched proxies are
+// paired at the next one, in the order touched, however many there are.
+TEST(BroadPhase, ProxiesTouchedByThePairCallbackArePairedAtTheNextUpdate) {
+    World w;
+    const int p0 = w.Create(UnitBoxAt(0, 0));
+    const int p1 = w.Create(UnitBoxAt(One / 2, 0));
+    const int p2 = w.Create(UnitBoxAt(100 * One, 0));
+    const int p3 = w.Create(UnitBoxAt(100 * One + One / 2, 0));
+
+    struct Toucher final : IAddPairCallback {
+        BroadPhase* broadPhase = nullptr;
+        std::vector<int> touches;
+        std::vector<Pair> pairs;
+        void AddPairCallback(void* a, void* b) override {
+            pairs.push_back({static_cast<Proxy*>(a)->id, static_cast<Proxy*>(b)->id});
+            for (const int id : touches) broadPhase->TouchProxy(id);
+            touches.clear();
+        }
+    } toucher;
+    toucher.broadPhase = &w.broadPhase;
+    // More than the move buffer's first capacity, so that it grows meanwhile.
+    for (int i = 0; i < 12; ++i) toucher.touches.insert(toucher.touches.end(), {p3, p0});
+    w.broadPhase.UpdatePairs(toucher);
+    EXPECT_EQ(toucher.pairs, (std::vector<Pair>{{p0, p1}, {p2, p3}}));
+
+    std::vector<Pair> again;
+    for (int i = 0; i < 12; ++i) again.insert(again.end(), {{p2, p3}, {p0, p1}});
+    EXPECT_EQ(w.Update(), again);
+    EXPECT_TRUE(w.Update().empty());
+}
+
 TEST(BroadPhase, ManyProxiesGrowBothBuffersAndPairEachOnce) {
     World w;
     std::vector<int> ids;
