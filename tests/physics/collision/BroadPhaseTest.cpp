@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <ostream>
@@ -60,6 +61,11 @@ struct World {
         const FPVector2 d(Raw(dx), Raw(dy));
         box = AABB(box.LowerBound + d, box.UpperBound + d);
         broadPhase.MoveProxy(id, box, d);
+    }
+    // Two overlapping pairs far apart, (p0, p1) and (p2, p3).
+    std::array<int, 4> TwoPairsApart() {
+        return {Create(UnitBoxAt(0, 0)), Create(UnitBoxAt(One / 2, 0)), Create(UnitBoxAt(100 * One, 0)),
+                Create(UnitBoxAt(100 * One + One / 2, 0))};
     }
     std::vector<Pair> Update() {
         Recorder recorder;
@@ -136,10 +142,7 @@ TEST(BroadPhase, MovesInsideTheFatBoxAndDestroyedProxiesLeaveNoTrace) {
 
 TEST(BroadPhase, PairsArriveInMoveBufferOrder) {
     World w;
-    const int p0 = w.Create(UnitBoxAt(0, 0));
-    const int p1 = w.Create(UnitBoxAt(One / 2, 0));
-    const int p2 = w.Create(UnitBoxAt(100 * One, 0));
-    const int p3 = w.Create(UnitBoxAt(100 * One + One / 2, 0));
+    const auto [p0, p1, p2, p3] = w.TwoPairsApart();
     ASSERT_EQ(w.Update().size(), 2u);
     w.broadPhase.TouchProxy(p3);
     w.broadPhase.TouchProxy(p0);
@@ -151,10 +154,7 @@ TEST(BroadPhase, PairsArriveInMoveBufferOrder) {
 // paired at the next one, in the order touched, however many there are.
 TEST(BroadPhase, ProxiesTouchedByThePairCallbackArePairedAtTheNextUpdate) {
     World w;
-    const int p0 = w.Create(UnitBoxAt(0, 0));
-    const int p1 = w.Create(UnitBoxAt(One / 2, 0));
-    const int p2 = w.Create(UnitBoxAt(100 * One, 0));
-    const int p3 = w.Create(UnitBoxAt(100 * One + One / 2, 0));
+    const auto [p0, p1, p2, p3] = w.TwoPairsApart();
 
     struct Toucher final : IAddPairCallback {
         BroadPhase* broadPhase = nullptr;
