@@ -131,13 +131,14 @@ void BroadPhase::QueryMoveBuffer() {
     }
 }
 
-void BroadPhase::ClearMoveBuffer() {
-    for (int i = 0; i < _moveCount; ++i) {
+void BroadPhase::ClearMoveBuffer(int count) {
+    for (int i = 0; i < count; ++i) {
         const int proxyId = _moveBuffer[At(i)];
         if (proxyId == NullProxy) continue;
         _tree.ClearMoved(proxyId);
     }
-    _moveCount = 0;
+    std::copy(_moveBuffer.begin() + count, _moveBuffer.begin() + _moveCount, _moveBuffer.begin());
+    _moveCount -= count;
 }
 
 } // namespace physics

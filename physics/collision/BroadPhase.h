@@ -43,8 +43,8 @@ public:
     // Reports every pair found to callback.AddPairCallback(userDataA, userDataB),
     // A being the proxy with the smaller id; a callback with PrefetchPair(userDataA,
     // userDataB) hears of each pair a few pairs before. The callback must not create,
-    // destroy, move or touch proxies, nor run another update; Query and
-    // RayCast are allowed.
+    // destroy or move proxies, nor run another update; Query and RayCast are
+    // allowed. Proxies it touches stay buffered for the next update.
     template <typename T>
         requires std::derived_from<T, IAddPairCallback>
     void UpdatePairs(T& callback);
@@ -55,6 +55,9 @@ public:
     int GetTreeHeight() const { return _tree.GetHeight(); }
     int GetTreeBalance() const { return _tree.GetMaxBalance(); }
     FP GetTreeQuality() const { return _tree.GetAreaRatio(); }
+
+    // Whether proxies wait to be paired at the next update.
+    bool HasBufferedMoves() const { return _moveCount > 0; }
 
     // Moves the tree; the buffers hold ids only and stay as they are.
     void ShiftOrigin(const FPVector2& newOrigin) { _tree.ShiftOrigin(newOrigin); }
@@ -68,7 +71,9 @@ private:
     // The pair of proxyId and the proxy being queried, unless it is refused.
     void AddPair(int proxyId);
     void QueryMoveBuffer();
-    void ClearMoveBuffer();
+    // Drops the first count entries, those the update queried; entries
+    // buffered after them (by the pair callback) move to the front.
+    void ClearMoveBuffer(int count);
 
     DynamicTree _tree;
     int _proxyCount = 0;
@@ -88,6 +93,7 @@ void BroadPhase::UpdatePairs(T& callback) {
     if (_moveCount == 0) return;
 
     QueryMoveBuffer();
+    const int queried = _moveCount;
 
     // A callback that can start loading what it will read for a pair is told
     // of each pair a few pairs ahead.
@@ -105,7 +111,7 @@ void BroadPhase::UpdatePairs(T& callback) {
         callback.AddPairCallback(userDataA, userDataB);
     }
 
-    ClearMoveBuffer();
+    ClearMoveBuffer(queried);
 }
 
 } // namespace physics

@@ -40,6 +40,8 @@ void World::FindNewContacts() {
     ++_pairSearchDepth;
     _contactManager->FindNewContacts();
     search.finished = true;
+    // A filter change made by the contact filter during the search.
+    if (_contactManager->BroadPhase()->HasBufferedMoves()) HasNewContacts = true;
 }
 
 void World::DestroyProxies(Fixture& fixture) {

@@ -50,6 +50,10 @@ class IDestructionListener;
 //   during a debug draw, creating returns null, DestroyBody returns false, and
 //   destroying joints and fixtures, moving bodies, changing their type,
 //   enabled state or mass data, shifting the origin and dumping do nothing.
+//   Changing a fixture's filter works at any time: its contacts are
+//   filtered again at the next step and the pairs it was refused are tested
+//   at the next pair search. A change made by the contact filter during a
+//   pair search is kept for the next one, at the next step at the latest.
 // - During a query or ray cast outside a step, destroying works: DestroyBody,
 //   DestroyFixture, DestroyJoint and disabling a body. The callback may
 //   destroy the fixture or body it was just given and go on or stop; the

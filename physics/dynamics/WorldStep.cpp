@@ -78,8 +78,8 @@ void World::Step(FP timeStep, int velocityIterations, int positionIterations) {
     CompactBodies();
 
     if (HasNewContacts) {
-        FindNewContacts();
         HasNewContacts = false;
+        FindNewContacts();
     }
 
     // Unlocks even when a listener or filter throws.

@@ -4,6 +4,7 @@
 
 #include "physics/common/Color.h"
 #include "platform/corelib/Exceptions.h"
+#include "platform/fixedpoint/Int128.h"
 
 namespace joints {
 
@@ -14,7 +15,53 @@ constexpr FP Third = FP::FromRaw(21845);
 
 constexpr std::size_t Ix(int i) { return static_cast<std::size_t>(i); }
 
-FP SegmentLength(const FPVector2& d) { return physics::FPMath::Sqrt((d.Y * d.Y) + (d.X * d.X)); }
+using fixedpoint::detail::Int128;
+using fixedpoint::detail::UInt128;
+
+// Squares, dot and cross products of the rope's vectors leave 64 bits from
+// about 46,341 units (and the product of two squares from about 215), so
+// they are formed in 128 bits: each product floored to raw units as the FP
+// product is, exact where that one would wrap.
+constexpr Int128 WideProduct(FP a, FP b) { return (Int128{a.RawValue} * b.RawValue) >> FP::FractionalBits; }
+
+// (d.Y·d.Y) + (d.X·d.X)
+constexpr Int128 SquaredLength(const FPVector2& d) { return WideProduct(d.Y, d.Y) + WideProduct(d.X, d.X); }
+
+// The raw value, or the end of the raw range it lies beyond.
+constexpr FP Saturated(Int128 raw) {
+    constexpr Int128 largest = INT64_MAX;
+    constexpr Int128 smallest = INT64_MIN;
+    return FP::FromRaw(static_cast<std::int64_t>(raw > largest ? largest : (raw < smallest ? smallest : raw)));
+}
+
+// The square root of a non-negative raw value, as FPMath::Sqrt takes it.
+FP Root(Int128 raw) {
+    return Saturated(static_cast<Int128>(fixedpoint::detail::ISqrt(static_cast<UInt128>(raw) << FP::FractionalBits)));
+}
+
+FP SegmentLength(const FPVector2& d) { return Root(SquaredLength(d)); }
+
+// n/d as the FP quotient takes it (n shifted by the fraction bits, then
+// truncated toward zero), for |n| < 2^112; d = 0 gives 0.
+FP Quotient(Int128 n, Int128 d) {
+    if (d == 0) return FP::Zero;
+    const auto numerator = static_cast<UInt128>(n < 0 ? -n : n) << FP::FractionalBits;
+    const UInt128 magnitude = numerator / static_cast<UInt128>(d < 0 ? -d : d);
+    const Int128 q = magnitude > static_cast<UInt128>(INT64_MAX) ? Int128{INT64_MAX} : static_cast<Int128>(magnitude);
+    return Saturated((n < 0) != (d < 0) ? -q : q);
+}
+
+// Atan2 of a cross and a dot product. Atan2 shifts y by the fraction bits
+// before dividing, so a pair beyond 2^47 raw is halved together until it
+// fits: the ratio keeps 46 bits or more.
+FP Angle(Int128 y, Int128 x) {
+    constexpr Int128 limit = Int128{1} << 47;
+    while (y >= limit || y < -limit || x >= limit || x < -limit) {
+        y >>= 1;
+        x >>= 1;
+    }
+    return physics::FPMath::Atan2(FP::FromRaw(static_cast<std::int64_t>(y)), FP::FromRaw(static_cast<std::int64_t>(x)));
+}
 
 // p += (s·j.X, s·j.Y), with the scalar s rounded first.
 void AddScaled(FPVector2& p, FP s, const FPVector2& j) {
@@ -69,7 +116,7 @@ void Rope::Create(const RopeDef& def) {
         RopeStretch& c = _stretchConstraints[Ix(i)];
         c.I1 = i;
         c.I2 = i + 1;
-        c.L = FPVector2::Distance(_ps[Ix(i)], _ps[Ix(i + 1)]);
+        c.L = SegmentLength(_ps[Ix(i + 1)] - _ps[Ix(i)]);
         c.InvMass1 = _invMasses[Ix(i)];
         c.InvMass2 = _invMasses[Ix(i + 1)];
     }
@@ -85,14 +132,14 @@ void Rope::Create(const RopeDef& def) {
         c.invMass1 = _invMasses[Ix(i)];
         c.invMass2 = _invMasses[Ix(i + 1)];
         c.invMass3 = _invMasses[Ix(i + 2)];
-        c.L1 = FPVector2::Distance(p1, p2);
-        c.L2 = FPVector2::Distance(p2, p3);
-
         const FPVector2 e1 = p2 - p1;
         const FPVector2 e2 = p3 - p2;
-        const FP L1sqr = (e1.X * e1.X) + (e1.Y * e1.Y);
-        const FP L2sqr = (e2.X * e2.X) + (e2.Y * e2.Y);
-        if ((L1sqr * L2sqr) == FP::Zero) continue;
+        c.L1 = SegmentLength(e1);
+        c.L2 = SegmentLength(e2);
+
+        const FP L1sqr = Saturated(SquaredLength(e1));
+        const FP L2sqr = Saturated(SquaredLength(e2));
+        if (WideProduct(L1sqr, L2sqr) == 0) continue;
 
         const FP a1 = FP(-1) / L1sqr;
         const FP a2 = FP::One / L2sqr;
@@ -105,10 +152,10 @@ void Rope::Create(const RopeDef& def) {
                              (c.invMass3 * FPVector2::Dot(J3, J3));
 
         const FPVector2 r = p3 - p1;
-        const FP rr = (r.X * r.X) + (r.Y * r.Y);
-        if (rr == FP::Zero) continue;
-        c.alpha1 = FPVector2::Dot(e2, r) / rr;
-        c.alpha2 = FPVector2::Dot(e1, r) / rr;
+        const Int128 rr = SquaredLength(r);
+        if (rr == 0) continue;
+        c.alpha1 = Quotient(WideProduct(e2.X, r.X) + WideProduct(e2.Y, r.Y), rr);
+        c.alpha2 = Quotient(WideProduct(e1.X, r.X) + WideProduct(e1.Y, r.Y), rr);
     }
 
     _gravity = def.Gravity;
@@ -121,9 +168,9 @@ void Rope::SetTuning(RopeTuning* tuning) {
 
     const FP bendOmega = _tuning->BendHertz * TwoPi;
     for (RopeBend& c : _bendConstraints) {
-        const FP L1sqr = c.L1 * c.L1;
-        const FP L2sqr = c.L2 * c.L2;
-        if ((L1sqr * L2sqr) == FP::Zero) {
+        const FP L1sqr = Saturated(WideProduct(c.L1, c.L1));
+        const FP L2sqr = Saturated(WideProduct(c.L2, c.L2));
+        if (WideProduct(L1sqr, L2sqr) == 0) {
             c.spring = FP::Zero;
             c.damper = FP::Zero;
             continue;
@@ -214,15 +261,16 @@ bool Rope::ComputeAngleTerms(const RopeBend& c, const FPVector2& p1, const FPVec
     FP L1sqr;
     FP L2sqr;
     if (_tuning->Isometric) {
-        L1sqr = c.L1 * c.L1;
-        L2sqr = c.L2 * c.L2;
+        L1sqr = Saturated(WideProduct(c.L1, c.L1));
+        L2sqr = Saturated(WideProduct(c.L2, c.L2));
     } else {
-        L1sqr = (d1.X * d1.X) + (d1.Y * d1.Y);
-        L2sqr = (d2.X * d2.X) + (d2.Y * d2.Y);
+        L1sqr = Saturated(SquaredLength(d1));
+        L2sqr = Saturated(SquaredLength(d2));
     }
-    if ((L1sqr * L2sqr) == FP::Zero) return false;
+    if (WideProduct(L1sqr, L2sqr) == 0) return false;
 
-    out.angle = physics::FPMath::Atan2((d1.X * d2.Y) - (d2.X * d1.Y), FPVector2::Dot(d1, d2));
+    out.angle = Angle(WideProduct(d1.X, d2.Y) - WideProduct(d2.X, d1.Y),
+                      WideProduct(d1.X, d2.X) + WideProduct(d1.Y, d2.Y));
     const FP a1 = FP(-1) / L1sqr;
     const FP a2 = FP::One / L2sqr;
     const FPVector2 Jd1((-d1.Y) * a1, d1.X * a1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <ostream>
@@ -60,6 +61,11 @@ struct World {
         const FPVector2 d(Raw(dx), Raw(dy));
         box = AABB(box.LowerBound + d, box.UpperBound + d);
         broadPhase.MoveProxy(id, box, d);
+    }
+    // Two overlapping pairs far apart, (p0, p1) and (p2, p3).
+    std::array<int, 4> TwoPairsApart() {
+        return {Create(UnitBoxAt(0, 0)), Create(UnitBoxAt(One / 2, 0)), Create(UnitBoxAt(100 * One, 0)),
+                Create(UnitBoxAt(100 * One + One / 2, 0))};
     }
     std::vector<Pair> Update() {
         Recorder recorder;
@@ -136,14 +142,40 @@ TEST(BroadPhase, MovesInsideTheFatBoxAndDestroyedProxiesLeaveNoTrace) {
 
 TEST(BroadPhase, PairsArriveInMoveBufferOrder) {
     World w;
-    const int p0 = w.Create(UnitBoxAt(0, 0));
-    const int p1 = w.Create(UnitBoxAt(One / 2, 0));
-    const int p2 = w.Create(UnitBoxAt(100 * One, 0));
-    const int p3 = w.Create(UnitBoxAt(100 * One + One / 2, 0));
+    const auto [p0, p1, p2, p3] = w.TwoPairsApart();
     ASSERT_EQ(w.Update().size(), 2u);
     w.broadPhase.TouchProxy(p3);
     w.broadPhase.TouchProxy(p0);
     EXPECT_EQ(w.Update(), (std::vector<Pair>{{p2, p3}, {p0, p1}}));
+}
+
+// A pair callback may touch proxies (a contact filter that changes a filter):
+// the update goes on with the pairs it found, and the touched proxies are
+// paired at the next one, in the order touched, however many there are.
+TEST(BroadPhase, ProxiesTouchedByThePairCallbackArePairedAtTheNextUpdate) {
+    World w;
+    const auto [p0, p1, p2, p3] = w.TwoPairsApart();
+
+    struct Toucher final : IAddPairCallback {
+        BroadPhase* broadPhase = nullptr;
+        std::vector<int> touches;
+        std::vector<Pair> pairs;
+        void AddPairCallback(void* a, void* b) override {
+            pairs.push_back({static_cast<Proxy*>(a)->id, static_cast<Proxy*>(b)->id});
+            for (const int id : touches) broadPhase->TouchProxy(id);
+            touches.clear();
+        }
+    } toucher;
+    toucher.broadPhase = &w.broadPhase;
+    // More than the move buffer's first capacity, so that it grows meanwhile.
+    for (int i = 0; i < 12; ++i) toucher.touches.insert(toucher.touches.end(), {p3, p0});
+    w.broadPhase.UpdatePairs(toucher);
+    EXPECT_EQ(toucher.pairs, (std::vector<Pair>{{p0, p1}, {p2, p3}}));
+
+    std::vector<Pair> again;
+    for (int i = 0; i < 12; ++i) again.insert(again.end(), {{p2, p3}, {p0, p1}});
+    EXPECT_EQ(w.Update(), again);
+    EXPECT_TRUE(w.Update().empty());
 }
 
 TEST(BroadPhase, ManyProxiesGrowBothBuffersAndPairEachOnce) {

@@ -157,6 +157,44 @@ TEST_F(FixtureTest, SettingTheFilterFlagsOwnContactsAndTouchesProxies) {
     EXPECT_EQ(counter.pairs, 2);
 }
 
+// A game's filter that opens a fixture to the others the first time it
+// refuses a pair: the filter change made during the pair search must still
+// have the refused pairs tested again, at the next step even when nothing moves.
+TEST(FixtureFilterChange, MadeByTheContactFilterDuringThePairSearchIsTestedAtTheNextStep) {
+    struct OpensOnRefusal final : IContactFilter {
+        Fixture* opens = nullptr;
+        int calls = 0;
+        bool ShouldCollide(Fixture* a, Fixture* b) override {
+            ++calls;
+            const bool collide = DefaultContactFilter().ShouldCollide(a, b);
+            if (!collide) {
+                Filter open = opens->Filter();
+                open.SetMaskBits(0xFFFF);
+                opens->SetFilter(open);
+            }
+            return collide;
+        }
+    };
+    for (const FP dt : {Raw(1092), FP::Zero}) {
+        SCOPED_TRACE(testing::Message() << "dt raw " << dt.RawValue);
+        World world(FPVector2::Zero);
+        OpensOnRefusal filter;
+        world.SetContactFilter(&filter);
+        const PolygonShape box = Box(FP(1), FP(1));
+        Attach(MakeBody(world, BodyType::StaticBody), box);
+        FixtureDef def;
+        def.Shape = &box;
+        def.Density = FP::One;
+        def.Filter.SetMaskBits(0);
+        filter.opens = MakeBody(world, BodyType::DynamicBody, V(1, 0))->CreateFixture(def);
+
+        world.Step(dt, 8, 3);
+        world.Step(dt, 8, 3);
+        EXPECT_EQ(filter.calls, 2);
+        EXPECT_EQ(world.ContactCount(), 1);
+    }
+}
+
 TEST_F(FixtureTest, DumpIsNotImplementedAndDisposeDropsProxiesAndBody) {
     Body* body = MakeBody(world, BodyType::DynamicBody);
     const CircleShape circle = Circle(FP(1));

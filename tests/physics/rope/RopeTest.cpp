@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "physics/common/IDrawer.h"
 #include "physics/rope/Rope.h"
 #include "platform/corelib/Exceptions.h"
+#include "platform/fixedpoint/Int128.h"
 
 using namespace physics;
 using joints::BendingModel;
@@ -13,6 +15,7 @@ using joints::Rope;
 using joints::RopeDef;
 using joints::RopeTuning;
 using joints::StretchingModel;
+using fixedpoint::detail::Int128;
 
 namespace {
 
@@ -67,6 +70,29 @@ RopeDef Horizontal(int n, RopeTuning* tuning, FPVector2 gravity = {FP(0), FP(-10
 }
 
 std::int64_t AbsRaw(FP v) { return v.RawValue < 0 ? -v.RawValue : v.RawValue; }
+
+// The exact squared distance of two particles, in raw units squared.
+Int128 SquaredDistance(const FPVector2& a, const FPVector2& b) {
+    const Int128 dx = static_cast<Int128>(a.X.RawValue) - b.X.RawValue;
+    const Int128 dy = static_cast<Int128>(a.Y.RawValue) - b.Y.RawValue;
+    return dx * dx + dy * dy;
+}
+
+// Whether |a - b| lies within length·(1 ± 1/tolerance); raw squares, exact.
+bool WithinOf(const FPVector2& a, const FPVector2& b, int length, int tolerance) {
+    const Int128 l = static_cast<Int128>(length) * 65536;
+    const Int128 low = l - l / tolerance;
+    const Int128 high = l + l / tolerance;
+    const Int128 d2 = SquaredDistance(a, b);
+    return d2 >= low * low && d2 <= high * high;
+}
+
+constexpr BendingModel kBendingModels[] = {
+    BendingModel::SpringAngleBendingModel, BendingModel::PbdAngleBendingModel,
+    BendingModel::XpdAngleBendingModel,    BendingModel::PbdDistanceBendingModel,
+    BendingModel::PbdHeightBendingModel,   BendingModel::PbdTriangleBendingModel};
+constexpr StretchingModel kStretchingModels[] = {StretchingModel::PbdStretchingModel,
+                                                 StretchingModel::XpbdStretchingModel};
 
 TEST(RopeTest, TuningDefaults) {
     RopeTuning t;
@@ -123,10 +149,7 @@ TEST(RopeTest, ZeroStepLeavesTheRopeAndIntegrationFollowsTheFormulas) {
 }
 
 TEST(RopeTest, PinnedParticlesFollowThePositionAndNoSolverMovesThem) {
-    const BendingModel models[] = {BendingModel::SpringAngleBendingModel, BendingModel::PbdAngleBendingModel,
-                                   BendingModel::XpdAngleBendingModel,    BendingModel::PbdDistanceBendingModel,
-                                   BendingModel::PbdHeightBendingModel,   BendingModel::PbdTriangleBendingModel};
-    for (BendingModel model : models) {
+    for (BendingModel model : kBendingModels) {
         RopeTuning tuning;
         tuning.BendingModel = model;
         tuning.StretchingModel = StretchingModel::XpbdStretchingModel;
@@ -196,10 +219,7 @@ TEST(RopeTest, EveryBendModelKeepsARopeStraighterThanNone) {
         return Particles(rope)[2].Y;
     };
     const FP sagging = endHeight(static_cast<BendingModel>(99));
-    const BendingModel models[] = {BendingModel::SpringAngleBendingModel, BendingModel::PbdAngleBendingModel,
-                                   BendingModel::XpdAngleBendingModel,    BendingModel::PbdDistanceBendingModel,
-                                   BendingModel::PbdHeightBendingModel,   BendingModel::PbdTriangleBendingModel};
-    for (BendingModel model : models) {
+    for (BendingModel model : kBendingModels) {
         EXPECT_GT(endHeight(model), sagging) << static_cast<int>(model);
     }
 }
@@ -292,10 +312,7 @@ TEST(RopeTest, BadDefinitionsAreRefusedAndLeaveTheRopeAsItWas) {
 
 TEST(RopeTest, CoincidentParticlesAreSkippedNotDividedBy) {
     // Zero-length segments: every model skips or yields a zero correction.
-    const BendingModel models[] = {BendingModel::SpringAngleBendingModel, BendingModel::PbdAngleBendingModel,
-                                   BendingModel::XpdAngleBendingModel,    BendingModel::PbdDistanceBendingModel,
-                                   BendingModel::PbdHeightBendingModel,   BendingModel::PbdTriangleBendingModel};
-    for (BendingModel model : models) {
+    for (BendingModel model : kBendingModels) {
         RopeTuning tuning;
         tuning.BendingModel = model;
         RopeDef def;
@@ -307,6 +324,105 @@ TEST(RopeTest, CoincidentParticlesAreSkippedNotDividedBy) {
         rope.Create(def);
         rope.Step(Dt, 4, FPVector2::Zero);
         for (const FPVector2& p : Particles(rope)) EXPECT_EQ(p, FPVector2::Zero) << static_cast<int>(model);
+    }
+}
+
+// A cable across a level: segments of any length neither raise nor come out
+// wrong, with every model (the distance model's span is twice the segment).
+TEST(RopeTest, LongSegmentsHangAtTheirLengthWithEveryModel) {
+    for (const int length : {40000, 46341, 50000, 1000000, 100000000}) {
+        for (BendingModel bending : kBendingModels) {
+            for (StretchingModel stretching : kStretchingModels) {
+                SCOPED_TRACE(testing::Message() << "length " << length << " bending " << static_cast<int>(bending)
+                                                << " stretching " << static_cast<int>(stretching));
+                RopeTuning tuning;
+                tuning.BendingModel = bending;
+                tuning.StretchingModel = stretching;
+                RopeDef def = Horizontal(4, &tuning);
+                for (int i = 0; i < 4; ++i) def.Vertices[static_cast<std::size_t>(i)] = {FP(i) * length, FP(0)};
+                Rope rope;
+                ASSERT_NO_THROW(rope.Create(def));
+                for (int step = 0; step < 60; ++step) ASSERT_NO_THROW(rope.Step(Dt, 8, def.Position));
+                const auto ps = Particles(rope);
+                for (std::size_t i = 0; i + 1 < ps.size(); ++i) {
+                    EXPECT_TRUE(WithinOf(ps[i], ps[i + 1], length, 100)) << "segment " << i;
+                }
+                EXPECT_LT(ps[3].Y, def.Position.Y);
+            }
+        }
+    }
+}
+
+// An anchor that jumps across the level: the rope follows and hangs from it.
+TEST(RopeTest, AnAnchorThatJumpsFarPullsTheRopeAfterIt) {
+    for (BendingModel bending : kBendingModels) {
+        for (StretchingModel stretching : kStretchingModels) {
+            SCOPED_TRACE(testing::Message() << "bending " << static_cast<int>(bending) << " stretching "
+                                            << static_cast<int>(stretching));
+            RopeTuning tuning;
+            tuning.BendingModel = bending;
+            tuning.StretchingModel = stretching;
+            RopeDef def = Horizontal(4, &tuning);
+            const FPVector2 home = def.Position;
+            def.Position -= FPVector2(FP(60000), FP(0));
+            Rope rope;
+            rope.Create(def);
+            // The first segment is 60,000 units long inside the step.
+            for (int step = 0; step < 60; ++step) ASSERT_NO_THROW(rope.Step(Dt, 8, home));
+            const auto ps = Particles(rope);
+            EXPECT_EQ(ps[0], home);
+            for (std::size_t i = 0; i + 1 < ps.size(); ++i) {
+                EXPECT_TRUE(WithinOf(ps[i], ps[i + 1], 1, 20)) << "segment " << i;
+            }
+        }
+    }
+}
+
+// Two segments at a right angle, how far an angle model has turned them
+// toward a straight line after a few steps: the dot product of the two
+// segments, in raw units squared (0 at the start).
+Int128 Straightening(BendingModel bending, int l1, int l2, const std::function<void(RopeTuning&)>& tune) {
+    RopeTuning tuning;
+    tuning.BendingModel = bending;
+    tune(tuning);
+    RopeDef def;
+    def.Count = 3;
+    def.Vertices = {{FP(0), FP(0)}, {FP(l1), FP(0)}, {FP(l1), FP(l2)}};
+    def.Masses = {FP(1), FP(1), FP(1)};
+    def.Tuning = &tuning;
+    Rope rope;
+    rope.Create(def);
+    for (int step = 0; step < 4; ++step) rope.Step(Dt, 8, FPVector2::Zero);
+    const auto ps = Particles(rope);
+    const FPVector2 d1 = ps[1] - ps[0];
+    const FPVector2 d2 = ps[2] - ps[1];
+    return static_cast<Int128>(d1.X.RawValue) * d2.X.RawValue + static_cast<Int128>(d1.Y.RawValue) * d2.Y.RawValue;
+}
+
+// Every angle model straightens a bend whatever its squares and products
+// come to in 64 bits: the product of the two squared lengths is exactly
+// 2^64 raw for the second and third pairs, and the cross product of the last
+// pair is 3·10^9 units². The XPBD model stays as soft as its frequency says.
+TEST(RopeTest, AngleModelsStraightenABendOfAnyLengths) {
+    const std::pair<int, int> lengths[] = {{100, 100}, {256, 256}, {512, 128}, {30000000, 100}};
+    const std::pair<const char*, std::function<void(RopeTuning&)>> variants[] = {
+        {"plain", [](RopeTuning&) {}},
+        {"isometric", [](RopeTuning& t) { t.Isometric = true; }},
+        {"fixed effective mass", [](RopeTuning& t) { t.FixedEffectiveMass = true; }},
+    };
+    for (const auto& [l1, l2] : lengths) {
+        for (BendingModel bending : {BendingModel::SpringAngleBendingModel, BendingModel::PbdAngleBendingModel,
+                                     BendingModel::XpdAngleBendingModel}) {
+            for (const auto& [name, tune] : variants) {
+                SCOPED_TRACE(testing::Message() << "lengths " << l1 << ", " << l2 << " bending "
+                                                << static_cast<int>(bending) << " " << name);
+                EXPECT_GT(Straightening(bending, l1, l2, tune), 0);
+            }
+        }
+        SCOPED_TRACE(testing::Message() << "lengths " << l1 << ", " << l2);
+        const auto hertz = [](int tenths) { return [tenths](RopeTuning& t) { t.BendHertz = FP(tenths) / 10; }; };
+        EXPECT_LT(Straightening(BendingModel::XpdAngleBendingModel, l1, l2, hertz(5)),
+                  Straightening(BendingModel::XpdAngleBendingModel, l1, l2, hertz(50)));
     }
 }
 
