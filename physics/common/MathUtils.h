@@ -69,7 +69,7 @@ struct MathUtils {
     // negative, and the solvers turn that into a steady drift. This one is
     // odd in either operand: MulRound(-a, b) == -MulRound(a, b).
     static constexpr FP MulRound(FP a, FP b) {
-        const std::uint64_t product = static_cast<std::uint64_t>(a.RawValue) * static_cast<std::uint64_t>(b.RawValue);
+        const auto product = static_cast<std::uint64_t>(fixedpoint::detail::WrapMul(a.RawValue, b.RawValue));
         // Half a raw unit, less one below zero: the sign word (0 or all ones)
         // is added instead of selected, which saves an instruction per product.
         const auto sign = static_cast<std::uint64_t>(static_cast<std::int64_t>(product) >> 63);

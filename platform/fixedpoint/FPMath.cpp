@@ -8,6 +8,9 @@ namespace fixedpoint {
 
 FP FPMath::Sqrt(FP x) {
     if (x.RawValue < 0) {
+#ifdef VIREO_CHECKED_ARITHMETIC
+        detail::ArithmeticTrap("square root", x.RawValue, 0);
+#endif
         throw corelib::ArgumentOutOfRangeException("x", corelib::Format("The number has to be positive: {0}", x));
     }
     const auto shifted = static_cast<detail::UInt128>(x.RawValue) << FP::FractionalBits;

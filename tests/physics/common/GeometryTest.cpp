@@ -79,14 +79,19 @@ TEST(MathUtils, RoundedProductIsNearestAndOdd) {
     // raw 1 · raw 32768 is half a raw unit: away from zero, either sign.
     const Case cases[] = {{1, 32768, 1},       {-1, 32768, -1},     {1, 32767, 0},   {-1, 32767, 0},
                           {3, 32768, 2},       {-3, 32768, -2},     {65536, -5, -5}, {98304, 98304, 147456},
-                          {-98304, 98304, -147456},
-                          // The product wraps, and so may the added half.
-                          {std::int64_t{1} << 62, 2, -(std::int64_t{1} << 47)},
-                          {(std::int64_t{1} << 62) - 1, 2, -(std::int64_t{1} << 47)},
-                          {(std::int64_t{1} << 62) + 1, 2, -(std::int64_t{1} << 47)}};
+                          {-98304, 98304, -147456}};
     for (const Case& c : cases) {
         EXPECT_EQ(MathUtils::MulRound(Raw(c.a), Raw(c.b)).RawValue, c.rounded) << c.a << " * " << c.b;
     }
+#ifndef VIREO_CHECKED_ARITHMETIC  // which stops at these
+    // The product wraps, and so may the added half.
+    const Case wrapping[] = {{std::int64_t{1} << 62, 2, -(std::int64_t{1} << 47)},
+                             {(std::int64_t{1} << 62) - 1, 2, -(std::int64_t{1} << 47)},
+                             {(std::int64_t{1} << 62) + 1, 2, -(std::int64_t{1} << 47)}};
+    for (const Case& c : wrapping) {
+        EXPECT_EQ(MathUtils::MulRound(Raw(c.a), Raw(c.b)).RawValue, c.rounded) << c.a << " * " << c.b;
+    }
+#endif
     // Equal impulses at opposite arms give no torque; the library's product leaves raw -1.
     const FPVector2 impulse(FP::Zero, Raw(3));
     const FPVector2 left(-FP::Half, FP::Zero), right(FP::Half, FP::Zero);
