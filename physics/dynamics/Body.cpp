@@ -10,6 +10,7 @@
 #include "physics/dynamics/World.h"
 #include "physics/joints/Joint.h"
 #include "platform/corelib/Exceptions.h"
+#include "platform/corelib/Format.h"
 
 namespace physics {
 
@@ -193,11 +194,23 @@ void Body::SetLinearVelocity(const FPVector2& value) {
     LinearVelocity = value;
 }
 
+void Body::ThrowIfTooHeavy(FP mass, const char* paramName) {
+    if (mass <= MaxMass) return;
+    throw corelib::ArgumentOutOfRangeException(
+        paramName, corelib::Format("The body's mass would be {0}; the engine resolves bodies of at most {1}.", mass,
+                                   MaxMass));
+}
+
 Fixture* Body::CreateFixture(const FixtureDef& def) {
     physics::World& world = RequireWorld();
     if (world.IsLocked() || _beingDestroyed) return nullptr;
     world.ThrowIfTraversing();
 
+    if (_type == physics::BodyType::DynamicBody && def.Shape != nullptr && def.Density != FP::Zero) {
+        MassData md;
+        def.Shape->ComputeMass(md, def.Density);
+        ThrowIfTooHeavy(_mass + md.Mass, "def");
+    }
     std::unique_ptr<Fixture> owned = Fixture::Create(this, def);
     Fixture* fixture = owned.get();
     _fixtures.reserve(_fixtures.size() + 1);  // so that the append below cannot fail
@@ -335,6 +348,7 @@ void Body::GetMassData(MassData& massData) const {
 void Body::SetMassData(const MassData& massData) {
     if (RequireWorld().IsLocked() || _beingDestroyed || _type != physics::BodyType::DynamicBody) return;
 
+    ThrowIfTooHeavy(massData.Mass, "massData");
     InvMass = FP::Zero;
     _inertia = FP::Zero;
     InverseInertia = FP::Zero;

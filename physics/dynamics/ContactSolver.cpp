@@ -51,6 +51,30 @@ bool WellConditioned(FP k11, FP k12, FP k22) {
     return wide(k11, k11) < (wide(k11, k22) - wide(k12, k12)) * 1000;
 }
 
+// The block entries of heavy bodies, whose inverse masses and inertias are a
+// few raw units: each rounded product of an arm's square with such an
+// inertia loses up to a whole raw unit, so the entries came out anything
+// from a third to all of their value, and the block solve that trusted them
+// spun a 40,000 kg box off its ground. Entries below one unit (2^16 raw, that
+// is beyond about 1 kg) are taken from the unrounded products and rounded
+// once; larger ones keep their rounded products, whose error is then below
+// 2^-15 of the entry.
+void BlockEntries(const ContactVelocityConstraint& vc, FP rn1A, FP rn1B, FP rn2A, FP rn2B, FP& k11, FP& k12,
+                  FP& k22) {
+    using fixedpoint::detail::Int128;
+    const FP mA = vc.InvMassA, mB = vc.InvMassB, iA = vc.InvIa, iB = vc.InvIb;
+    if (k11 >= FP::One && k22 >= FP::One) return;
+    if (!MathUtils::RawsWithin({mA, mB, rn1A, rn1B, rn2A, rn2B}, 40) || !MathUtils::RawsWithin({iA, iB}, 44)) return;
+    const auto entry = [&](FP a1, FP b1, FP a2, FP b2) {
+        const Int128 sum = (Int128{mA.RawValue + mB.RawValue} << 32) + Int128{a1.RawValue} * a2.RawValue * iA.RawValue +
+                           Int128{b1.RawValue} * b2.RawValue * iB.RawValue;
+        return FP::FromRaw(static_cast<std::int64_t>(fixedpoint::detail::RoundShift(sum, 32)));
+    };
+    k11 = entry(rn1A, rn1B, rn1A, rn1B);
+    k22 = entry(rn2A, rn2B, rn2A, rn2B);
+    k12 = entry(rn1A, rn1B, rn2A, rn2B);
+}
+
 // The solver velocities of one constraint's two bodies, read once and written
 // back once per constraint.
 struct PairVelocities {
@@ -304,9 +328,10 @@ void ContactSolver::InitializeVelocityConstraints() {
             const FP rn1B = MathUtils::Cross(vcp1.Rb, n);
             const FP rn2A = MathUtils::Cross(vcp2.Ra, n);
             const FP rn2B = MathUtils::Cross(vcp2.Rb, n);
-            const FP k11 = mA + mB + ((rn1A * iA) * rn1A) + ((rn1B * iB) * rn1B);
-            const FP k22 = mA + mB + ((rn2A * iA) * rn2A) + ((rn2B * iB) * rn2B);
-            const FP k12 = mA + mB + ((iA * rn1A) * rn2A) + ((iB * rn1B) * rn2B);
+            FP k11 = mA + mB + ((rn1A * iA) * rn1A) + ((rn1B * iB) * rn1B);
+            FP k22 = mA + mB + ((rn2A * iA) * rn2A) + ((rn2B * iB) * rn2B);
+            FP k12 = mA + mB + ((iA * rn1A) * rn2A) + ((iB * rn1B) * rn2B);
+            BlockEntries(vc, rn1A, rn1B, rn2A, rn2B, k11, k12, k22);
             if (WellConditioned(k11, k12, k22)) {
                 vc.K = FPMatrix2x2(k11, k12, k12, k22);
                 vc.NormalMass = vc.K.Inverse();

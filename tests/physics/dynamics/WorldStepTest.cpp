@@ -90,6 +90,53 @@ TEST(WorldStep, BoxesOfAnyMassRestFlatOnTheirSkin) {
     }
 }
 
+TEST(WorldStep, BlocksOfEveryDensityRestOnEdgeAndBoxGrounds) {
+    // A 2 x 2 box from 0.04 kg to 64,000 kg (lead is 11,000), dropped from
+    // half a unit. From about 40,000 kg its block entries are a few raw
+    // units, which their rounded products did not resolve.
+    const double densities[] = {0.01, 1, 100, 2500, 7000, 10000, 16000};
+    for (const bool boxGround : {false, true}) {
+        for (const double density : densities) {
+            SCOPED_TRACE(testing::Message() << (boxGround ? "box" : "edge") << " ground, density " << density);
+            World world;
+            Body* ground = MakeBody(world, BodyType::StaticBody);
+            if (boxGround) {
+                PolygonShape slab;
+                FPVector2 center(FP::Zero, FP(-1));
+                slab.SetAsBox(FP(40), FP::One, center, FP::Zero);
+                Attach(ground, slab);
+            } else {
+                Attach(ground, Edge(V(-40, 0), V(40, 0)));
+            }
+            Body* box = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::Zero, FP::FromDecimal(1.5)));
+            Attach(box, Box(FP::One, FP::One), FP::FromDecimal(density));
+            RunSteps(world, 600);
+            const FP skin = boxGround ? Settings::PolygonRadius * 2 : Settings::PolygonRadius;
+            EXPECT_LE(FPMath::Abs(box->GetPosition().Y - (FP::One + skin)), Settings::LinearSlop * 3)
+                << box->GetPosition().Y.ToString();
+            EXPECT_LT(FPMath::Abs(box->GetPosition().X), FP::FromDecimal(0.01)) << box->GetPosition().X.ToString();
+            EXPECT_LT(std::abs(box->GetAngle().AsDouble()), 0.01);
+        }
+    }
+}
+
+TEST(WorldStep, BodiesBeyondTheMassRangeAreRefusedAtCreation) {
+    // 100,000 kg would have an inverse mass of 0 raw and hang in the air.
+    World world;
+    Body* box = MakeBody(world, BodyType::DynamicBody);
+    const PolygonShape shape = Box(FP::One, FP::One);
+    EXPECT_THROW(Attach(box, shape, FP(25000)), corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(box->FixtureList().size(), 0u);
+    Attach(box, shape, FP(16000));  // 64,000 kg
+    EXPECT_THROW(Attach(box, shape, FP(1000)), corelib::ArgumentOutOfRangeException);
+    MassData md;
+    md.Mass = FP(70000);
+    EXPECT_THROW(box->SetMassData(md), corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(box->Mass(), FP(64000));
+    // A static body's fixtures carry no mass.
+    Attach(MakeBody(world, BodyType::StaticBody), shape, FP(25000));
+}
+
 TEST(WorldStep, PyramidOfTenRowsStaysStanding) {
     World world;
     Ground(world);
