@@ -26,6 +26,12 @@ std::unique_ptr<Fixture> Fixture::Create(physics::Body* body, const FixtureDef& 
     for (int child = 0; child < childCount; ++child) {
         AABB box;
         def.Shape->ComputeAABB(box, identity, child);
+        // The skin of polygons and edges is not part of the feature.
+        if (def.Shape->ShapeType() != ShapeType::Circle) {
+            const FPVector2 skin(def.Shape->Radius, def.Shape->Radius);
+            box.LowerBound = box.LowerBound + skin;
+            box.UpperBound = box.UpperBound - skin;
+        }
         const FP limit = MaxExtent;
         const bool within = box.LowerBound.X >= -limit && box.LowerBound.Y >= -limit && box.UpperBound.X <= limit &&
                             box.UpperBound.Y <= limit && box.UpperBound.X - box.LowerBound.X <= limit &&

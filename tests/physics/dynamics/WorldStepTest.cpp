@@ -137,6 +137,44 @@ TEST(WorldStep, BodiesBeyondTheMassRangeAreRefusedAtCreation) {
     Attach(MakeBody(world, BodyType::StaticBody), shape, FP(25000));
 }
 
+TEST(WorldStep, ShapesBeyondTheLargestFeatureAreRefusedAtCreation) {
+    // From about 46,341 units the squares of a feature leave 64 bits.
+    World world;
+    Body* ground = MakeBody(world, BodyType::StaticBody);
+    const FPVector2 far(FP(50000), FP::Zero);
+    const Shape* refused[] = {new EdgeShape(Edge(V(-23171, 0), V(23171, 0))), new EdgeShape(Edge(V(0, 0), V(50000, 0))),
+                              new EdgeShape(Edge(V(-50000, 0), V(50000, 0))), new PolygonShape(Box(FP(30000), FP::One)),
+                              new CircleShape(Circle(FP::One, far))};
+    for (const Shape* shape : refused) {
+        EXPECT_THROW(Attach(ground, *shape), corelib::ArgumentOutOfRangeException);
+        delete shape;
+    }
+    EXPECT_EQ(ground->FixtureList().size(), 0u);
+
+    // The largest accepted: a 40,000-unit edge, on which a ball comes to rest.
+    Attach(ground, Edge(V(-20000, 0), V(20000, 0)));
+    Body* ball = MakeBody(world, BodyType::DynamicBody, FPVector2(FP(15000), FP(2)));
+    Attach(ball, Circle(FP::Half), FP::One);
+    RunSteps(world, 120);
+    EXPECT_NEAR(ball->GetPosition().Y.AsDouble(), 0.5, 0.02);
+}
+
+TEST(WorldStep, FrictionsBeyondTheSquareRootOfTheRangeMixWithoutRaising) {
+    // The mixed friction is the root of the two frictions' product, which
+    // leaves 64 bits from 46,341 on both fixtures.
+    for (const int friction : {46341, 50000, 1000000}) {
+        SCOPED_TRACE(friction);
+        World world;
+        Ground(world, FP::Zero, FP(friction));
+        Body* box = DynamicBox(world, FPVector2(FP::Zero, FP::FromDecimal(0.51)), FP::Half, FP(friction));
+        box->SetLinearVelocity(V(3, 0));
+        RunSteps(world, 120);
+        ASSERT_NE(FirstContact(world), nullptr);
+        EXPECT_EQ(FirstContact(world)->Friction, FP(friction));
+        EXPECT_LT(box->GetPosition().X.AsDouble(), 0.1);  // held where it landed
+    }
+}
+
 TEST(WorldStep, PyramidOfTenRowsStaysStanding) {
     World world;
     Ground(world);
