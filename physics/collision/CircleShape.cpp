@@ -5,6 +5,8 @@
 
 namespace physics {
 
+using fixedpoint::detail::Int128;
+
 std::unique_ptr<Shape> CircleShape::Clone() const {
     auto clone = std::make_unique<CircleShape>();
     clone->Position = Position;
@@ -53,6 +55,8 @@ void CircleShape::ComputeMass(MassData& massData, FP density) const {
     massData.Center = Position;
     massData.RotationInertia =
         massData.Mass * (((Radius * FP::Half) * Radius) + FPVector2::Dot(Position, Position));
+    // Mass · r² / 2 with the square unrounded (raw squared).
+    massData.FineCentralInertia = Int128{massData.Mass.RawValue} * ((Int128{Radius.RawValue} * Radius.RawValue) >> 1);
 }
 
 } // namespace physics

@@ -195,15 +195,31 @@ void PolygonShape::ComputeAABB(AABB& aabb, const Transform& xf, int /*childIndex
 }
 
 void PolygonShape::ComputeMass(MassData& massData, FP density) const {
+    using fixedpoint::detail::Int128;
     FPVector2 center = FPVector2::Zero;
     FP area = FP::Zero;
     FP I = FP::Zero;
     // Triangles fan out from the first vertex, which keeps the products small.
     const FPVector2 s = Vertices[0];
     const FP k3 = inv3 * FP::FromRaw(16384);
+    // For small polygons (within 2 units of their origin) the inertia about
+    // the centroid from unrounded products: twice the areas, their moments
+    // and the second moments, in raw units to the second, third and fourth.
+    bool fine = MathUtils::RawsWithin({density}, 40);
+    for (int i = 0; i < Count; ++i) fine = fine && MathUtils::RawsWithin({Vertices[i].X, Vertices[i].Y}, 17);
+    Int128 areas = 0, momentX = 0, momentY = 0, second = 0;
     for (int i = 0; i < Count; ++i) {
         const FPVector2 e1 = Vertices[i] - s;
         const FPVector2 e2 = i + 1 < Count ? Vertices[i + 1] - s : Vertices[0] - s;
+        if (fine) {
+            const auto wide = [](FP a, FP b) { return Int128{a.RawValue} * b.RawValue; };
+            const Int128 d = wide(e2.Y, e1.X) - wide(e2.X, e1.Y);
+            areas += d;
+            momentX += d * (e1.X.RawValue + e2.X.RawValue);
+            momentY += d * (e1.Y.RawValue + e2.Y.RawValue);
+            second += d * (wide(e1.Y, e1.Y) + wide(e1.X, e1.X) + wide(e2.X, e1.X) + wide(e2.X, e2.X) +
+                           wide(e2.Y, e1.Y) + wide(e2.Y, e2.Y));
+        }
         const FP D = (e2.Y * e1.X) - (e2.X * e1.Y);
         const FP triangleArea = D * FP::Half;
         area += triangleArea;
@@ -223,6 +239,21 @@ void PolygonShape::ComputeMass(MassData& massData, FP density) const {
     massData.RotationInertia =
         (I * density) + ((FPVector2::Dot(massData.Center, massData.Center) - FPVector2::Dot(center, center)) *
                          massData.Mass);
+    // The rounded inertia about Center, for shapes too large for the wide products.
+    const auto square = [](const FPVector2& v) {
+        return Int128{v.X.RawValue} * v.X.RawValue + Int128{v.Y.RawValue} * v.Y.RawValue;
+    };
+    massData.FineCentralInertia =
+        (Int128{massData.RotationInertia.RawValue} << 32) - square(massData.Center) * massData.Mass.RawValue;
+    if (fine && areas > 0) {
+        // About s: second / 12; the centroid lies at moment / (3 areas), so
+        // about it: second / 12 - |moment|² / (18 areas), times the density.
+        const Int128 central = second / 12 - (momentX * momentX + momentY * momentY) / (18 * areas);
+        massData.FineCentralInertia = (central * density.RawValue) >> 32;
+    }
+    // A small polygon's rounded products can leave its inertia a raw unit
+    // below zero; no inertia is negative.
+    if (massData.RotationInertia < FP::Zero) massData.RotationInertia = FP::Zero;
 }
 
 FPVector2 PolygonShape::ComputeCentroid(const FixedArray8<FPVector2>& vs, int count) {

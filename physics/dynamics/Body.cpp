@@ -194,6 +194,27 @@ void Body::SetLinearVelocity(const FPVector2& value) {
     LinearVelocity = value;
 }
 
+// An inertia of a few raw units keeps few bits, and one below a raw unit
+// rounds to 0, which froze the rotation of coins and pebbles: their inverse
+// inertia is taken from the shapes' unrounded inertias, and the rounded one
+// (perhaps 0) is kept for reading.
+void Body::SetSmallInertia(const FPVector2& localCenter) {
+    using fixedpoint::detail::Int128;
+    Int128 about = 0;  // units of 2^-48
+    for (const auto& fixture : _fixtures) {
+        if (fixture->Density() == FP::Zero) continue;
+        MassData md;
+        fixture->GetMassData(md);
+        const FPVector2 arm = md.Center - localCenter;
+        if (!MathUtils::RawsWithin({arm.X, arm.Y}, 30)) return;
+        about += md.FineCentralInertia +
+                 (Int128{arm.X.RawValue} * arm.X.RawValue + Int128{arm.Y.RawValue} * arm.Y.RawValue) * md.Mass.RawValue;
+    }
+    if (about <= 0) return;
+    _inertia = FP::FromRaw(static_cast<std::int64_t>(about >> 32));
+    InverseInertia = FP::FromRaw(fixedpoint::detail::FloorQuotient(Int128{1} << 64, about));
+}
+
 void Body::ThrowIfTooHeavy(FP mass, const char* paramName) {
     if (mass <= MaxMass) return;
     throw corelib::ArgumentOutOfRangeException(
@@ -416,6 +437,7 @@ void Body::ResetMassData() {
         _inertia = FP::Zero;
         InverseInertia = FP::Zero;
     }
+    if (_inertia < SmallInertia && !IsFixedRotation()) SetSmallInertia(localCenter);
 
     const FPVector2 oldCenter = Sweep.C;
     Sweep.LocalCenter = localCenter;

@@ -163,6 +163,8 @@ private:
     FP _inertia;
     FP _linearDamping;
     static void ThrowIfTooHeavy(FP mass, const char* paramName);
+    static constexpr FP SmallInertia = FP::FromRaw(1024);
+    void SetSmallInertia(const FPVector2& localCenter);
     FP _mass;
     physics::World* _world = nullptr;
     // Destroying calls at work on the body (see World).

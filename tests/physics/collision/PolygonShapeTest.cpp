@@ -275,3 +275,25 @@ TEST(PolygonShape, CountBeyondTheInlineArraysRaises) {
     EXPECT_THROW(p.ComputeMass(md, FP(1)), corelib::IndexOutOfRangeException);
     EXPECT_THROW(p.RayCast(out, {U(-9, 0), U(9, 0), FP(1)}, Identity, 0), corelib::IndexOutOfRangeException);
 }
+
+TEST(PolygonShapeTest, SmallPolygonsHaveNoNegativeInertiaAndAFineOne) {
+    // A 0.1 x 0.04 chip's rounded products gave an inertia of raw -1. The fine
+    // central inertia (32 more fraction bits) is what its body turns with.
+    struct Case {
+        double hx, hy, cx, cy, density;
+    };
+    const Case cases[] = {{0.05, 0.02, 0, 0, 1},   {0.01, 0.01, 0, 0, 1},   {0.05, 0.02, 0.3, -0.1, 1},
+                          {0.02, 0.005, 0, 0, 0.5}, {0.5, 0.25, 0, 0, 1},    {0.05, 0.02, 0, 0, 8000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hx << " x " << c.hy << " at " << c.cx << ", " << c.cy);
+        PolygonShape box;
+        FPVector2 center(FP::FromDecimal(c.cx), FP::FromDecimal(c.cy));
+        box.SetAsBox(FP::FromDecimal(c.hx), FP::FromDecimal(c.hy), center, FP::Zero);
+        MassData md;
+        box.ComputeMass(md, FP::FromDecimal(c.density));
+        EXPECT_GE(md.RotationInertia, FP::Zero);
+        const double mass = md.Mass.AsDouble();
+        const double exact = mass * (4 * (c.hx * c.hx + c.hy * c.hy)) / 12;  // about the centre
+        EXPECT_NEAR(static_cast<double>(md.FineCentralInertia) / 281474976710656.0 / exact, 1, 0.01);
+    }
+}

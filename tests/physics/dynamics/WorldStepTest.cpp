@@ -253,6 +253,47 @@ TEST(WorldStep, FrictionDecidesWhetherABoxSlidesDownARamp) {
     }
 }
 
+TEST(WorldStep, CirclesRollDownASlopeAndSmallBodiesTurn) {
+    // A rolling disc accelerates at g sin(a) / 1.5. A coin's or a pebble's
+    // inertia is a fraction of a raw unit: rounded to 0, it could not turn.
+    const double angle = 20.0 * std::acos(-1.0) / 180.0;
+    for (const double radius : {0.02, 0.05, 0.1, 0.2, 0.5}) {
+        SCOPED_TRACE(testing::Message() << "radius " << radius);
+        World world;
+        Ground(world, FP::FromDecimal(-angle));
+        const Rotation r(FP::FromDecimal(-angle));
+        Body* ball = MakeBody(world, BodyType::DynamicBody,
+                              r.GetXAxis() * FP(10) + r.GetYAxis() * FP::FromDecimal(radius + 0.001));
+        const CircleShape circle = Circle(FP::FromDecimal(radius));
+        FixtureDef def;
+        def.Shape = &circle;
+        def.Density = FP::One;
+        def.SetFriction(FP::FromDecimal(0.6));
+        ball->CreateFixture(def);
+        ball->SetIsSleepingAllowed(false);
+        // The inverse of the exact inertia m r² / 2, m from the rounded mass.
+        const double inertia = ball->Mass().AsDouble() * radius * radius / 2;
+        EXPECT_NEAR(ball->InverseInertia.AsDouble() * inertia, 1, 0.02);
+        if (radius < 0.1) continue;  // the contact's torques of smaller discs round to nothing
+        RunSteps(world, 30);  // settle onto the slope
+        const double v0 = FPVector2::Dot(ball->LinearVelocity, r.GetXAxis()).AsDouble();
+        RunSteps(world, 60);
+        const double v1 = FPVector2::Dot(ball->LinearVelocity, r.GetXAxis()).AsDouble();
+        const double g = -world.Gravity.Y.AsDouble();
+        EXPECT_NEAR(v1 - v0, g * std::sin(angle) / 1.5, 0.1 * g * std::sin(angle) / 1.5);
+    }
+    // A 0.1 x 0.04 chip dropped on a corner topples flat instead of
+    // balancing there, as a body that cannot turn did.
+    World world;
+    Ground(world);
+    Body* chip = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::Zero, FP::FromDecimal(0.2)));
+    chip->SetTransform(chip->GetPosition(), FP::FromDecimal(0.5));
+    Attach(chip, Box(FP::FromDecimal(0.05), FP::FromDecimal(0.02)), FP::One);
+    EXPECT_GT(chip->InverseInertia, FP::Zero);
+    RunSteps(world, 240);
+    EXPECT_LT(std::abs(std::remainder(chip->GetAngle().AsDouble(), std::acos(-1.0))), 0.05) << chip->GetAngle().ToString();
+}
+
 // Resting bodies must stay put: tiny residual velocities of either sign may
 // not add up to a drift in one direction.
 TEST(WorldStep, BodiesRestingOnFlatGroundDoNotCreep) {
