@@ -39,16 +39,13 @@ void ClearRecords(std::span<T> records, int count) {
 // Whether the two points' block is well conditioned: k11² < 1000 · det, in
 // unrounded products. The rounded squares of a heavy body's entries (a few
 // hundred raw units) are 0, which failed the test, dropped the second point
-// and let a heavy box turn through the ground on one corner. Entries too
-// large for the wide products take the rounded ones.
+// and let a heavy box turn through the ground on one corner. The products of
+// two raw values fit in 128 bits, and so does their difference; 1000 · det
+// need not, so the test is floor(k11² / 1000) < det, which is the same.
 bool WellConditioned(FP k11, FP k12, FP k22) {
     using fixedpoint::detail::Int128;
-    constexpr FP maxConditionNumber = FP::FromRaw(65536000);  // 1000
-    if (!MathUtils::RawsWithin({k11, k12, k22}, 47)) {
-        return k11 * k11 < ((k11 * k22) - (k12 * k12)) * maxConditionNumber;
-    }
     const auto wide = [](FP a, FP b) { return static_cast<Int128>(a.RawValue) * b.RawValue; };
-    return wide(k11, k11) < (wide(k11, k22) - wide(k12, k12)) * 1000;
+    return wide(k11, k11) / 1000 < wide(k11, k22) - wide(k12, k12);
 }
 
 // The block entries of heavy bodies, whose inverse masses and inertias are a
