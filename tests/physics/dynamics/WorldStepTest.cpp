@@ -585,7 +585,8 @@ TEST(WorldStep, PerStepClampsHoldAtAnySpeed) {
 TEST(WorldStep, PileInAContainerOfLongEdgesStaysInside) {
     // 1000 boxes and circles dropped into a closed square of four 40-unit
     // static edges, without the continuous phase. Boxes pressed into the
-    // floor or a wall by the pile must not be pushed through it.
+    // floor or a wall by the pile must not be pushed through it; they are
+    // from about 20 s on (a few of 1000 with the polygon's axis preferred).
     World world;
     world.ContinuousPhysics = false;
     Body* ground = MakeBody(world, BodyType::StaticBody);
@@ -602,7 +603,7 @@ TEST(WorldStep, PileInAContainerOfLongEdgesStaysInside) {
         Attach(body, i % 2 == 1 ? static_cast<const Shape&>(circle) : static_cast<const Shape&>(box), FP::One);
         bodies.push_back(body);
     }
-    RunSteps(world, 300);
+    RunSteps(world, 1200);
     int outside = 0;
     for (const Body* body : bodies) {
         const FPVector2 p = body->GetPosition();
