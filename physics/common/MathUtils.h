@@ -69,13 +69,36 @@ struct MathUtils {
     // negative, and the solvers turn that into a steady drift. This one is
     // odd in either operand: MulRound(-a, b) == -MulRound(a, b).
     static constexpr FP MulRound(FP a, FP b) {
-        const auto product = static_cast<std::uint64_t>(fixedpoint::detail::WrapMul(a.RawValue, b.RawValue));
+        // A product that leaves 64 bits (a large friction times a heavy
+        // body's impulse) is rounded from its 128 bits instead.
+        std::int64_t exact = 0;
+        if (__builtin_mul_overflow(a.RawValue, b.RawValue, &exact) || exact > INT64_MAX - 32768) {
+            return WideMulRound(a, b);
+        }
+        const auto product = static_cast<std::uint64_t>(exact);
         // Half a raw unit, less one below zero: the sign word (0 or all ones)
         // is added instead of selected, which saves an instruction per product.
         const auto sign = static_cast<std::uint64_t>(static_cast<std::int64_t>(product) >> 63);
         return FP::FromRaw(static_cast<std::int64_t>(product + 32768u + sign) >> FP::FractionalBits);
     }
     static constexpr FPVector2 MulRound(const FPVector2& v, FP s) { return {MulRound(v.X, s), MulRound(v.Y, s)}; }
+
+    // The library's product (rounded toward minus infinity) from 128 bits, so
+    // that it never wraps: the same raw value wherever the 64-bit product
+    // fits, the nearest raw bound beyond the range. For mass data, whose
+    // products of large shapes, masses and offsets leave 64 bits.
+    static constexpr FP MulWide(FP a, FP b) { return Saturated(fixedpoint::detail::Int128{a.RawValue} * b.RawValue >> FP::FractionalBits); }
+    // (a.X·a.X) + (a.Y·a.Y) likewise, each square rounded on its own.
+    static constexpr FP DotWide(const FPVector2& a, const FPVector2& b) {
+        using fixedpoint::detail::Int128;
+        return Saturated((Int128{a.X.RawValue} * b.X.RawValue >> FP::FractionalBits) +
+                         (Int128{a.Y.RawValue} * b.Y.RawValue >> FP::FractionalBits));
+    }
+    static constexpr FP Saturated(fixedpoint::detail::Int128 raw) {
+        if (raw > INT64_MAX) return FP::MaxValue;
+        if (raw < INT64_MIN) return FP::MinValue;
+        return FP::FromRaw(static_cast<std::int64_t>(raw));
+    }
     static constexpr FP CrossRound(const FPVector2& a, const FPVector2& b) {
         return MulRound(a.X, b.Y) - MulRound(a.Y, b.X);
     }
@@ -145,6 +168,11 @@ struct MathUtils {
     }
 
 private:
+    // The rounded product from 128 bits, saturated to the raw range.
+    static constexpr FP WideMulRound(FP a, FP b) {
+        return Saturated(fixedpoint::detail::RoundShift(fixedpoint::detail::Int128{a.RawValue} * b.RawValue,
+                                                        FP::FractionalBits));
+    }
     // Two's complement: products wrap instead of overflowing.
     static constexpr fixedpoint::detail::UInt128 Wide(fixedpoint::detail::Int128 v) {
         return static_cast<fixedpoint::detail::UInt128>(v);

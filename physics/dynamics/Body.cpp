@@ -215,6 +215,18 @@ void Body::SetSmallInertia(const FPVector2& localCenter) {
     InverseInertia = FP::FromRaw(fixedpoint::detail::FloorQuotient(Int128{1} << 64, about));
 }
 
+// The moment over the mass: InvMass times the moment below 256 kg; a heavier
+// body's inverse mass keeps fewer than 8 bits (at 40,000 kg one raw unit for
+// 1.6), which moved its centre of mass, and the quotient is taken instead.
+FPVector2 Body::CenterOfMass(const FPVector2& moment) const {
+    if (InvMass.RawValue >= 256) return FPVector2(InvMass * moment.X, InvMass * moment.Y);
+    const auto over = [this](FP m) {
+        return FP::FromRaw(fixedpoint::detail::FloorQuotient(fixedpoint::detail::Int128{m.RawValue} << FP::FractionalBits,
+                                                             _mass.RawValue));
+    };
+    return FPVector2(over(moment.X), over(moment.Y));
+}
+
 void Body::ThrowIfTooHeavy(FP mass, const char* paramName) {
     if (mass <= MaxMass) return;
     throw corelib::ArgumentOutOfRangeException(
@@ -230,7 +242,7 @@ Fixture* Body::CreateFixture(const FixtureDef& def) {
     if (_type == physics::BodyType::DynamicBody && def.Shape != nullptr && def.Density != FP::Zero) {
         MassData md;
         def.Shape->ComputeMass(md, def.Density);
-        ThrowIfTooHeavy(_mass + md.Mass, "def");
+        ThrowIfTooHeavy(md.Mass > MaxMass ? md.Mass : _mass + md.Mass, "def");
     }
     std::unique_ptr<Fixture> owned = Fixture::Create(this, def);
     Fixture* fixture = owned.get();
@@ -416,17 +428,19 @@ void Body::ResetMassData() {
         MassData md;
         fixture->GetMassData(md);
         _mass += md.Mass;
-        localCenter += FPVector2(md.Center.X * md.Mass, md.Center.Y * md.Mass);
+        // Rounded as the library's products, from 128 bits: a heavy fixture
+        // far from the body's origin leaves 64 bits.
+        localCenter += FPVector2(MathUtils::MulWide(md.Center.X, md.Mass), MathUtils::MulWide(md.Center.Y, md.Mass));
         _inertia += md.RotationInertia;
     }
 
     if (_mass > FP::Zero) {
         InvMass = FP::One / _mass;
-        localCenter = FPVector2(InvMass * localCenter.X, InvMass * localCenter.Y);
+        localCenter = CenterOfMass(localCenter);
     }
 
     if (_inertia > FP::Zero && !IsFixedRotation()) {
-        _inertia = _inertia - (FPVector2::Dot(localCenter, localCenter) * _mass);
+        _inertia = _inertia - MathUtils::MulWide(MathUtils::DotWide(localCenter, localCenter), _mass);
         // Rounding can leave the difference at or below zero: no rotation then.
         if (_inertia > FP::Zero) {
             InverseInertia = FP::One / _inertia;

@@ -165,6 +165,7 @@ private:
     static void ThrowIfTooHeavy(FP mass, const char* paramName);
     static constexpr FP SmallInertia = FP::FromRaw(1024);
     void SetSmallInertia(const FPVector2& localCenter);
+    FPVector2 CenterOfMass(const FPVector2& moment) const;
     FP _mass;
     physics::World* _world = nullptr;
     // Destroying calls at work on the body (see World).
