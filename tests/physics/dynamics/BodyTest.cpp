@@ -474,3 +474,18 @@ TEST(Body, DestroyingAFixtureAgainFromItsOwnEndContactDestroysItOnce) {
     EXPECT_EQ(box->ContactEdges.Count(), 0);
     EXPECT_EQ(listener.ends, 2);
 }
+
+TEST(Body, AHeavyBodysCentreOfMassIsWhereItsFixturesPutIt) {
+    // A 40,000 kg body's inverse mass is one raw unit for 1.6: the centre of
+    // mass taken as that times the moment was off by a third.
+    World world;
+    Body* body = MakeBody(world, BodyType::DynamicBody);
+    PolygonShape block;
+    FPVector2 offset(FP(3), FP(-2));
+    block.SetAsBox(FP::One, FP::One, offset, FP::Zero);
+    Attach(body, block, FP(10000));
+    EXPECT_NEAR(body->GetLocalCenter().X.AsDouble(), 3, 1e-3);
+    EXPECT_NEAR(body->GetLocalCenter().Y.AsDouble(), -2, 1e-3);
+    // About the centre of mass: 40,000 · 8 / 12.
+    EXPECT_NEAR(body->Inertia().AsDouble() - 40000 * 13, 40000.0 * 8 / 12, 30);
+}
