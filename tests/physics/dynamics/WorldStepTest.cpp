@@ -175,6 +175,25 @@ TEST(WorldStep, FrictionsBeyondTheSquareRootOfTheRangeMixWithoutRaising) {
     }
 }
 
+TEST(WorldStep, HeavyBodiesFallAtTheRateOfGravity) {
+    // A 40,000 kg body's inverse mass is one raw unit for 1.6: gravity times
+    // that made it fall at 0.6 g. Pushed by a force, likewise.
+    for (const bool withGravity : {true, false}) {
+        for (const double mass : {1.0, 250.0, 1000.0, 10000.0, 40000.0, 64000.0}) {
+            SCOPED_TRACE(testing::Message() << mass << " kg" << (withGravity ? "" : ", pushed"));
+            World world(withGravity ? FPVector2(FP::Zero, FP(-10)) : FPVector2::Zero);
+            Body* box = MakeBody(world, BodyType::DynamicBody);
+            Attach(box, Box(FP::One, FP::One), FP::FromDecimal(mass / 4));
+            for (int i = 0; i < 60; ++i) {
+                if (!withGravity) box->ApplyForceToCenter(FPVector2(FP::Zero, -FP(10) * box->Mass()), true);
+                world.Step(kDt, 8, 3);
+            }
+            // One second at 10 units/s².
+            EXPECT_NEAR(box->LinearVelocity.Y.AsDouble() / -10, 1, 0.002);
+        }
+    }
+}
+
 TEST(WorldStep, PyramidOfTenRowsStaysStanding) {
     World world;
     Ground(world);
