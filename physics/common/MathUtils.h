@@ -69,17 +69,17 @@ struct MathUtils {
     // negative, and the solvers turn that into a steady drift. This one is
     // odd in either operand: MulRound(-a, b) == -MulRound(a, b).
     static constexpr FP MulRound(FP a, FP b) {
-        // A product that leaves 64 bits (a large friction times a heavy
-        // body's impulse) is rounded from its 128 bits instead.
-        std::int64_t exact = 0;
-        if (__builtin_mul_overflow(a.RawValue, b.RawValue, &exact) || exact > INT64_MAX - 32768) {
-            return WideMulRound(a, b);
-        }
-        const auto product = static_cast<std::uint64_t>(exact);
+        const auto product = static_cast<std::uint64_t>(fixedpoint::detail::WrapMul(a.RawValue, b.RawValue));
         // Half a raw unit, less one below zero: the sign word (0 or all ones)
         // is added instead of selected, which saves an instruction per product.
         const auto sign = static_cast<std::uint64_t>(static_cast<std::int64_t>(product) >> 63);
         return FP::FromRaw(static_cast<std::int64_t>(product + 32768u + sign) >> FP::FractionalBits);
+    }
+    // The same from 128 bits, saturated to the raw range: for a product that
+    // may leave 64 bits, such as a large friction times a heavy body's impulse.
+    static constexpr FP MulRoundWide(FP a, FP b) {
+        return Saturated(fixedpoint::detail::RoundShift(fixedpoint::detail::Int128{a.RawValue} * b.RawValue,
+                                                        FP::FractionalBits));
     }
     static constexpr FPVector2 MulRound(const FPVector2& v, FP s) { return {MulRound(v.X, s), MulRound(v.Y, s)}; }
 
@@ -93,6 +93,17 @@ struct MathUtils {
         using fixedpoint::detail::Int128;
         return Saturated((Int128{a.X.RawValue} * b.X.RawValue >> FP::FractionalBits) +
                          (Int128{a.Y.RawValue} * b.Y.RawValue >> FP::FractionalBits));
+    }
+    // mA + mB + (a1·iA)·a2 + (b1·iB)·b2, the inverse mass of a contact row:
+    // each product rounded as the library's, the sum taken in 128 bits and
+    // saturated. A light body's huge inverse inertia times a long arm leaves
+    // 64 bits (debris crushed under a heavy body).
+    static constexpr FP RowInverseMass(FP mA, FP mB, FP a1, FP iA, FP a2, FP b1, FP iB, FP b2) {
+        using fixedpoint::detail::Int128;
+        const auto term = [](FP x, FP i, FP y) {
+            return Int128{MulWide(x, i).RawValue} * y.RawValue >> FP::FractionalBits;
+        };
+        return Saturated(Int128{mA.RawValue} + mB.RawValue + term(a1, iA, a2) + term(b1, iB, b2));
     }
     static constexpr FP Saturated(fixedpoint::detail::Int128 raw) {
         if (raw > INT64_MAX) return FP::MaxValue;
@@ -168,11 +179,6 @@ struct MathUtils {
     }
 
 private:
-    // The rounded product from 128 bits, saturated to the raw range.
-    static constexpr FP WideMulRound(FP a, FP b) {
-        return Saturated(fixedpoint::detail::RoundShift(fixedpoint::detail::Int128{a.RawValue} * b.RawValue,
-                                                        FP::FractionalBits));
-    }
     // Two's complement: products wrap instead of overflowing.
     static constexpr fixedpoint::detail::UInt128 Wide(fixedpoint::detail::Int128 v) {
         return static_cast<fixedpoint::detail::UInt128>(v);

@@ -117,7 +117,8 @@ struct PairVelocities {
         vcp.TangentMass, vc.TangentSpeed - MathUtils::MulRound(dv.X, t.X) - MathUtils::MulRound(dv.Y, t.Y));
     // Rounded: a light body's normal impulse is a few hundred raw units,
     // and a bound always rounded down made its friction weaker than Coulomb's.
-    const FP maxFriction = MathUtils::MulRound(vc.Friction, vcp.NormalImpulse);
+    // From 128 bits: a large friction times a heavy body's impulse leaves 64.
+    const FP maxFriction = MathUtils::MulRoundWide(vc.Friction, vcp.NormalImpulse);
     const FP newImpulse = MathUtils::Clamp(vcp.TangentImpulse + lambda, -maxFriction, maxFriction);
     lambda = newImpulse - vcp.TangentImpulse;
     vcp.TangentImpulse = newImpulse;
@@ -304,12 +305,12 @@ void ContactSolver::InitializeVelocityConstraints() {
 
             const FP rnA = MathUtils::Cross(vcp.Ra, n);
             const FP rnB = MathUtils::Cross(vcp.Rb, n);
-            const FP kNormal = mA + mB + ((rnA * iA) * rnA) + ((rnB * iB) * rnB);
+            const FP kNormal = MathUtils::RowInverseMass(mA, mB, rnA, iA, rnA, rnB, iB, rnB);
             vcp.NormalMass = InverseOrZero(kNormal);
 
             const FP rtA = MathUtils::Cross(vcp.Ra, t);
             const FP rtB = MathUtils::Cross(vcp.Rb, t);
-            const FP kTangent = mA + mB + ((rtA * iA) * rtA) + ((rtB * iB) * rtB);
+            const FP kTangent = MathUtils::RowInverseMass(mA, mB, rtA, iA, rtA, rtB, iB, rtB);
             vcp.TangentMass = InverseOrZero(kTangent);
 
             vcp.VelocityBias = FP::Zero;
@@ -325,9 +326,9 @@ void ContactSolver::InitializeVelocityConstraints() {
             const FP rn1B = MathUtils::Cross(vcp1.Rb, n);
             const FP rn2A = MathUtils::Cross(vcp2.Ra, n);
             const FP rn2B = MathUtils::Cross(vcp2.Rb, n);
-            FP k11 = mA + mB + ((rn1A * iA) * rn1A) + ((rn1B * iB) * rn1B);
-            FP k22 = mA + mB + ((rn2A * iA) * rn2A) + ((rn2B * iB) * rn2B);
-            FP k12 = mA + mB + ((iA * rn1A) * rn2A) + ((iB * rn1B) * rn2B);
+            FP k11 = MathUtils::RowInverseMass(mA, mB, rn1A, iA, rn1A, rn1B, iB, rn1B);
+            FP k22 = MathUtils::RowInverseMass(mA, mB, rn2A, iA, rn2A, rn2B, iB, rn2B);
+            FP k12 = MathUtils::RowInverseMass(mA, mB, rn1A, iA, rn2A, rn1B, iB, rn2B);
             BlockEntries(vc, rn1A, rn1B, rn2A, rn2B, k11, k12, k22);
             if (WellConditioned(k11, k12, k22)) {
                 vc.K = FPMatrix2x2(k11, k12, k12, k22);
@@ -441,7 +442,7 @@ bool ContactSolver::SolvePositions(bool toi, int toiIndexA, int toiIndexB) {
             const FPVector2 rB = point - cB;
             const FP rnA = MathUtils::Cross(rA, normal);
             const FP rnB = MathUtils::Cross(rB, normal);
-            const FP K = mA + mB + ((rnA * iA) * rnA) + ((rnB * iB) * rnB);
+            const FP K = MathUtils::RowInverseMass(mA, mB, rnA, iA, rnA, rnB, iB, rnB);
             const FP impulse = K > FP::Zero ? (-C) / K : FP::Zero;
             if (impulse == FP::Zero) continue;
             // Rounded like the velocity impulses, for the same reason.

@@ -14,7 +14,7 @@ FP Square(FP x) { return x * x; }
 TEST(CheckedArithmeticTest, AWrappingProductStopsNamingItsCaller) {
     const FP wide = FP::FromRaw(std::int64_t{46341} << 16);
     EXPECT_DEATH((void)Square(wide), "product of raw 3037003776 and raw 3037003776\n.*called from .*CheckedArithmeticTest.cpp:[0-9]+");
-    EXPECT_DEATH((void)MathUtils::Cross(FPVector2(wide, FP::Zero), FPVector2(FP::Zero, wide)), "called from .*MathUtils.h");
+    EXPECT_DEATH((void)MathUtils::MulRound(wide, wide), "called from .*MathUtils.h");
     EXPECT_DEATH((void)(FP::FromRaw(std::int64_t{1} << 47) / FP::One), "quotient dividend");
     EXPECT_DEATH((void)FPMath::Sqrt(FP::FromRaw(-1)), "square root of raw -1");
 }

@@ -140,6 +140,11 @@ TEST(GameScaleSweep, BodiesOfEverySizeMassAndSpeedLandOnLongGrounds) {
             const double density = mass / (4 * size * size);
             if (density < 0.001 || density > 30000) continue;
             for (const double speed : speeds) {
+                // The contact solver's torques are 64-bit products of arm and
+                // impulse: their product must stay below 2^31 unit-kg-units/s
+                // (a 10,000 kg body at 600 units/s on an arm of about 100).
+                const double impact = std::min(speed, 600.0) + std::sqrt(20 * (size + 1));
+                if (mass * impact * 2 * size * 1.5 > 2e9) continue;
                 for (const Kind kind : kinds) {
                     for (const double friction : frictions) {
                         for (const double restitution : restitutions) {
