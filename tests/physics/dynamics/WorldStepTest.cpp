@@ -274,8 +274,12 @@ TEST(WorldStep, FrictionDecidesWhetherABoxSlidesDownARamp) {
 }
 
 TEST(WorldStep, CirclesRollDownASlopeAndSmallBodiesTurn) {
-    // A rolling disc accelerates at g sin(a) / 1.5. A coin's or a pebble's
-    // inertia is a fraction of a raw unit: rounded to 0, it could not turn.
+    // A rolling disc accelerates at g sin(a) / 1.5 (2.28 units/s² at 20
+    // degrees). A coin's or a pebble's inertia is a fraction of a raw unit:
+    // rounded to 0, it could not turn, and with each torque rounded to a raw
+    // unit before it was scaled a disc of 0.05 reached 42% of that. Measured
+    // from 0.25 s to 0.75 s: a disc turns at most a quarter turn per step (94
+    // rad/s), so one of radius 0.02 rolls at most 1.88 units/s.
     const double angle = 20.0 * std::acos(-1.0) / 180.0;
     for (const double radius : {0.02, 0.05, 0.1, 0.2, 0.5}) {
         SCOPED_TRACE(testing::Message() << "radius " << radius);
@@ -294,13 +298,12 @@ TEST(WorldStep, CirclesRollDownASlopeAndSmallBodiesTurn) {
         // The inverse of the exact inertia m r² / 2, m from the rounded mass.
         const double inertia = ball->Mass().AsDouble() * radius * radius / 2;
         EXPECT_NEAR(ball->InverseInertia.AsDouble() * inertia, 1, 0.02);
-        if (radius < 0.1) continue;  // the contact's torques of smaller discs round to nothing
-        RunSteps(world, 30);  // settle onto the slope
+        RunSteps(world, 15);  // settle onto the slope
         const double v0 = FPVector2::Dot(ball->LinearVelocity, r.GetXAxis()).AsDouble();
-        RunSteps(world, 60);
+        RunSteps(world, 30);
         const double v1 = FPVector2::Dot(ball->LinearVelocity, r.GetXAxis()).AsDouble();
         const double g = -world.Gravity.Y.AsDouble();
-        EXPECT_NEAR(v1 - v0, g * std::sin(angle) / 1.5, 0.1 * g * std::sin(angle) / 1.5);
+        EXPECT_NEAR((v1 - v0) / 0.5, g * std::sin(angle) / 1.5, 0.1 * g * std::sin(angle) / 1.5);
     }
     // A 0.1 x 0.04 chip dropped on a corner topples flat instead of
     // balancing there, as a body that cannot turn did.
