@@ -31,7 +31,7 @@ void Contact::Initialize(Fixture* fixtureA, int indexA, Fixture* fixtureB, int i
     ChildIndexB = indexB;
     Flags = ContactFlag::EnabledFlag;
     ToiCount = 0;
-    Friction = MixFriction(fixtureA->Friction, fixtureB->Friction);
+    Friction = MixFriction(fixtureA->Friction(), fixtureB->Friction());
     Restitution = MixRestitution(fixtureA->Restitution, fixtureB->Restitution);
     RestitutionThreshold = MixRestitutionThreshold(fixtureA->RestitutionThreshold, fixtureB->RestitutionThreshold);
     TangentSpeed = FP::Zero;
@@ -112,7 +112,12 @@ void Contact::GetWorldManifold(WorldManifold& worldManifold) const {
                              FixtureB->Shape()->Radius);
 }
 
-void Contact::ResetFriction() { Friction = MixFriction(FixtureA->Friction, FixtureB->Friction); }
+void Contact::SetFriction(FP value) {
+    Fixture::ThrowIfNegativeFriction(value, "value");
+    Friction = value;
+}
+
+void Contact::ResetFriction() { Friction = MixFriction(FixtureA->Friction(), FixtureB->Friction()); }
 
 void Contact::ResetRestitution() { Restitution = MixRestitution(FixtureA->Restitution, FixtureB->Restitution); }
 

@@ -44,9 +44,11 @@ std::unique_ptr<Fixture> Fixture::Create(physics::Body* body, const FixtureDef& 
         }
     }
 
+    ThrowIfNegativeFriction(def.Friction(), "def");
+
     auto fixture = std::make_unique<Fixture>();
     fixture->UserData = def.UserData;
-    fixture->Friction = def.Friction();
+    fixture->_friction = def.Friction();
     fixture->Restitution = def.Restitution;
     fixture->RestitutionThreshold = def.RestitutionThreshold();
     fixture->_body = body;
@@ -58,6 +60,17 @@ std::unique_ptr<Fixture> Fixture::Create(physics::Body* body, const FixtureDef& 
     fixture->_proxies = std::make_unique<FixtureProxy[]>(static_cast<std::size_t>(childCount));
     fixture->_proxyLength = childCount;
     return fixture;
+}
+
+void Fixture::SetFriction(FP value) {
+    ThrowIfNegativeFriction(value, "value");
+    _friction = value;
+}
+
+void Fixture::ThrowIfNegativeFriction(FP friction, const char* paramName) {
+    if (friction >= FP::Zero) return;
+    throw corelib::ArgumentOutOfRangeException(
+        paramName, corelib::Format("The friction is {0}; a friction must be at least 0.", friction));
 }
 
 void Fixture::Destroy(Fixture* fixture) {

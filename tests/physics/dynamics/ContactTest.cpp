@@ -216,8 +216,8 @@ TEST_F(ContactManagerTest, ContactsAreListedNewestFirst) {
 }
 
 TEST_F(ContactManagerTest, MaterialIsMixedWhenTheContactIsMade) {
-    fa->Friction = Raw(13107);
-    fb->Friction = Raw(52428);
+    fa->SetFriction(Raw(13107));
+    fb->SetFriction(Raw(52428));
     fa->Restitution = Raw(6553);
     fb->Restitution = FP::Half;
     fa->RestitutionThreshold = FP(1);
@@ -228,7 +228,7 @@ TEST_F(ContactManagerTest, MaterialIsMixedWhenTheContactIsMade) {
     EXPECT_EQ(c->Restitution, FP::Half);
     EXPECT_EQ(c->RestitutionThreshold, FP(1));
 
-    fa->Friction = FP(4);
+    fa->SetFriction(FP(4));
     EXPECT_EQ(c->GetFriction(), FPMath::Sqrt(Raw(10485)));
     c->ResetFriction();
     EXPECT_EQ(c->GetFriction(), FPMath::Sqrt(FP(4) * Raw(52428)));
