@@ -14,6 +14,23 @@
 
 namespace physics {
 
+namespace {
+
+// 1/m of a positive mass, at least one raw unit: from 2^32 raw (65,536 kg)
+// the quotient reads 0, and the body hung in the air as if fixed in place.
+FP InverseOfMass(FP mass) { return FPMath::Max(FP::One / mass, FP::FromRaw(1)); }
+
+// 1/I of a positive inertia; below one raw unit to the nearest, so that an
+// inertia up to 2^33 raw (131,072 kg m², a 2 x 2 box of 100,000 kg) turns
+// at about its rate. A larger one keeps 0 and does not turn: a raw unit
+// would turn a long slab millions of times too easily.
+FP InverseOfInertia(FP inertia) {
+    const FP inverse = FP::One / inertia;
+    return inverse == FP::Zero && inertia.RawValue <= (std::int64_t{1} << 33) ? FP::FromRaw(1) : inverse;
+}
+
+} // namespace
+
 Body::Body(const BodyDef& def, physics::World* world) : Node(this) {
     if (def.Bullet) Flags = BodyFlags::IsBullet;
     if (def.FixedRotation) Flags |= BodyFlags::FixedRotation;
@@ -79,6 +96,7 @@ void Body::SetBodyType(physics::BodyType value) {
     physics::World& world = RequireWorld();
     // Retyping static moves the proxies, which a query or ray cast may be walking.
     if (world.RefusesChanges() || world.WalksTree() || value == _type || _beingDestroyed) return;
+    if (value == physics::BodyType::DynamicBody) ThrowIfOutOfRange(nullptr, nullptr, FP::Zero, "value");
     TeardownScope scope(world, *this);
 
     _type = value;
@@ -247,11 +265,38 @@ FPVector2 Body::CenterOfMass(const FPVector2& moment) const {
     return FPVector2(over(moment.X), over(moment.Y));
 }
 
-void Body::ThrowIfTooHeavy(FP mass, const char* paramName) {
-    if (mass <= MaxMass) return;
+void Body::ThrowIfTooHeavy(fixedpoint::detail::Int128 mass, const char* paramName) {
+    if (mass <= MaxMass.RawValue) return;
+    const FP shown = mass > INT64_MAX ? FP::MaxValue : FP::FromRaw(static_cast<std::int64_t>(mass));
     throw corelib::ArgumentOutOfRangeException(
-        paramName, corelib::Format("The body's mass would be {0}; the engine resolves bodies of at most {1}.", mass,
-                                   MaxMass));
+        paramName, corelib::Format("The body's mass would be {0} kg; the engine resolves bodies of at most {1} kg.",
+                                   shown, MaxMass));
+}
+
+void Body::ThrowIfOutOfRange(const Fixture* changed, const Shape* shape, FP density, const char* paramName) const {
+    using fixedpoint::detail::Int128;
+    Int128 mass = 0, inertia = 0;
+    bool saturated = false;
+    const auto add = [&](const Shape& s, FP d) {
+        if (d == FP::Zero) return;
+        MassData md;
+        s.ComputeMass(md, d);
+        mass += md.Mass.RawValue;
+        inertia += md.RotationInertia.RawValue;
+        saturated = saturated || md.RotationInertia == FP::MaxValue || md.RotationInertia == FP::MinValue;
+    };
+    for (const auto& fixture : _fixtures) {
+        add(*fixture->Shape(), fixture.get() == changed ? density : fixture->Density());
+    }
+    if (changed == nullptr && shape != nullptr) add(*shape, density);
+    ThrowIfTooHeavy(mass, paramName);
+    // The mass data of shapes far from the body's origin saturate.
+    if (saturated || inertia > INT64_MAX || inertia < INT64_MIN) {
+        throw corelib::ArgumentOutOfRangeException(
+            paramName, corelib::Format("The body's rotational inertia about its origin would exceed {0} kg m²; "
+                                       "its fixtures are too heavy for their distance from it.",
+                                       FP::MaxValue));
+    }
 }
 
 Fixture* Body::CreateFixture(const FixtureDef& def) {
@@ -261,9 +306,7 @@ Fixture* Body::CreateFixture(const FixtureDef& def) {
     if (world.RefusesChanges() || world.WalksTree() || _teardownDepth > 0) return nullptr;
 
     if (_type == physics::BodyType::DynamicBody && def.Shape != nullptr && def.Density != FP::Zero) {
-        MassData md;
-        def.Shape->ComputeMass(md, def.Density);
-        ThrowIfTooHeavy(md.Mass > MaxMass ? md.Mass : _mass + md.Mass, "def");
+        ThrowIfOutOfRange(nullptr, def.Shape, def.Density, "def");
     }
     std::unique_ptr<Fixture> owned = Fixture::Create(this, def);
     Fixture* fixture = owned.get();
@@ -382,22 +425,41 @@ void Body::ApplyLinearImpulse(const FPVector2& impulse, const FPVector2& point, 
     if (_type != physics::BodyType::DynamicBody) return;
     if (wake && !IsAwake()) Wake();
     if (!IsAwake()) return;
-    LinearVelocity += FPVector2(impulse.X * InvMass, impulse.Y * InvMass);
-    AngularVelocity += MathUtils::Cross(point - Sweep.C, impulse) * InverseInertia;
+    LinearVelocity += FPVector2(PerMass(impulse.X), PerMass(impulse.Y));
+    AngularVelocity += PerInertia(MathUtils::Cross(point - Sweep.C, impulse));
 }
 
 void Body::ApplyLinearImpulseToCenter(const FPVector2& impulse, bool wake) {
     if (_type != physics::BodyType::DynamicBody) return;
     if (wake && !IsAwake()) Wake();
     if (!IsAwake()) return;
-    LinearVelocity += FPVector2(impulse.X * InvMass, impulse.Y * InvMass);
+    LinearVelocity += FPVector2(PerMass(impulse.X), PerMass(impulse.Y));
 }
 
 void Body::ApplyAngularImpulse(FP impulse, bool wake) {
     if (_type != physics::BodyType::DynamicBody) return;
     if (wake && !IsAwake()) Wake();
     if (!IsAwake()) return;
-    AngularVelocity += InverseInertia * impulse;
+    AngularVelocity += PerInertia(impulse);
+}
+
+FP Body::PerMass(FP impulse) const { return InvMass.RawValue >= 256 ? impulse * InvMass : DivideByMass(impulse); }
+
+FP Body::PerInertia(FP angularImpulse) const {
+    return InverseInertia.RawValue >= 256 || InverseInertia == FP::Zero ? InverseInertia * angularImpulse
+                                                                          : DivideByInertia(angularImpulse);
+}
+
+FP Body::DivideByMass(FP impulse) const {
+    using fixedpoint::detail::Int128;
+    return FP::FromRaw(fixedpoint::detail::FloorQuotient(Int128{impulse.RawValue} << FP::FractionalBits, _mass.RawValue));
+}
+
+FP Body::DivideByInertia(FP angularImpulse) const {
+    using fixedpoint::detail::Int128;
+    if (InverseInertia == FP::Zero) return FP::Zero;
+    return FP::FromRaw(
+        fixedpoint::detail::FloorQuotient(Int128{angularImpulse.RawValue} << FP::FractionalBits, _inertia.RawValue));
 }
 
 void Body::GetMassData(MassData& massData) const {
@@ -409,21 +471,21 @@ void Body::GetMassData(MassData& massData) const {
 void Body::SetMassData(const MassData& massData) {
     if (RequireWorld().RefusesChanges() || _beingDestroyed || _type != physics::BodyType::DynamicBody) return;
 
-    ThrowIfTooHeavy(massData.Mass, "massData");
+    ThrowIfTooHeavy(massData.Mass.RawValue, "massData");
     InvMass = FP::Zero;
     _inertia = FP::Zero;
     InverseInertia = FP::Zero;
 
     _mass = massData.Mass;
     if (_mass <= FP::Zero) _mass = FP::One;
-    InvMass = FP::One / _mass;
+    InvMass = InverseOfMass(_mass);
 
     if (massData.RotationInertia > FP::Zero && !IsFixedRotation()) {
         _inertia = massData.RotationInertia - (FPVector2::Dot(massData.Center, massData.Center) * _mass);
         // An inertia that does not exceed the centre's share would give a
         // negative inverse: such a body does not rotate.
         if (_inertia > FP::Zero) {
-            InverseInertia = FP::One / _inertia;
+            InverseInertia = InverseOfInertia(_inertia);
         } else {
             _inertia = FP::Zero;
         }
@@ -463,7 +525,7 @@ void Body::ResetMassData() {
     }
 
     if (_mass > FP::Zero) {
-        InvMass = FP::One / _mass;
+        InvMass = InverseOfMass(_mass);
         localCenter = CenterOfMass(localCenter);
     }
 
@@ -471,7 +533,7 @@ void Body::ResetMassData() {
         _inertia = _inertia - MathUtils::MulWide(MathUtils::DotWide(localCenter, localCenter), _mass);
         // Rounding can leave the difference at or below zero: no rotation then.
         if (_inertia > FP::Zero) {
-            InverseInertia = FP::One / _inertia;
+            InverseInertia = InverseOfInertia(_inertia);
         } else {
             _inertia = FP::Zero;
         }

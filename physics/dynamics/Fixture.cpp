@@ -62,6 +62,13 @@ std::unique_ptr<Fixture> Fixture::Create(physics::Body* body, const FixtureDef& 
     return fixture;
 }
 
+void Fixture::SetDensity(FP value) {
+    if (_body != nullptr && _body->BodyType() == physics::BodyType::DynamicBody) {
+        _body->ThrowIfOutOfRange(this, nullptr, value, "value");
+    }
+    _density = value;
+}
+
 void Fixture::SetFriction(FP value) {
     ThrowIfNegativeFriction(value, "value");
     _friction = value;

@@ -54,8 +54,10 @@ public:
     static void ThrowIfNegativeFriction(FP friction, const char* paramName);
 
     FP Density() const { return _density; }
-    // Stores only: the body's mass changes at its next ResetMassData.
-    void SetDensity(FP value) { _density = value; }
+    // Stores only: the body's mass changes at its next ResetMassData. A
+    // density that would take a dynamic body beyond its mass range raises an
+    // argument-out-of-range error naming "value" (see Body::MaxMass).
+    void SetDensity(FP value);
 
     physics::Filter Filter() const { return _filter; }
     // Stores, then flags the fixture's contacts for filtering and touches its proxies.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "DynamicsTestSupport.h"
@@ -92,50 +93,76 @@ TEST(WorldStep, BoxesOfAnyMassRestFlatOnTheirSkin) {
 }
 
 TEST(WorldStep, BlocksOfEveryDensityRestOnEdgeAndBoxGrounds) {
-    // A 2 x 2 box from 0.04 kg to 64,000 kg (lead is 11,000), dropped from
-    // half a unit. From about 40,000 kg its block entries are a few raw
-    // units, which their rounded products did not resolve.
-    const double densities[] = {0.01, 1, 100, 2500, 7000, 10000, 16000};
+    // A 2 x 2 box from 0.04 kg to 1,048,576 kg (lead is 11,000), dropped from
+    // half a unit, and one made dynamic where it stands. From about 40,000 kg
+    // its block entries are a few raw units, which their rounded products
+    // did not resolve; from 65,536 kg its inverse mass read 0 and it hung in
+    // the air.
+    const double densities[] = {0.01, 1, 100, 2500, 7000, 10000, 16000, 25000, 262144};
     for (const bool boxGround : {false, true}) {
         for (const double density : densities) {
-            SCOPED_TRACE(testing::Message() << (boxGround ? "box" : "edge") << " ground, density " << density);
-            World world;
-            Body* ground = MakeBody(world, BodyType::StaticBody);
-            if (boxGround) {
-                PolygonShape slab;
-                FPVector2 center(FP::Zero, FP(-1));
-                slab.SetAsBox(FP(40), FP::One, center, FP::Zero);
-                Attach(ground, slab);
-            } else {
-                Attach(ground, Edge(V(-40, 0), V(40, 0)));
+            for (const bool retyped : {false, true}) {
+                SCOPED_TRACE(testing::Message() << (boxGround ? "box" : "edge") << " ground, density " << density
+                                                << (retyped ? ", made dynamic" : ""));
+                World world;
+                Body* ground = MakeBody(world, BodyType::StaticBody);
+                if (boxGround) {
+                    PolygonShape slab;
+                    FPVector2 center(FP::Zero, FP(-1));
+                    slab.SetAsBox(FP(40), FP::One, center, FP::Zero);
+                    Attach(ground, slab);
+                } else {
+                    Attach(ground, Edge(V(-40, 0), V(40, 0)));
+                }
+                Body* box = MakeBody(world, retyped ? BodyType::StaticBody : BodyType::DynamicBody,
+                                     FPVector2(FP::Zero, FP::FromDecimal(1.5)));
+                Attach(box, Box(FP::One, FP::One), FP::FromDecimal(density));
+                if (retyped) box->SetBodyType(BodyType::DynamicBody);
+                ASSERT_NEAR(box->Mass().AsDouble(), 4 * density, 4 * density * 1e-4 + 1e-4);
+                RunSteps(world, 600);
+                const FP skin = boxGround ? Settings::PolygonRadius * 2 : Settings::PolygonRadius;
+                EXPECT_LE(FPMath::Abs(box->GetPosition().Y - (FP::One + skin)), Settings::LinearSlop * 3)
+                    << box->GetPosition().Y.ToString();
+                EXPECT_LT(FPMath::Abs(box->GetPosition().X), FP::FromDecimal(0.01)) << box->GetPosition().X.ToString();
+                EXPECT_LT(std::abs(box->GetAngle().AsDouble()), 0.01);
             }
-            Body* box = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::Zero, FP::FromDecimal(1.5)));
-            Attach(box, Box(FP::One, FP::One), FP::FromDecimal(density));
-            RunSteps(world, 600);
-            const FP skin = boxGround ? Settings::PolygonRadius * 2 : Settings::PolygonRadius;
-            EXPECT_LE(FPMath::Abs(box->GetPosition().Y - (FP::One + skin)), Settings::LinearSlop * 3)
-                << box->GetPosition().Y.ToString();
-            EXPECT_LT(FPMath::Abs(box->GetPosition().X), FP::FromDecimal(0.01)) << box->GetPosition().X.ToString();
-            EXPECT_LT(std::abs(box->GetAngle().AsDouble()), 0.01);
         }
     }
 }
 
-TEST(WorldStep, BodiesBeyondTheMassRangeAreRefusedAtCreation) {
-    // 100,000 kg would have an inverse mass of 0 raw and hang in the air.
+TEST(WorldStep, BodiesBeyondTheMassRangeAreRefusedWhereTheyAreMade) {
+    // Beyond 2^20 kg the step's product of mass and gravity has little room
+    // left in 64 bits; every way to such a body is refused with the limit
+    // named, and the body stays as it was.
     World world;
-    Body* box = MakeBody(world, BodyType::DynamicBody);
     const PolygonShape shape = Box(FP::One, FP::One);
-    EXPECT_THROW(Attach(box, shape, FP(25000)), corelib::ArgumentOutOfRangeException);
+    Body* box = MakeBody(world, BodyType::DynamicBody);
+    EXPECT_THROW(Attach(box, shape, FP(262145)), corelib::ArgumentOutOfRangeException);
     EXPECT_EQ(box->FixtureList().size(), 0u);
-    Attach(box, shape, FP(16000));  // 64,000 kg
-    EXPECT_THROW(Attach(box, shape, FP(1000)), corelib::ArgumentOutOfRangeException);
+    Attach(box, shape, FP(200000));  // 800,000 kg
+    EXPECT_THROW(Attach(box, shape, FP(100000)), corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(box->Mass(), FP(800000));
     MassData md;
-    md.Mass = FP(70000);
+    md.Mass = Body::MaxMass + FP::FromRaw(1);
     EXPECT_THROW(box->SetMassData(md), corelib::ArgumentOutOfRangeException);
-    EXPECT_EQ(box->Mass(), FP(64000));
-    // A static body's fixtures carry no mass.
-    Attach(MakeBody(world, BodyType::StaticBody), shape, FP(25000));
+    EXPECT_EQ(box->Mass(), FP(800000));
+    md.Mass = Body::MaxMass;
+    box->SetMassData(md);
+    EXPECT_EQ(box->Mass(), Body::MaxMass);
+    EXPECT_THROW(box->FixtureList().front()->SetDensity(FP(300000)), corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(box->FixtureList().front()->Density(), FP(200000));
+
+    // A static body's fixtures carry no mass until it is made dynamic.
+    Body* rock = MakeBody(world, BodyType::StaticBody);
+    Attach(rock, shape, FP(300000));
+    EXPECT_THROW(rock->SetBodyType(BodyType::DynamicBody), corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(rock->BodyType(), BodyType::StaticBody);
+    EXPECT_EQ(rock->Mass(), FP::Zero);
+    try {
+        Attach(box, shape, FP(300000));
+    } catch (const corelib::ArgumentOutOfRangeException& e) {
+        EXPECT_NE(std::string(e.what()).find("1048576"), std::string::npos) << e.what();
+    }
 }
 
 TEST(WorldStep, ShapesBeyondTheLargestFeatureAreRefusedAtCreation) {
@@ -176,21 +203,32 @@ TEST(WorldStep, FrictionsBeyondTheSquareRootOfTheRangeMixWithoutRaising) {
     }
 }
 
-TEST(WorldStep, HeavyBodiesFallAtTheRateOfGravity) {
+TEST(WorldStep, HeavyBodiesMoveAndTurnAtTheRateOfTheirMassAndInertia) {
     // A 40,000 kg body's inverse mass is one raw unit for 1.6: gravity times
-    // that made it fall at 0.6 g. Pushed by a force, likewise.
-    for (const bool withGravity : {true, false}) {
-        for (const double mass : {1.0, 250.0, 1000.0, 10000.0, 40000.0, 64000.0}) {
-            SCOPED_TRACE(testing::Message() << mass << " kg" << (withGravity ? "" : ", pushed"));
-            World world(withGravity ? FPVector2(FP::Zero, FP(-10)) : FPVector2::Zero);
+    // that made it fall at 0.6 g, and a force, an impulse, a torque or an
+    // angular impulse moved or turned it likewise too little or too much.
+    enum class Push { Gravity, Force, Impulse, Torque, AngularImpulse };
+    const char* names[] = {"gravity", "force", "impulse", "torque", "angular impulse"};
+    for (const Push push : {Push::Gravity, Push::Force, Push::Impulse, Push::Torque, Push::AngularImpulse}) {
+        for (const double mass : {1.0, 250.0, 1000.0, 10000.0, 40000.0, 64000.0, 100000.0, 1048576.0}) {
+            SCOPED_TRACE(testing::Message() << mass << " kg, " << names[static_cast<int>(push)]);
+            World world(push == Push::Gravity ? FPVector2(FP::Zero, FP(-10)) : FPVector2::Zero);
             Body* box = MakeBody(world, BodyType::DynamicBody);
             Attach(box, Box(FP::One, FP::One), FP::FromDecimal(mass / 4));
+            const bool turns = push == Push::Torque || push == Push::AngularImpulse;
+            // A 2 x 2 box of more than 196,608 kg (131,072 kg m²) does not turn.
+            if (turns && box->InverseInertia == FP::Zero) continue;
+            const FP inertia = box->Inertia();
+            if (push == Push::Impulse) box->ApplyLinearImpulseToCenter(FPVector2(FP::Zero, -FP(10) * box->Mass()), true);
+            if (push == Push::AngularImpulse) box->ApplyAngularImpulse(-FP(10) * inertia, true);
             for (int i = 0; i < 60; ++i) {
-                if (!withGravity) box->ApplyForceToCenter(FPVector2(FP::Zero, -FP(10) * box->Mass()), true);
+                if (push == Push::Force) box->ApplyForceToCenter(FPVector2(FP::Zero, -FP(10) * box->Mass()), true);
+                if (push == Push::Torque) box->ApplyTorque(-FP(10) * inertia, true);
                 world.Step(kDt, 8, 3);
             }
-            // One second at 10 units/s².
-            EXPECT_NEAR(box->LinearVelocity.Y.AsDouble() / -10, 1, 0.002);
+            // One second at 10 units/s² (or rad/s²), or an impulse of 10 s.
+            const FP speed = turns ? box->AngularVelocity : box->LinearVelocity.Y;
+            EXPECT_NEAR(speed.AsDouble() / -10, 1, 0.002);
         }
     }
 }
