@@ -80,6 +80,8 @@ public:
 
     // Inertia about the body origin.
     FP Inertia() const;
+    // Engine-internal: the inertia about the centre of mass.
+    FP CentralInertia() const { return _inertia; }
     FP Mass() const { return _mass; }
 
     physics::BodyType BodyType() const { return _type; }

@@ -233,6 +233,50 @@ TEST(WorldStep, HeavyBodiesMoveAndTurnAtTheRateOfTheirMassAndInertia) {
     }
 }
 
+// A raw inverse mass keeps fewer than 8 bits above 256 kg, and one raw unit
+// stands for anything from 32,768 kg up: in contacts a 40,000 kg box meeting
+// a 100,000 kg one acted as if they weighed the same.
+TEST(WorldStep, HeavyBodiesExchangeMomentumByTheirMasses) {
+    const double masses[] = {10, 1000, 40000, 100000, 1000000};
+    for (const double m1 : masses) {
+        for (const double m2 : masses) {
+            SCOPED_TRACE(testing::Message() << m1 << " kg into " << m2 << " kg");
+            World world(FPVector2::Zero);
+            world.SetAllowSleep(false);  // slower than the sleep tolerance, some move on
+            Body* a = MakeBody(world, BodyType::DynamicBody, V(0, 0));
+            Body* b = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::FromDecimal(2.1), FP::Zero));
+            Attach(a, Box(FP::One, FP::One), FP::FromDecimal(m1 / 4));
+            Attach(b, Box(FP::One, FP::One), FP::FromDecimal(m2 / 4));
+            a->SetLinearVelocity(V(10, 0));
+            RunSteps(world, 60);
+            // Without restitution they move on together.
+            const double together = 10 * m1 / (m1 + m2);
+            EXPECT_NEAR(a->LinearVelocity.X.AsDouble(), together, 0.01 * together + 0.001);
+            EXPECT_NEAR(b->LinearVelocity.X.AsDouble(), together, 0.01 * together + 0.001);
+        }
+    }
+}
+
+// A raw inverse inertia reads 0 from about 131,072 kg m² (a 2 x 2 box of
+// 200,000 kg, a 10 x 10 box of 1,600 kg): contacts could not turn such a
+// body, and one set spinning kept spinning on its ground for ever.
+TEST(WorldStep, LargeAndHeavyBodiesAreTurnedByTheirContacts) {
+    for (const double half : {1.0, 5.0, 100.0}) {
+        for (const double mass : {16000.0, 100000.0, 1000000.0}) {
+            SCOPED_TRACE(testing::Message() << "half-size " << half << ", " << mass << " kg");
+            World world;
+            Attach(MakeBody(world, BodyType::StaticBody), Edge(V(-2000, 0), V(2000, 0)));
+            Body* box = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::Zero, FP::FromDecimal(1.5 * half)));
+            Attach(box, Box(FP::FromDecimal(half), FP::FromDecimal(half)), FP::FromDecimal(mass / (4 * half * half)));
+            box->SetAngularVelocity(FP::FromDecimal(std::min(1.0, 10 / half)));
+            RunSteps(world, 1200);
+            EXPECT_FALSE(box->IsAwake());
+            EXPECT_LT(std::abs(std::remainder(box->GetAngle().AsDouble(), std::acos(-1.0) / 2)), 0.01);
+            EXPECT_NEAR(box->GetPosition().Y.AsDouble(), half + Settings::PolygonRadius.AsDouble(), 0.015);
+        }
+    }
+}
+
 TEST(WorldStep, PyramidOfTenRowsStaysStanding) {
     World world;
     Ground(world);
