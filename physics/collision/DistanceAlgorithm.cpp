@@ -137,8 +137,10 @@ void DistanceAlgorithm::Distance(DistanceOutput& output, SimplexCache& cache, co
         if (simplex.Count == 3) break;
 
         const FPVector2 d = simplex.GetSearchDirection();
-        // With this Epsilon the product is 0: only a wrapped sum takes this exit.
-        if ((d.Y * d.Y) + (d.X * d.X) < Settings::Epsilon * Settings::Epsilon) break;
+        // With this Epsilon the product is 0, and the squares, taken in 128
+        // bits, never wrap below it: the search direction of two long
+        // features wrapped, and the search stopped short of the closest points.
+        if (MathUtils::DotWide(d, d) < Settings::Epsilon * Settings::Epsilon) break;
 
         // The new vertex's weight A is left as its slot holds it: a vertex added
         // on the last iteration is never solved and keeps that stale weight.

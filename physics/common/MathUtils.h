@@ -92,6 +92,12 @@ struct MathUtils {
         return Saturated((Int128{a.X.RawValue} * b.X.RawValue >> FP::FractionalBits) +
                          (Int128{a.Y.RawValue} * b.Y.RawValue >> FP::FractionalBits));
     }
+    // (a.X·b.Y) − (a.Y·b.X) likewise.
+    static constexpr FP CrossWide(const FPVector2& a, const FPVector2& b) {
+        using fixedpoint::detail::Int128;
+        return Saturated((Int128{a.X.RawValue} * b.Y.RawValue >> FP::FractionalBits) -
+                         (Int128{a.Y.RawValue} * b.X.RawValue >> FP::FractionalBits));
+    }
     // mA + mB + (a1·iA)·a2 + (b1·iB)·b2, the inverse mass of a contact row,
     // each product rounded as the library's. A light body's huge inverse
     // inertia times a long arm (debris crushed under a heavy body) leaves 64

@@ -436,3 +436,31 @@ TEST(ShapeCastTest, BodiesDroppedOntoALongEdgeStopAtItsSkinWithinTheIterationCap
         EXPECT_EQ(output.Normal, V(0, 1));
     }
 }
+
+// Two features of the largest size, 40,000 units: their Minkowski difference
+// spans 80,000, and the simplex's dot and cross products and the search
+// direction's square of that leave 64 bits. Wrapped, the search stopped
+// early or took the wrong region, and the distance came out anywhere.
+TEST(GjkDistanceTest, TwoOfTheLargestFeaturesMeasureTheirDistance) {
+    const DistanceProxy edge = LongEdge(40000);
+    const DistanceProxy slab = Box(20000, 1);
+    for (const DistanceProxy* ground : {&edge, &slab}) {
+        for (const double shift : {0.0, 15000.0, -30000.0}) {
+            for (const double angle : {0.0, 0.001, -0.0004}) {
+                for (const double gap : {0.3, 5.0}) {
+                    SCOPED_TRACE(testing::Message() << (ground == &edge ? "edge" : "slab") << " shift " << shift
+                                                    << " angle " << angle << " gap " << gap);
+                    const Transform xfA = At(0, 0);
+                    const double top = ground == &edge ? 0 : 1;
+                    // The slab's lowest corner gap above the ground's top.
+                    const double low = 20000 * std::abs(std::sin(angle)) + std::cos(angle);
+                    const Transform xfB = At(shift, top + low + gap, angle);
+                    const long double exact = ExactRawDistance(Exact(*ground, xfA), Exact(slab, xfB));
+                    const DistanceOutput output = Cold(Input(*ground, xfA, slab, xfB, false));
+                    EXPECT_LE(std::abs(static_cast<long double>(output.Distance.RawValue) - exact), 4.0L)
+                        << output.Distance.RawValue << " exact " << static_cast<double>(exact);
+                }
+            }
+        }
+    }
+}
