@@ -1,8 +1,9 @@
 // The recipes of a 2D action game over the sizes, masses, speeds, frictions
-// and restitutions the engine accepts: debris of 0.02 units to grounds of
-// 40,000, bodies of 0.01 kg to 64,000 kg, speeds past the per-step clamp.
-// Nothing may raise inside Step, nothing may end up inside the ground, and
-// in the checked-arithmetic build no product may leave 64 bits.
+// and restitutions the engine accepts: debris of 0.02 units to bodies and
+// grounds of 40,000, bodies of 0.01 kg to the heaviest, 2^20 kg, speeds past
+// the per-step clamp and spins of their rims as fast. Nothing may raise
+// inside Step, nothing may end up inside the ground, and in the
+// checked-arithmetic build no product may leave 64 bits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,25 +62,39 @@ std::string Describe(const Thrown& t) {
            " restitution " + std::to_string(t.restitution);
 }
 
-// Throws the body at a 40,000-unit ground (an edge, or a box slab) with a
-// resting partner of another size beside the landing point, for two seconds.
+// The inertia of a body of the given kind, size and mass about its centre.
+double Inertia(Kind kind, double size, double mass) {
+    switch (kind) {
+        case Kind::Circle: return mass * size * size / 2;
+        case Kind::Box: return mass * size * size * 2 / 3;
+        case Kind::Triangle: return mass * size * size * 0.39;  // (-1, -1), (1, -1), (0, 1): 7/18
+    }
+    return 0;
+}
+
+// Throws the body at an 80,000-unit ground (three edges, or three box slabs,
+// each 40,000 or less) with a resting partner of another size beside the
+// landing point, for two seconds.
 void Throw(const Thrown& t, bool slab, double partnerSize) {
     SCOPED_TRACE(Describe(t) + (slab ? " onto a slab" : " onto an edge") + " partner " + std::to_string(partnerSize));
     World world;
     Body* ground = MakeBody(world, BodyType::StaticBody);
-    FixtureDef groundDef;
-    PolygonShape slabShape;
-    EdgeShape edge = Edge(V(-20000, 0), V(20000, 0));
-    if (slab) {
-        FPVector2 center(FP::Zero, FP(-10));
-        slabShape.SetAsBox(FP(20000), FP(10), center, FP::Zero);
-        groundDef.Shape = &slabShape;
-    } else {
-        groundDef.Shape = &edge;
+    for (const int middle : {-30000, 0, 30000}) {
+        const FP half(middle == 0 ? 20000 : 10000);
+        const FP x(middle);
+        FixtureDef groundDef;
+        PolygonShape slabShape;
+        EdgeShape edge = Edge(FPVector2(x - half, FP::Zero), FPVector2(x + half, FP::Zero));
+        if (slab) {
+            slabShape.SetAsBox(half, FP(10), FPVector2(x, FP(-10)), FP::Zero);
+            groundDef.Shape = &slabShape;
+        } else {
+            groundDef.Shape = &edge;
+        }
+        groundDef.SetFriction(FP::FromDecimal(t.friction));
+        groundDef.Restitution = FP::FromDecimal(t.restitution);
+        ground->CreateFixture(groundDef);
     }
-    groundDef.SetFriction(FP::FromDecimal(t.friction));
-    groundDef.Restitution = FP::FromDecimal(t.restitution);
-    ground->CreateFixture(groundDef);
 
     const double height = 2 * t.size + 1;
     BodyDef def;
@@ -94,14 +109,11 @@ void Throw(const Thrown& t, bool slab, double partnerSize) {
     fixture.SetFriction(FP::FromDecimal(t.friction));
     fixture.Restitution = FP::FromDecimal(t.restitution);
     body->CreateFixture(fixture);
-    // Spun so that its rim moves at a third of its (clamped) speed, at most 3
-    // turns a second, if contacts can stop it: an inertia above 16,384 kg m²
-    // has an inverse of fewer than 4 raw units, which resolves the torques of
-    // its contacts too coarsely (a spinning 64,000 kg triangle of 2 units
-    // sinks 0.45 into the ground), and from 65,536 kg m² it is 0.
-    if (body->InverseInertia >= FP::FromRaw(4)) {
-        body->SetAngularVelocity(FP::FromDecimal(std::min(18.0, std::min(t.speed, 600.0) / (3 * t.size))));
-    }
+    // Spun so that its rim moves as fast as the body (at most the clamp's
+    // 600 units/s), at most at half the rotation clamp's 94 rad/s: a small
+    // body struck by a high friction at both clamps pivots faster than the
+    // clamp lets it turn, and its corner passes a thin edge (see the README).
+    body->SetAngularVelocity(FP::FromDecimal(std::min(47.0, std::min(t.speed, 600.0) / t.size)));
 
     def.Position = FPVector2(FP::FromDecimal(t.size + partnerSize + 0.5), FP::FromDecimal(partnerSize + 0.05));
     def.LinearVelocity = FPVector2::Zero;
@@ -116,7 +128,8 @@ void Throw(const Thrown& t, bool slab, double partnerSize) {
         // less a few slops of penetration.
         for (const Body* b : {body, partner}) {
             const AABB box = b->FixtureList().front()->GetAABB(0);
-            ASSERT_GT(box.LowerBound.Y.AsDouble(), -0.05 - 0.01 * t.size) << "step " << i;
+            const double size = b == body ? t.size : partnerSize;
+            ASSERT_GT(box.LowerBound.Y.AsDouble(), -0.05 - 0.01 * size) << "step " << i;
         }
     }
 }
@@ -124,28 +137,23 @@ void Throw(const Thrown& t, bool slab, double partnerSize) {
 } // namespace
 
 TEST(GameScaleSweep, BodiesOfEverySizeMassAndSpeedLandOnLongGrounds) {
-    const double sizes[] = {0.02, 0.1, 1, 10, 200, 2000};
-    // Up to 16,000 kg: heavier bodies of a few units have inverse inertias of
-    // one or two raw units, and a 64,000 kg triangle thrown onto a ground of
-    // friction 5000 tumbles and sinks up to 0.45 into it (see the README).
-    const double masses[] = {0.01, 1, 100, 10000, 16000};
+    const double sizes[] = {0.02, 0.1, 1, 10, 200, 2000, 20000};
+    const double masses[] = {0.01, 1, 100, 10000, 100000, 1048576};
     const double speeds[] = {0, 30, 600, 5000};  // 600 is the 10-unit clamp at 60 Hz
-    const double frictions[] = {0, 0.6, 5000};
+    const double frictions[] = {0, 0.6, 5000, 1000000};
     const double restitutions[] = {0, 1};
     const Kind kinds[] = {Kind::Circle, Kind::Box, Kind::Triangle};
     int n = 0;
     for (const double size : sizes) {
         for (const double mass : masses) {
-            // A density below a thousandth (a few raw units) is no body.
+            // A density of a few raw units is no body; a 40,000-unit body of
+            // 100,000 kg has 4.
             const double density = mass / (4 * size * size);
-            if (density < 0.001 || density > 30000) continue;
+            if (density < 0.00005 || density > 300000) continue;
             for (const double speed : speeds) {
-                // The contact solver's torques are 64-bit products of arm and
-                // impulse: their product must stay below 2^31 unit-kg-units/s
-                // (a 10,000 kg body at 600 units/s on an arm of about 100).
-                const double impact = std::min(speed, 600.0) + std::sqrt(20 * (size + 1));
-                if (mass * impact * 2 * size * 1.5 > 2e9) continue;
                 for (const Kind kind : kinds) {
+                    // Beyond 2^47 kg m² an inertia is refused at creation.
+                    if (Inertia(kind, size, mass) > 1.4e14) continue;
                     for (const double friction : frictions) {
                         for (const double restitution : restitutions) {
                             const double partner = sizes[n % 4];
@@ -157,7 +165,7 @@ TEST(GameScaleSweep, BodiesOfEverySizeMassAndSpeedLandOnLongGrounds) {
             }
         }
     }
-    EXPECT_GT(n, 1000);
+    EXPECT_GT(n, 2400);
 }
 
 TEST(GameScaleSweep, TheLargestShapesCollideWithoutLeavingTheRange) {
