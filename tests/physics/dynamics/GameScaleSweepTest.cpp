@@ -27,6 +27,7 @@ struct Thrown {
     double size;  // radius, half-size or half-extent
     double mass;
     double speed;  // units per second, downward and sideways
+    double rim;    // the rim's speed from its spin, as a share of the speed
     double friction, restitution;
 };
 
@@ -58,7 +59,7 @@ std::unique_ptr<Shape> MakeShape(Kind kind, double size) {
 std::string Describe(const Thrown& t) {
     const char* names[] = {"circle", "box", "triangle"};
     return std::string(names[static_cast<int>(t.kind)]) + " size " + std::to_string(t.size) + " mass " +
-           std::to_string(t.mass) + " speed " + std::to_string(t.speed) + " friction " + std::to_string(t.friction) +
+           std::to_string(t.mass) + " speed " + std::to_string(t.speed) + " rim " + std::to_string(t.rim) + " friction " + std::to_string(t.friction) +
            " restitution " + std::to_string(t.restitution);
 }
 
@@ -109,11 +110,11 @@ void Throw(const Thrown& t, bool slab, double partnerSize) {
     fixture.SetFriction(FP::FromDecimal(t.friction));
     fixture.Restitution = FP::FromDecimal(t.restitution);
     body->CreateFixture(fixture);
-    // Spun so that its rim moves as fast as the body (at most the clamp's
-    // 600 units/s), at most at half the rotation clamp's 94 rad/s: a small
-    // body struck by a high friction at both clamps pivots faster than the
-    // clamp lets it turn, and its corner passes a thin edge (see the README).
-    body->SetAngularVelocity(FP::FromDecimal(std::min(47.0, std::min(t.speed, 600.0) / t.size)));
+    // Spun so that its rim moves at a share of the body's (clamped) speed, at
+    // most at half the rotation clamp's 94 rad/s: a small body struck by a
+    // high friction at both clamps pivots faster than the clamp lets it
+    // turn, and its corner passes a thin edge (see the README).
+    body->SetAngularVelocity(FP::FromDecimal(std::min(47.0, t.rim * std::min(t.speed, 600.0) / t.size)));
 
     def.Position = FPVector2(FP::FromDecimal(t.size + partnerSize + 0.5), FP::FromDecimal(partnerSize + 0.05));
     def.LinearVelocity = FPVector2::Zero;
@@ -154,18 +155,21 @@ TEST(GameScaleSweep, BodiesOfEverySizeMassAndSpeedLandOnLongGrounds) {
                 for (const Kind kind : kinds) {
                     // Beyond 2^47 kg m² an inertia is refused at creation.
                     if (Inertia(kind, size, mass) > 1.4e14) continue;
-                    for (const double friction : frictions) {
-                        for (const double restitution : restitutions) {
-                            const double partner = sizes[n % 4];
-                            Throw(Thrown{kind, size, mass, speed, friction, restitution}, n % 2 == 1, partner);
-                            ++n;
+                    for (const double rim : {1.0 / 3, 1.0}) {
+                        for (const double friction : frictions) {
+                            for (const double restitution : restitutions) {
+                                const double partner = sizes[n % 4];
+                                Throw(Thrown{kind, size, mass, speed, rim, friction, restitution}, n % 2 == 1,
+                                      partner);
+                                ++n;
+                            }
                         }
                     }
                 }
             }
         }
     }
-    EXPECT_GT(n, 2400);
+    EXPECT_GT(n, 4800);
 }
 
 TEST(GameScaleSweep, TheLargestShapesCollideWithoutLeavingTheRange) {
