@@ -163,6 +163,18 @@ TEST(WorldStep, BodiesBeyondTheMassRangeAreRefusedWhereTheyAreMade) {
     } catch (const corelib::ArgumentOutOfRangeException& e) {
         EXPECT_NE(std::string(e.what()).find("1048576"), std::string::npos) << e.what();
     }
+
+    // Within the mass range, an inertia beyond 2^47 kg m² cannot be held: a
+    // 40,000-unit disc of 1,000,000 kg, or 100,000 kg 40,000 units from its
+    // body's origin.
+    Body* disc = MakeBody(world, BodyType::DynamicBody);
+    EXPECT_THROW(Attach(disc, Circle(FP(20000)), FP::FromDecimal(1e6 / (3.14159 * 4e8))),
+                 corelib::ArgumentOutOfRangeException);
+    EXPECT_THROW(Attach(disc, Circle(FP(10), FPVector2(FP(39990), FP::Zero)), FP::FromDecimal(1e5 / (3.14159 * 100))),
+                 corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(disc->FixtureList().size(), 0u);
+    Attach(disc, Circle(FP(20000)), FP::FromDecimal(1e5 / (3.14159 * 4e8)));
+    EXPECT_NEAR(disc->Mass().AsDouble(), 1e5, 1e4);  // the density keeps a few raw units
 }
 
 TEST(WorldStep, ShapesBeyondTheLargestFeatureAreRefusedAtCreation) {
