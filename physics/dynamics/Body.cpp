@@ -446,8 +446,9 @@ void Body::ApplyAngularImpulse(FP impulse, bool wake) {
 FP Body::PerMass(FP impulse) const { return InvMass.RawValue >= 256 ? impulse * InvMass : DivideByMass(impulse); }
 
 FP Body::PerInertia(FP angularImpulse) const {
-    return InverseInertia.RawValue >= 256 || InverseInertia == FP::Zero ? InverseInertia * angularImpulse
-                                                                          : DivideByInertia(angularImpulse);
+    // A small body's inertia may round to 0 while its inverse is large.
+    return InverseInertia.RawValue >= 256 || _inertia <= FP::Zero ? InverseInertia * angularImpulse
+                                                                   : DivideByInertia(angularImpulse);
 }
 
 FP Body::DivideByMass(FP impulse) const {
@@ -457,7 +458,7 @@ FP Body::DivideByMass(FP impulse) const {
 
 FP Body::DivideByInertia(FP angularImpulse) const {
     using fixedpoint::detail::Int128;
-    if (InverseInertia == FP::Zero) return FP::Zero;
+    if (_inertia <= FP::Zero) return FP::Zero;  // fixed rotation
     return FP::FromRaw(
         fixedpoint::detail::FloorQuotient(Int128{angularImpulse.RawValue} << FP::FractionalBits, _inertia.RawValue));
 }

@@ -150,10 +150,11 @@ public:
 
     // Engine-internal: the velocity an impulse gives, impulse / mass, and
     // the angular velocity of an angular impulse, impulse / inertia (0 for a
-    // body that does not turn). Times the inverse, as the design has it,
+    // body of fixed rotation). Times the inverse, as the design has it,
     // while the inverse keeps 8 bits; beyond 256 kg (or 256 kg m²) divided
     // by the mass (or inertia): a 40,000 kg body's inverse mass is one raw
-    // unit for 1.6, and times it gravity made the body fall at 0.6 g.
+    // unit for 1.6, and times it gravity made the body fall at 0.6 g; an
+    // inverse inertia reads 0 from about 131,072 kg m².
     FP PerMass(FP impulse) const;
     FP PerInertia(FP angularImpulse) const;
     FP DivideByMass(FP impulse) const;

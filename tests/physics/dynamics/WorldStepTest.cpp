@@ -228,8 +228,6 @@ TEST(WorldStep, HeavyBodiesMoveAndTurnAtTheRateOfTheirMassAndInertia) {
             Body* box = MakeBody(world, BodyType::DynamicBody);
             Attach(box, Box(FP::One, FP::One), FP::FromDecimal(mass / 4));
             const bool turns = push == Push::Torque || push == Push::AngularImpulse;
-            // A 2 x 2 box of more than 196,608 kg (131,072 kg m²) does not turn.
-            if (turns && box->InverseInertia == FP::Zero) continue;
             const FP inertia = box->Inertia();
             if (push == Push::Impulse) box->ApplyLinearImpulseToCenter(FPVector2(FP::Zero, -FP(10) * box->Mass()), true);
             if (push == Push::AngularImpulse) box->ApplyAngularImpulse(-FP(10) * inertia, true);
