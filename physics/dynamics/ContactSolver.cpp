@@ -188,6 +188,26 @@ void InitializeFineBlock(ContactVelocityConstraint& vc, FineContactConstraint& f
     vc.NormalMass = FPMatrix2x2(over(k22), over(-k12), over(-k12), over(k11));
 }
 
+// The turn of the torque r × P (unrounded) times an inverse inertia, rounded
+// once. The torque of a body that does not turn (a ground, whose arm may be
+// tens of thousands of units) may wrap and is multiplied by 0: the checked
+// build skips it instead of stopping there.
+constexpr bool kCheckedArithmetic =
+#ifdef VIREO_CHECKED_ARITHMETIC
+    true;
+#else
+    false;
+#endif
+[[gnu::always_inline]] inline FP TurnBy(FP invI, const FPVector2& r, const FPVector2& P) {
+    if (kCheckedArithmetic && invI == FP::Zero) return FP::Zero;
+    return MathUtils::ScaleRound(MathUtils::UnroundedCross(r, P), invI);
+}
+[[gnu::always_inline]] inline FP TurnBy(FP invI, const FPVector2& r1, const FPVector2& P1, const FPVector2& r2,
+                                        const FPVector2& P2) {
+    if (kCheckedArithmetic && invI == FP::Zero) return FP::Zero;
+    return MathUtils::ScaleRound(MathUtils::UnroundedCross(r1, P1, r2, P2), invI);
+}
+
 // The solver velocities of one constraint's two bodies, read once and written
 // back once per constraint.
 struct PairVelocities {
@@ -213,9 +233,9 @@ struct PairVelocities {
     // body's angular velocity in whole steps of its inverse inertia.
     void Apply(const ContactVelocityConstraint& vc, const FPVector2& P, const FPVector2& ra, const FPVector2& rb) {
         vA = vA - MathUtils::MulRound(P, vc.InvMassA);
-        wA = wA - MathUtils::ScaleRound(MathUtils::UnroundedCross(ra, P), vc.InvIa);
+        wA = wA - TurnBy(vc.InvIa, ra, P);
         vB = vB + MathUtils::MulRound(P, vc.InvMassB);
-        wB = wB + MathUtils::ScaleRound(MathUtils::UnroundedCross(rb, P), vc.InvIb);
+        wB = wB + TurnBy(vc.InvIb, rb, P);
     }
     // The same with the fine inverses, and the torques exact in 128 bits:
     // a heavy body's impulse on a long arm leaves 64.
@@ -230,9 +250,9 @@ struct PairVelocities {
     void Apply(const ContactVelocityConstraint& vc, const FPVector2& P1, const FPVector2& P2,
                const VelocityConstraintPoint& cp1, const VelocityConstraintPoint& cp2) {
         vA = vA - MathUtils::MulRound(P1 + P2, vc.InvMassA);
-        wA = wA - MathUtils::ScaleRound(MathUtils::UnroundedCross(cp1.Ra, P1, cp2.Ra, P2), vc.InvIa);
+        wA = wA - TurnBy(vc.InvIa, cp1.Ra, P1, cp2.Ra, P2);
         vB = vB + MathUtils::MulRound(P1 + P2, vc.InvMassB);
-        wB = wB + MathUtils::ScaleRound(MathUtils::UnroundedCross(cp1.Rb, P1, cp2.Rb, P2), vc.InvIb);
+        wB = wB + TurnBy(vc.InvIb, cp1.Rb, P1, cp2.Rb, P2);
     }
     void Apply(const FineContactConstraint& f, const FPVector2& P1, const FPVector2& P2,
                const VelocityConstraintPoint& cp1, const VelocityConstraintPoint& cp2) {

@@ -100,7 +100,8 @@ void Throw(const Thrown& t, bool slab, double partnerSize) {
     const double height = 2 * t.size + 1;
     BodyDef def;
     def.BodyType = BodyType::DynamicBody;
-    def.Position = FPVector2(FP::Zero, FP::FromDecimal(height));
+    const double landing = t.size <= 2000 ? 35000 : 0;
+    def.Position = FPVector2(FP::FromDecimal(landing), FP::FromDecimal(height));
     def.LinearVelocity = FPVector2(FP::FromDecimal(t.speed / 3), FP::FromDecimal(-t.speed));
     Body* body = world.CreateBody(def);
     const std::unique_ptr<Shape> shape = MakeShape(t.kind, t.size);
@@ -116,7 +117,7 @@ void Throw(const Thrown& t, bool slab, double partnerSize) {
     // turn, and its corner passes a thin edge (see the README).
     body->SetAngularVelocity(FP::FromDecimal(std::min(47.0, t.rim * std::min(t.speed, 600.0) / t.size)));
 
-    def.Position = FPVector2(FP::FromDecimal(t.size + partnerSize + 0.5), FP::FromDecimal(partnerSize + 0.05));
+    def.Position = FPVector2(FP::FromDecimal(landing + t.size + partnerSize + 0.5), FP::FromDecimal(partnerSize + 0.05));
     def.LinearVelocity = FPVector2::Zero;
     def.AngularVelocity = FP::Zero;
     Body* partner = world.CreateBody(def);
