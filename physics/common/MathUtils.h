@@ -86,17 +86,25 @@ struct MathUtils {
     // fits, the nearest raw bound beyond the range. For mass data, whose
     // products of large shapes, masses and offsets leave 64 bits.
     static constexpr FP MulWide(FP a, FP b) { return Saturated(fixedpoint::detail::Int128{a.RawValue} * b.RawValue >> FP::FractionalBits); }
-    // (a.X·a.X) + (a.Y·a.Y) likewise, each square rounded on its own.
+    // (a.X·b.X) + (a.Y·b.Y) likewise, each product rounded on its own; the
+    // 64-bit products where they fit, whose rounded values then add without
+    // a wrap.
     static constexpr FP DotWide(const FPVector2& a, const FPVector2& b) {
-        using fixedpoint::detail::Int128;
-        return Saturated((Int128{a.X.RawValue} * b.X.RawValue >> FP::FractionalBits) +
-                         (Int128{a.Y.RawValue} * b.Y.RawValue >> FP::FractionalBits));
+        std::int64_t x = 0, y = 0;
+        if (__builtin_mul_overflow(a.X.RawValue, b.X.RawValue, &x) ||
+            __builtin_mul_overflow(a.Y.RawValue, b.Y.RawValue, &y)) [[unlikely]] {
+            return WideDot(a, b);
+        }
+        return FP::FromRaw((x >> FP::FractionalBits) + (y >> FP::FractionalBits));
     }
     // (a.X·b.Y) − (a.Y·b.X) likewise.
     static constexpr FP CrossWide(const FPVector2& a, const FPVector2& b) {
-        using fixedpoint::detail::Int128;
-        return Saturated((Int128{a.X.RawValue} * b.Y.RawValue >> FP::FractionalBits) -
-                         (Int128{a.Y.RawValue} * b.X.RawValue >> FP::FractionalBits));
+        std::int64_t x = 0, y = 0;
+        if (__builtin_mul_overflow(a.X.RawValue, b.Y.RawValue, &x) ||
+            __builtin_mul_overflow(a.Y.RawValue, b.X.RawValue, &y)) [[unlikely]] {
+            return WideCross(a, b);
+        }
+        return FP::FromRaw((x >> FP::FractionalBits) - (y >> FP::FractionalBits));
     }
     // mA + mB + (a1·iA)·a2 + (b1·iB)·b2, the inverse mass of a contact row,
     // each product rounded as the library's. A light body's huge inverse
@@ -219,6 +227,16 @@ private:
         return FP::FromRaw(static_cast<std::int64_t>(product + 32768u + sign) >> FP::FractionalBits);
     }
     // The slow forms, out of line so that the rows calling them stay small.
+    [[gnu::noinline, gnu::cold]] static constexpr FP WideDot(const FPVector2& a, const FPVector2& b) {
+        using fixedpoint::detail::Int128;
+        return Saturated((Int128{a.X.RawValue} * b.X.RawValue >> FP::FractionalBits) +
+                         (Int128{a.Y.RawValue} * b.Y.RawValue >> FP::FractionalBits));
+    }
+    [[gnu::noinline, gnu::cold]] static constexpr FP WideCross(const FPVector2& a, const FPVector2& b) {
+        using fixedpoint::detail::Int128;
+        return Saturated((Int128{a.X.RawValue} * b.Y.RawValue >> FP::FractionalBits) -
+                         (Int128{a.Y.RawValue} * b.X.RawValue >> FP::FractionalBits));
+    }
     [[gnu::noinline, gnu::cold]] static constexpr FP WideMulRound(FP a, FP b) {
         return Saturated(fixedpoint::detail::RoundShift(fixedpoint::detail::Int128{a.RawValue} * b.RawValue,
                                                         FP::FractionalBits));

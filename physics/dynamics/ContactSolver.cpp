@@ -76,8 +76,8 @@ FP MassTimesRound(const FineContactConstraint&, FP m, FP v) {
 
 // The rotations of a constraint's bodies are table reads at angles spread
 // over the whole table: the loops fetch those of a constraint ahead.
-void PrefetchRotations(std::span<const ContactPositionConstraint> constraints, int count,
-                       std::span<const Position> positions, int index) {
+[[gnu::always_inline]] inline void PrefetchRotations(std::span<const ContactPositionConstraint> constraints,
+                                                    int count, std::span<const Position> positions, int index) {
     if (index >= count) return;
     const ContactPositionConstraint& pc = constraints[At(index)];
     FPMath::PrefetchSinCos(positions[At(pc.IndexA)].Angle);
