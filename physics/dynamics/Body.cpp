@@ -72,8 +72,10 @@ physics::World& Body::RequireWorld() const {
     return *_world;
 }
 
+// The centre's share m·|c|² from 128 bits, as in ResetMassData: a heavy body
+// whose centre lies far out leaves 64.
 FP Body::Inertia() const {
-    return _inertia + (FPVector2::Dot(Sweep.LocalCenter, Sweep.LocalCenter) * _mass);
+    return _inertia + MathUtils::MulWide(MathUtils::DotWide(Sweep.LocalCenter, Sweep.LocalCenter), _mass);
 }
 
 void Body::Wake() {
@@ -404,7 +406,8 @@ void Body::ApplyForce(const FPVector2& force, const FPVector2& point, bool wake)
     if (wake && !IsAwake()) Wake();
     if (!IsAwake()) return;
     Force += force;
-    Torque += ((point.X - Sweep.C.X) * force.Y) - ((point.Y - Sweep.C.Y) * force.X);
+    // From 128 bits: a heavy body's force on a long arm leaves 64.
+    Torque += MathUtils::CrossWide(point - Sweep.C, force);
 }
 
 void Body::ApplyForceToCenter(const FPVector2& force, bool wake) {
@@ -426,7 +429,7 @@ void Body::ApplyLinearImpulse(const FPVector2& impulse, const FPVector2& point, 
     if (wake && !IsAwake()) Wake();
     if (!IsAwake()) return;
     LinearVelocity += FPVector2(PerMass(impulse.X), PerMass(impulse.Y));
-    AngularVelocity += PerInertia(MathUtils::Cross(point - Sweep.C, impulse));
+    AngularVelocity += PerInertia(MathUtils::CrossWide(point - Sweep.C, impulse));
 }
 
 void Body::ApplyLinearImpulseToCenter(const FPVector2& impulse, bool wake) {
@@ -482,7 +485,8 @@ void Body::SetMassData(const MassData& massData) {
     InvMass = InverseOfMass(_mass);
 
     if (massData.RotationInertia > FP::Zero && !IsFixedRotation()) {
-        _inertia = massData.RotationInertia - (FPVector2::Dot(massData.Center, massData.Center) * _mass);
+        _inertia = massData.RotationInertia -
+                   MathUtils::MulWide(MathUtils::DotWide(massData.Center, massData.Center), _mass);
         // An inertia that does not exceed the centre's share would give a
         // negative inverse: such a body does not rotate.
         if (_inertia > FP::Zero) {
