@@ -16,6 +16,18 @@ if(VIREO_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(vireo_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(VIREO_CHECKED_ARITHMETIC)
+  # Everything that includes the fixed-point headers must see the same
+  # definition, so it is global; the trap names the caller's file and line
+  # through GCC's own libbacktrace, which needs the debug information.
+  add_compile_definitions(VIREO_CHECKED_ARITHMETIC)
+  add_compile_options(-g)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libbacktrace.a
+    OUTPUT_VARIABLE VIREO_LIBBACKTRACE OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${VIREO_LIBBACKTRACE}" OR NOT EXISTS "${VIREO_LIBBACKTRACE}")
+    message(FATAL_ERROR "VIREO_CHECKED_ARITHMETIC needs the compiler's libbacktrace.a (GCC)")
+  endif()
+endif()
 
 # vireo_library(name SOURCES ... DEPS ...): one library target per folder.
 # Headers are included by their path from the source root, which an

@@ -6,6 +6,7 @@
 #include "physics/collision/CircleShape.h"
 #include "physics/collision/EdgeShape.h"
 #include "physics/collision/PolygonShape.h"
+#include "physics/common/MathUtils.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace physics {
@@ -93,9 +94,9 @@ int DistanceProxy::GetSupport(const FPVector2& d) const {
     if (_length == 0 || Count > _length) throw corelib::IndexOutOfRangeException();
     const FPVector2* vertices = Data();
     int best = 0;
-    FP bestValue = FPVector2::Dot(vertices[0], d);
+    FP bestValue = MathUtils::DotWide(vertices[0], d);
     for (int i = 1; i < Count; ++i) {
-        const FP value = FPVector2::Dot(vertices[i], d);
+        const FP value = MathUtils::DotWide(vertices[i], d);
         if (value > bestValue) {
             best = i;
             bestValue = value;

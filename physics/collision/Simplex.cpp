@@ -86,7 +86,7 @@ FPVector2 Simplex::GetSearchDirection() const {
         case 1: return -Vertices.Value0.W;
         case 2: {
             const FPVector2 e12 = Vertices.Value1.W - Vertices.Value0.W;
-            const FP sgn = MathUtils::Cross(e12, -Vertices.Value0.W);
+            const FP sgn = MathUtils::CrossWide(e12, -Vertices.Value0.W);
             // Origin left of e12, or right of it.
             return sgn > FP::Zero ? MathUtils::Cross(FP::One, e12) : MathUtils::Cross(e12, FP::One);
         }
@@ -130,7 +130,7 @@ FP Simplex::GetMetric() const {
         case 1: return FP::Zero;
         case 2: return FPVector2::Distance(Vertices.Value0.W, Vertices.Value1.W);
         case 3:
-            return MathUtils::Cross(Vertices.Value1.W - Vertices.Value0.W, Vertices.Value2.W - Vertices.Value0.W);
+            return MathUtils::CrossWide(Vertices.Value1.W - Vertices.Value0.W, Vertices.Value2.W - Vertices.Value0.W);
         default: ThrowBadCount();
     }
 }
@@ -145,7 +145,7 @@ void Simplex::Solve2() {
     const FPVector2 e12 = w2 - w1;
 
     // w1 region
-    const FP d12_2 = -FPVector2::Dot(w1, e12);
+    const FP d12_2 = -MathUtils::DotWide(w1, e12);
     if (d12_2 <= FP::Zero) {
         v1.A = FP::One;
         Count = 1;
@@ -153,7 +153,7 @@ void Simplex::Solve2() {
     }
 
     // w2 region
-    const FP d12_1 = FPVector2::Dot(w2, e12);
+    const FP d12_1 = MathUtils::DotWide(w2, e12);
     if (d12_1 <= FP::Zero) {
         v2.A = FP::One;
         Count = 1;
@@ -178,21 +178,21 @@ void Simplex::Solve3() {
     const FPVector2 w3 = v3.W;
 
     const FPVector2 e12 = w2 - w1;
-    const FP d12_1 = FPVector2::Dot(w2, e12);
-    const FP d12_2 = -FPVector2::Dot(w1, e12);
+    const FP d12_1 = MathUtils::DotWide(w2, e12);
+    const FP d12_2 = -MathUtils::DotWide(w1, e12);
 
     const FPVector2 e13 = w3 - w1;
-    const FP d13_1 = FPVector2::Dot(w3, e13);
-    const FP d13_2 = -FPVector2::Dot(w1, e13);
+    const FP d13_1 = MathUtils::DotWide(w3, e13);
+    const FP d13_2 = -MathUtils::DotWide(w1, e13);
 
     const FPVector2 e23 = w3 - w2;
-    const FP d23_1 = FPVector2::Dot(w3, e23);
-    const FP d23_2 = -FPVector2::Dot(w2, e23);
+    const FP d23_1 = MathUtils::DotWide(w3, e23);
+    const FP d23_2 = -MathUtils::DotWide(w2, e23);
 
-    const FP cross123 = MathUtils::Cross(e12, e13);
-    const Int128 d123_1 = WideProduct(cross123, MathUtils::Cross(w2, w3));
-    const Int128 d123_2 = WideProduct(cross123, MathUtils::Cross(w3, w1));
-    const Int128 d123_3 = WideProduct(cross123, MathUtils::Cross(w1, w2));
+    const FP cross123 = MathUtils::CrossWide(e12, e13);
+    const Int128 d123_1 = WideProduct(cross123, MathUtils::CrossWide(w2, w3));
+    const Int128 d123_2 = WideProduct(cross123, MathUtils::CrossWide(w3, w1));
+    const Int128 d123_3 = WideProduct(cross123, MathUtils::CrossWide(w1, w2));
 
     const FP zero = FP::Zero;
     const auto sum = [](FP a, FP b) { return static_cast<Int128>(a.RawValue) + b.RawValue; };

@@ -119,6 +119,7 @@ void TimeOfImpact::ComputeTimeOfImpact(ToiOutput& output, const ToiInput& input,
             int rootIterCount = 0;
             FP a1 = t1;
             FP a2 = t2;
+            bool collapsed = false;
             for (;;) {
                 FP t;
                 if ((rootIterCount & 1) != 0) {
@@ -151,11 +152,28 @@ void TimeOfImpact::ComputeTimeOfImpact(ToiOutput& output, const ToiInput& input,
                     s2 = s;
                 }
 
+                // The bracket is one raw unit of time wide and the separation
+                // passes the target band within it: a rotating body's points
+                // move by its radius times the sine table's raw unit, and the
+                // separation of a body of more than about 80 units jumps over
+                // the band. The passes left could not narrow it, and the
+                // impact was missed; it happens at a1.
+                if (a2 - a1 <= FP::FromRaw(1)) {
+                    collapsed = true;
+                    break;
+                }
+
                 if (rootIterCount == MaxRootIterations) break;
             }
 
             if (toiProfile != nullptr && rootIterCount > toiProfile->ToiMaxRootIters) {
                 toiProfile->ToiMaxRootIters = rootIterCount;
+            }
+            if (collapsed) {
+                output.State = ToiState::Touching;
+                output.Time = a1;
+                done = true;
+                break;
             }
 
             ++pushBackIter;

@@ -10,8 +10,26 @@
 #include "physics/dynamics/World.h"
 #include "physics/joints/Joint.h"
 #include "platform/corelib/Exceptions.h"
+#include "platform/corelib/Format.h"
 
 namespace physics {
+
+namespace {
+
+// 1/m of a positive mass, at least one raw unit: from 2^32 raw (65,536 kg)
+// the quotient reads 0, and the body hung in the air as if fixed in place.
+FP InverseOfMass(FP mass) { return FPMath::Max(FP::One / mass, FP::FromRaw(1)); }
+
+// 1/I of a positive inertia; below one raw unit to the nearest, so that an
+// inertia up to 2^33 raw (131,072 kg m², a 2 x 2 box of 100,000 kg) turns
+// at about its rate. A larger one keeps 0 and does not turn: a raw unit
+// would turn a long slab millions of times too easily.
+FP InverseOfInertia(FP inertia) {
+    const FP inverse = FP::One / inertia;
+    return inverse == FP::Zero && inertia.RawValue <= (std::int64_t{1} << 33) ? FP::FromRaw(1) : inverse;
+}
+
+} // namespace
 
 Body::Body(const BodyDef& def, physics::World* world) : Node(this) {
     if (def.Bullet) Flags = BodyFlags::IsBullet;
@@ -54,8 +72,10 @@ physics::World& Body::RequireWorld() const {
     return *_world;
 }
 
+// The centre's share m·|c|² from 128 bits, as in ResetMassData: a heavy body
+// whose centre lies far out leaves 64.
 FP Body::Inertia() const {
-    return _inertia + (FPVector2::Dot(Sweep.LocalCenter, Sweep.LocalCenter) * _mass);
+    return _inertia + MathUtils::MulWide(MathUtils::DotWide(Sweep.LocalCenter, Sweep.LocalCenter), _mass);
 }
 
 void Body::Wake() {
@@ -78,6 +98,7 @@ void Body::SetBodyType(physics::BodyType value) {
     physics::World& world = RequireWorld();
     // Retyping static moves the proxies, which a query or ray cast may be walking.
     if (world.RefusesChanges() || world.WalksTree() || value == _type || _beingDestroyed) return;
+    if (value == physics::BodyType::DynamicBody) ThrowIfOutOfRange(nullptr, nullptr, FP::Zero, "value");
     TeardownScope scope(world, *this);
 
     _type = value;
@@ -213,12 +234,82 @@ void Body::SetLinearVelocity(const FPVector2& value) {
     LinearVelocity = value;
 }
 
+// An inertia of a few raw units keeps few bits, and one below a raw unit
+// rounds to 0, which froze the rotation of coins and pebbles: their inverse
+// inertia is taken from the shapes' unrounded inertias, and the rounded one
+// (perhaps 0) is kept for reading.
+void Body::SetSmallInertia(const FPVector2& localCenter) {
+    using fixedpoint::detail::Int128;
+    Int128 about = 0;  // units of 2^-48
+    for (const auto& fixture : _fixtures) {
+        if (fixture->Density() == FP::Zero) continue;
+        MassData md;
+        fixture->GetMassData(md);
+        const FPVector2 arm = md.Center - localCenter;
+        if (!MathUtils::RawsWithin({arm.X, arm.Y}, 30)) return;
+        about += md.FineCentralInertia +
+                 (Int128{arm.X.RawValue} * arm.X.RawValue + Int128{arm.Y.RawValue} * arm.Y.RawValue) * md.Mass.RawValue;
+    }
+    if (about <= 0) return;
+    _inertia = FP::FromRaw(static_cast<std::int64_t>(about >> 32));
+    InverseInertia = FP::FromRaw(fixedpoint::detail::FloorQuotient(Int128{1} << 64, about));
+}
+
+// The moment over the mass: InvMass times the moment below 256 kg; a heavier
+// body's inverse mass keeps fewer than 8 bits (at 40,000 kg one raw unit for
+// 1.6), which moved its centre of mass, and the quotient is taken instead.
+FPVector2 Body::CenterOfMass(const FPVector2& moment) const {
+    if (InvMass.RawValue >= 256) return FPVector2(InvMass * moment.X, InvMass * moment.Y);
+    const auto over = [this](FP m) {
+        return FP::FromRaw(fixedpoint::detail::FloorQuotient(fixedpoint::detail::Int128{m.RawValue} << FP::FractionalBits,
+                                                             _mass.RawValue));
+    };
+    return FPVector2(over(moment.X), over(moment.Y));
+}
+
+void Body::ThrowIfTooHeavy(fixedpoint::detail::Int128 mass, const char* paramName) {
+    if (mass <= MaxMass.RawValue) return;
+    const FP shown = mass > INT64_MAX ? FP::MaxValue : FP::FromRaw(static_cast<std::int64_t>(mass));
+    throw corelib::ArgumentOutOfRangeException(
+        paramName, corelib::Format("The body's mass would be {0} kg; the engine resolves bodies of at most {1} kg.",
+                                   shown, MaxMass));
+}
+
+void Body::ThrowIfOutOfRange(const Fixture* changed, const Shape* shape, FP density, const char* paramName) const {
+    using fixedpoint::detail::Int128;
+    Int128 mass = 0, inertia = 0;
+    bool saturated = false;
+    const auto add = [&](const Shape& s, FP d) {
+        if (d == FP::Zero) return;
+        MassData md;
+        s.ComputeMass(md, d);
+        mass += md.Mass.RawValue;
+        inertia += md.RotationInertia.RawValue;
+        saturated = saturated || md.RotationInertia == FP::MaxValue || md.RotationInertia == FP::MinValue;
+    };
+    for (const auto& fixture : _fixtures) {
+        add(*fixture->Shape(), fixture.get() == changed ? density : fixture->Density());
+    }
+    if (changed == nullptr && shape != nullptr) add(*shape, density);
+    ThrowIfTooHeavy(mass, paramName);
+    // The mass data of shapes far from the body's origin saturate.
+    if (saturated || inertia > INT64_MAX || inertia < INT64_MIN) {
+        throw corelib::ArgumentOutOfRangeException(
+            paramName, corelib::Format("The body's rotational inertia about its origin would exceed {0} kg m²; "
+                                       "its fixtures are too heavy for their distance from it.",
+                                       FP::MaxValue));
+    }
+}
+
 Fixture* Body::CreateFixture(const FixtureDef& def) {
     physics::World& world = RequireWorld();
     // A running call on the body walks its fixtures; a new leaf would reshape
     // the tree under a query or ray cast.
     if (world.RefusesChanges() || world.WalksTree() || _teardownDepth > 0) return nullptr;
 
+    if (_type == physics::BodyType::DynamicBody && def.Shape != nullptr && def.Density != FP::Zero) {
+        ThrowIfOutOfRange(nullptr, def.Shape, def.Density, "def");
+    }
     std::unique_ptr<Fixture> owned = Fixture::Create(this, def);
     Fixture* fixture = owned.get();
     _fixtures.reserve(_fixtures.size() + 1);  // so that the append below cannot fail
@@ -316,7 +407,8 @@ void Body::ApplyForce(const FPVector2& force, const FPVector2& point, bool wake)
     if (wake && !IsAwake()) Wake();
     if (!IsAwake()) return;
     Force += force;
-    Torque += ((point.X - Sweep.C.X) * force.Y) - ((point.Y - Sweep.C.Y) * force.X);
+    // From 128 bits: a heavy body's force on a long arm leaves 64.
+    Torque += MathUtils::CrossWide(point - Sweep.C, force);
 }
 
 void Body::ApplyForceToCenter(const FPVector2& force, bool wake) {
@@ -337,22 +429,42 @@ void Body::ApplyLinearImpulse(const FPVector2& impulse, const FPVector2& point, 
     if (_type != physics::BodyType::DynamicBody) return;
     if (wake && !IsAwake()) Wake();
     if (!IsAwake()) return;
-    LinearVelocity += FPVector2(impulse.X * InvMass, impulse.Y * InvMass);
-    AngularVelocity += MathUtils::Cross(point - Sweep.C, impulse) * InverseInertia;
+    LinearVelocity += FPVector2(PerMass(impulse.X), PerMass(impulse.Y));
+    AngularVelocity += PerInertia(MathUtils::CrossWide(point - Sweep.C, impulse));
 }
 
 void Body::ApplyLinearImpulseToCenter(const FPVector2& impulse, bool wake) {
     if (_type != physics::BodyType::DynamicBody) return;
     if (wake && !IsAwake()) Wake();
     if (!IsAwake()) return;
-    LinearVelocity += FPVector2(impulse.X * InvMass, impulse.Y * InvMass);
+    LinearVelocity += FPVector2(PerMass(impulse.X), PerMass(impulse.Y));
 }
 
 void Body::ApplyAngularImpulse(FP impulse, bool wake) {
     if (_type != physics::BodyType::DynamicBody) return;
     if (wake && !IsAwake()) Wake();
     if (!IsAwake()) return;
-    AngularVelocity += InverseInertia * impulse;
+    AngularVelocity += PerInertia(impulse);
+}
+
+FP Body::PerMass(FP impulse) const { return InvMass.RawValue >= 256 ? impulse * InvMass : DivideByMass(impulse); }
+
+FP Body::PerInertia(FP angularImpulse) const {
+    // A small body's inertia may round to 0 while its inverse is large.
+    return InverseInertia.RawValue >= 256 || _inertia <= FP::Zero ? InverseInertia * angularImpulse
+                                                                   : DivideByInertia(angularImpulse);
+}
+
+FP Body::DivideByMass(FP impulse) const {
+    using fixedpoint::detail::Int128;
+    return FP::FromRaw(fixedpoint::detail::FloorQuotient(Int128{impulse.RawValue} << FP::FractionalBits, _mass.RawValue));
+}
+
+FP Body::DivideByInertia(FP angularImpulse) const {
+    using fixedpoint::detail::Int128;
+    if (_inertia <= FP::Zero) return FP::Zero;  // fixed rotation
+    return FP::FromRaw(
+        fixedpoint::detail::FloorQuotient(Int128{angularImpulse.RawValue} << FP::FractionalBits, _inertia.RawValue));
 }
 
 void Body::GetMassData(MassData& massData) const {
@@ -364,20 +476,22 @@ void Body::GetMassData(MassData& massData) const {
 void Body::SetMassData(const MassData& massData) {
     if (RequireWorld().RefusesChanges() || _beingDestroyed || _type != physics::BodyType::DynamicBody) return;
 
+    ThrowIfTooHeavy(massData.Mass.RawValue, "massData");
     InvMass = FP::Zero;
     _inertia = FP::Zero;
     InverseInertia = FP::Zero;
 
     _mass = massData.Mass;
     if (_mass <= FP::Zero) _mass = FP::One;
-    InvMass = FP::One / _mass;
+    InvMass = InverseOfMass(_mass);
 
     if (massData.RotationInertia > FP::Zero && !IsFixedRotation()) {
-        _inertia = massData.RotationInertia - (FPVector2::Dot(massData.Center, massData.Center) * _mass);
+        _inertia = massData.RotationInertia -
+                   MathUtils::MulWide(MathUtils::DotWide(massData.Center, massData.Center), _mass);
         // An inertia that does not exceed the centre's share would give a
         // negative inverse: such a body does not rotate.
         if (_inertia > FP::Zero) {
-            InverseInertia = FP::One / _inertia;
+            InverseInertia = InverseOfInertia(_inertia);
         } else {
             _inertia = FP::Zero;
         }
@@ -410,20 +524,22 @@ void Body::ResetMassData() {
         MassData md;
         fixture->GetMassData(md);
         _mass += md.Mass;
-        localCenter += FPVector2(md.Center.X * md.Mass, md.Center.Y * md.Mass);
+        // Rounded as the library's products, from 128 bits: a heavy fixture
+        // far from the body's origin leaves 64 bits.
+        localCenter += FPVector2(MathUtils::MulWide(md.Center.X, md.Mass), MathUtils::MulWide(md.Center.Y, md.Mass));
         _inertia += md.RotationInertia;
     }
 
     if (_mass > FP::Zero) {
-        InvMass = FP::One / _mass;
-        localCenter = FPVector2(InvMass * localCenter.X, InvMass * localCenter.Y);
+        InvMass = InverseOfMass(_mass);
+        localCenter = CenterOfMass(localCenter);
     }
 
     if (_inertia > FP::Zero && !IsFixedRotation()) {
-        _inertia = _inertia - (FPVector2::Dot(localCenter, localCenter) * _mass);
+        _inertia = _inertia - MathUtils::MulWide(MathUtils::DotWide(localCenter, localCenter), _mass);
         // Rounding can leave the difference at or below zero: no rotation then.
         if (_inertia > FP::Zero) {
-            InverseInertia = FP::One / _inertia;
+            InverseInertia = InverseOfInertia(_inertia);
         } else {
             _inertia = FP::Zero;
         }
@@ -431,6 +547,7 @@ void Body::ResetMassData() {
         _inertia = FP::Zero;
         InverseInertia = FP::Zero;
     }
+    if (_inertia < SmallInertia && !IsFixedRotation()) SetSmallInertia(localCenter);
 
     const FPVector2 oldCenter = Sweep.C;
     Sweep.LocalCenter = localCenter;

@@ -25,6 +25,18 @@ class World;
 // belong to the contacts and joints they stand for.
 class Body {
 public:
+    // The heaviest dynamic body, 2^20 kg: the step forms mass times gravity
+    // scale times gravity in 64 bits, which holds below 2^31 kg units/s²,
+    // for this mass to a gravity times gravity scale of 2,048. From 65,536 kg
+    // the inverse mass is one raw unit (the reciprocal would read 0, as if
+    // the body were fixed): such a body counts as 65,536 kg against the
+    // bodies it touches, while gravity, forces and impulses act on its mass.
+    // Its inverse inertia likewise never reads 0. CreateFixture,
+    // Fixture::SetDensity, SetBodyType and SetMassData refuse a heavier body,
+    // or one whose rotational inertia leaves the range, with an
+    // argument-out-of-range error, and the body stays as it was.
+    static constexpr FP MaxMass = FP(1048576);
+
     Body(const Body&) = delete;
     Body& operator=(const Body&) = delete;
     virtual ~Body();
@@ -68,6 +80,8 @@ public:
 
     // Inertia about the body origin.
     FP Inertia() const;
+    // Engine-internal: the inertia about the centre of mass.
+    FP CentralInertia() const { return _inertia; }
     FP Mass() const { return _mass; }
 
     physics::BodyType BodyType() const { return _type; }
@@ -134,6 +148,18 @@ public:
     // Bodies write no dump lines.
     void Dump() {}
 
+    // Engine-internal: the velocity an impulse gives, impulse / mass, and
+    // the angular velocity of an angular impulse, impulse / inertia (0 for a
+    // body of fixed rotation). Times the inverse, as the design has it,
+    // while the inverse keeps 8 bits; beyond 256 kg (or 256 kg m²) divided
+    // by the mass (or inertia): a 40,000 kg body's inverse mass is one raw
+    // unit for 1.6, and times it gravity made the body fall at 0.6 g; an
+    // inverse inertia reads 0 from about 131,072 kg m².
+    FP PerMass(FP impulse) const;
+    FP PerInertia(FP angularImpulse) const;
+    FP DivideByMass(FP impulse) const;
+    FP DivideByInertia(FP angularImpulse) const;
+
     // Engine-internal.
     void SynchronizeFixtures();
     // Pairs every proxy again at the next pair search.
@@ -145,6 +171,7 @@ public:
     void UnsetFlag(BodyFlags flag) { Flags &= ~flag; }
 
 private:
+    friend class Fixture;
     friend class World;
     friend class TeardownScope;
     Body(const BodyDef& def, physics::World* world);
@@ -159,6 +186,15 @@ private:
     FP _angularDamping;
     FP _inertia;
     FP _linearDamping;
+    // Refuses, before anything changes, the mass data that the fixtures
+    // would give a dynamic body, with fixture changed at density (or, when
+    // changed is null and shape is not, a new fixture of shape at density):
+    // a mass beyond MaxMass, or an inertia that leaves the range.
+    void ThrowIfOutOfRange(const Fixture* changed, const Shape* shape, FP density, const char* paramName) const;
+    static void ThrowIfTooHeavy(fixedpoint::detail::Int128 mass, const char* paramName);
+    static constexpr FP SmallInertia = FP::FromRaw(1024);
+    void SetSmallInertia(const FPVector2& localCenter);
+    FPVector2 CenterOfMass(const FPVector2& moment) const;
     FP _mass;
     physics::World* _world = nullptr;
     // Destroying calls at work on the body (see World).

@@ -74,7 +74,9 @@ public:
     void SetEnabled(bool flag);
 
     FP GetFriction() const { return Friction; }
-    void SetFriction(FP value) { Friction = value; }
+    // A negative friction raises an argument-out-of-range error naming
+    // "value": it would push a sliding body on instead of holding it back.
+    void SetFriction(FP value);
     void ResetFriction();
     FP GetRestitution() const { return Restitution; }
     void SetRestitution(FP value) { Restitution = value; }

@@ -17,6 +17,9 @@ struct ContactPositionConstraint {
     FPVector2 LocalNormal;
     FPVector2 LocalPoint;
     int PointCount = 0;
+    // A body is heavy or large: the solver uses the constraint's
+    // FineContactConstraint for its inverse masses and inertias.
+    bool Fine = false;
     FP RadiusA;
     FP RadiusB;
     ManifoldType Type{};

@@ -6,6 +6,7 @@
 #include "physics/dynamics/ContactPositionConstraint.h"
 #include "physics/dynamics/ContactSolverDef.h"
 #include "physics/dynamics/ContactVelocityConstraint.h"
+#include "physics/dynamics/FineContactConstraint.h"
 
 namespace physics {
 
@@ -33,20 +34,16 @@ public:
 
 private:
     bool SolvePositions(bool toi, int toiIndexA, int toiIndexB);
-    // The rotations of a constraint's bodies are table reads at angles spread
-    // over the whole table: the loops fetch those of a constraint ahead.
-    void PrefetchRotations(int index) const {
-        if (index >= _contactCount) return;
-        const ContactPositionConstraint& pc = PositionConstraints[static_cast<std::size_t>(index)];
-        FPMath::PrefetchSinCos(_positions[static_cast<std::size_t>(pc.IndexA)].Angle);
-        FPMath::PrefetchSinCos(_positions[static_cast<std::size_t>(pc.IndexB)].Angle);
-    }
+    // The fine inverses of the constraints marked Fine.
+    [[gnu::noinline]] void SetupFine();
 
     int _contactCount = 0;
     FP _invDt;  // of the step being solved
     std::span<Contact*> _contacts;
     std::span<Position> _positions;
     std::span<Velocity> _velocities;
+    // Rented only when a constraint is Fine; entry i beside constraint i.
+    std::span<FineContactConstraint> _fine;
 };
 
 } // namespace physics

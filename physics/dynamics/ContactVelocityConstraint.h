@@ -18,6 +18,9 @@ struct ContactVelocityConstraint {
     FPVector2 Normal;
     FPMatrix2x2 NormalMass;
     int PointCount = 0;
+    // A body is heavy or large: the solver uses the constraint's
+    // FineContactConstraint for its inverse masses and inertias.
+    bool Fine = false;
     FP Restitution;
     FP Threshold;
     FP TangentSpeed;

@@ -27,11 +27,17 @@ public:
 
     FP Restitution;
     FP RestitutionThreshold;
-    FP Friction;
     void* UserData = nullptr;
 
+    // The largest shape child the engine resolves, in units along either axis
+    // of the body's frame: the squares of larger features and coordinates
+    // leave the 64-bit products. Larger ones are refused at creation.
+    static constexpr FP MaxExtent = FP(40000);
+
     // Engine-internal: a new fixture of body from def. A definition without a
-    // shape raises a null-reference error before anything is made.
+    // shape raises a null-reference error before anything is made; a shape
+    // child beyond MaxExtent or a negative friction raises an
+    // argument-out-of-range error naming "def".
     static std::unique_ptr<Fixture> Create(physics::Body* body, const FixtureDef& def);
     // Disposes the fixture; nothing in the engine calls it.
     static void Destroy(Fixture* fixture);
@@ -39,9 +45,19 @@ public:
     physics::Body* Body() const { return _body; }
     void SetBody(physics::Body* body) { _body = body; }
 
+    FP Friction() const { return _friction; }
+    // A negative friction raises an argument-out-of-range error naming
+    // "value" and the friction stays: mixed with another fixture's, it
+    // would be the square root of a negative product inside Step.
+    void SetFriction(FP value);
+    // The refusal of a negative friction, for every place that takes one.
+    static void ThrowIfNegativeFriction(FP friction, const char* paramName);
+
     FP Density() const { return _density; }
-    // Stores only: the body's mass changes at its next ResetMassData.
-    void SetDensity(FP value) { _density = value; }
+    // Stores only: the body's mass changes at its next ResetMassData. A
+    // density that would take a dynamic body beyond its mass range raises an
+    // argument-out-of-range error naming "value" (see Body::MaxMass).
+    void SetDensity(FP value);
 
     physics::Filter Filter() const { return _filter; }
     // Stores, then flags the fixture's contacts for filtering and touches its proxies.
@@ -86,6 +102,7 @@ private:
     friend class World;
 
     physics::Body* _body = nullptr;
+    FP _friction;
     FP _density;
     physics::Filter _filter;
     bool _isSensor = false;

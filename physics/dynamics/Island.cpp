@@ -145,17 +145,31 @@ void Island::Solve(Profile& profile, const TimeStep& step, const FPVector2& grav
 
         if (b->BodyType() == BodyType::DynamicBody) {
             if (gravity == FPVector2::Zero) {
+                // InvMass·h keeps fewer than 8 bits from about 16 kg at 60 Hz
+                // (at 250 kg 4 raw units for 4.4): the impulse is divided by
+                // the mass there.
                 const FP s = b->InvMass * h;
-                v.X = v.X + (s * b->Force.X);
-                v.Y = v.Y + (s * b->Force.Y);
+                if (s.RawValue < 256) {
+                    v.X = v.X + b->DivideByMass(b->Force.X * h);
+                    v.Y = v.Y + b->DivideByMass(b->Force.Y * h);
+                } else {
+                    v.X = v.X + (s * b->Force.X);
+                    v.Y = v.Y + (s * b->Force.Y);
+                }
             } else {
                 const FP s = b->Mass() * b->GravityScale;
                 const FP tx = b->Force.X + (s * gravity.X);
                 const FP ty = b->Force.Y + (s * gravity.Y);
-                v.X = v.X + ((tx * h) * b->InvMass);
-                v.Y = v.Y + ((ty * h) * b->InvMass);
+                v.X = v.X + b->PerMass(tx * h);
+                v.Y = v.Y + b->PerMass(ty * h);
             }
-            w = w + ((b->InverseInertia * h) * b->Torque);
+            // Likewise InverseInertia·h from about 4 kg m².
+            const FP r = b->InverseInertia * h;
+            if (r.RawValue < 256) {
+                w = w + b->DivideByInertia(b->Torque * h);
+            } else {
+                w = w + (r * b->Torque);
+            }
 
             const FP d = DampingFactor(b->LinearDamping() * h);
             v.X = d * v.X;

@@ -8,6 +8,10 @@
 #include <limits>
 #include <string>
 
+#ifdef VIREO_CHECKED_ARITHMETIC
+#include "platform/fixedpoint/ArithmeticTrap.h"
+#endif
+
 namespace fixedpoint {
 
 namespace detail {
@@ -17,14 +21,30 @@ constexpr std::int64_t WrapAdd(std::int64_t a, std::int64_t b) {
 constexpr std::int64_t WrapSub(std::int64_t a, std::int64_t b) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
 }
+// Every raw product of the engine goes through here.
 constexpr std::int64_t WrapMul(std::int64_t a, std::int64_t b) {
+#ifdef VIREO_CHECKED_ARITHMETIC
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(a, b, &product)) ArithmeticTrap("product", a, b);
+    return product;
+#else
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+#endif
 }
 constexpr std::int64_t WrapNeg(std::int64_t a) {
     return static_cast<std::int64_t>(0u - static_cast<std::uint64_t>(a));
 }
 constexpr std::int64_t WrapShl(std::int64_t a, int bits) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) << bits);
+}
+// The dividend of a quotient, shifted by the fraction bits: a product by 2^16.
+constexpr std::int64_t ScaledDividend(std::int64_t a, int bits) {
+#ifdef VIREO_CHECKED_ARITHMETIC
+    if (a < -(std::int64_t{1} << (63 - bits)) || a >= (std::int64_t{1} << (63 - bits))) {
+        ArithmeticTrap("quotient dividend", a, std::int64_t{1} << bits);
+    }
+#endif
+    return WrapShl(a, bits);
 }
 // Truncating quotient; a zero divisor gives 0 and MIN / -1 wraps to MIN.
 constexpr std::int64_t WrapDiv(std::int64_t a, std::int64_t b) {
@@ -87,7 +107,7 @@ struct FP {
     }
     // (a << 16) / b truncating; the shift wraps; b = 0 gives 0.
     friend constexpr FP operator/(FP a, FP b) {
-        return FromRaw(detail::WrapDiv(detail::WrapShl(a.RawValue, FractionalBits), b.RawValue));
+        return FromRaw(detail::WrapDiv(detail::ScaledDividend(a.RawValue, FractionalBits), b.RawValue));
     }
 
     // FP op integer: raw integer operations, no shift for products and quotients.

@@ -8,10 +8,19 @@ namespace fixedpoint {
 
 FP FPMath::Sqrt(FP x) {
     if (x.RawValue < 0) {
+#ifdef VIREO_CHECKED_ARITHMETIC
+        detail::ArithmeticTrap("square root", x.RawValue, 0);
+#endif
         throw corelib::ArgumentOutOfRangeException("x", corelib::Format("The number has to be positive: {0}", x));
     }
     const auto shifted = static_cast<detail::UInt128>(x.RawValue) << FP::FractionalBits;
     return FP::FromRaw(static_cast<std::int64_t>(detail::ISqrt(shifted)));
+}
+
+FP FPMath::SqrtWide(detail::Int128 raw) {
+    if (raw <= INT64_MAX) return Sqrt(FP::FromRaw(raw < INT64_MIN ? INT64_MIN : static_cast<std::int64_t>(raw)));
+    const detail::UInt128 root = detail::ISqrt(static_cast<detail::UInt128>(raw) << FP::FractionalBits);
+    return FP::FromRaw(root > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(root));
 }
 
 FP FPMath::Sin(FP angle) {

@@ -33,20 +33,14 @@ const FP& FPMatrix3x3::operator[](int index) const {
 }
 
 FPMatrix2x2 FPMatrix2x2::Inverse() const {
-    const FP det = (M11 * M00) - (M01 * M10);
     // Each element times the exact 1/det, from the determinant's unrounded
     // products: the fixed-point reciprocal keeps only about log2(2^32 / det)
     // bits, and the rounded determinant of small entries only a few. Every
     // element rounds toward minus infinity as the product would, before its
-    // negation. A zero determinant gives the zero matrix; entries too large
-    // for the wide products take the rounded determinant.
-    constexpr std::int64_t limit = std::int64_t{1} << 47;
-    const auto small = [](FP x) { return x.RawValue > -limit && x.RawValue < limit; };
-    detail::Int128 wide = detail::Int128{det.RawValue} << FP::FractionalBits;
-    if (small(M00) && small(M10) && small(M01) && small(M11)) {
-        wide = static_cast<detail::Int128>(M11.RawValue) * M00.RawValue -
-               static_cast<detail::Int128>(M01.RawValue) * M10.RawValue;
-    }
+    // negation. A zero determinant gives the zero matrix. The products of two
+    // raw values, and their difference, fit in 128 bits.
+    const detail::Int128 wide = static_cast<detail::Int128>(M11.RawValue) * M00.RawValue -
+                                static_cast<detail::Int128>(M01.RawValue) * M10.RawValue;
     if (wide == 0) return {};
     const auto times = [wide](FP x) {
         return FP::FromRaw(detail::FloorQuotient(static_cast<detail::Int128>(x.RawValue) << 32, wide));

@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstdint>
 
+#ifdef VIREO_CHECKED_ARITHMETIC
+#include "platform/fixedpoint/ArithmeticTrap.h"
+#endif
+
 namespace fixedpoint::detail {
 
 __extension__ typedef __int128 Int128;
@@ -88,6 +92,28 @@ constexpr UInt128 MulShift(UInt128 a, UInt128 b, unsigned shift) {
     if (shift < 128) return (hi << (128 - shift)) | (lo >> shift);
     if (shift < 256) return hi >> (shift - 128);
     return 0;
+}
+
+// a × b / 2^shift rounded to nearest, ties away from zero, from the full
+// 256-bit product; the caller guarantees that the result fits in 127 bits.
+constexpr Int128 RoundMulShift(Int128 a, Int128 b, unsigned shift) {
+    const bool negative = (a < 0) != (b < 0);
+    const UInt128 ua = a < 0 ? UInt128{0} - static_cast<UInt128>(a) : static_cast<UInt128>(a);
+    const UInt128 ub = b < 0 ? UInt128{0} - static_cast<UInt128>(b) : static_cast<UInt128>(b);
+    const UInt128 q = shift == 0 ? MulShift(ua, ub, 0) : (MulShift(ua, ub, shift - 1) + 1) >> 1;
+    return negative ? -static_cast<Int128>(q) : static_cast<Int128>(q);
+}
+
+// A wide result as a raw value. One beyond the range is a product that did
+// not fit: the checked build stops there; otherwise it saturates.
+constexpr std::int64_t NarrowRaw(Int128 v) {
+    if (v > INT64_MAX || v < INT64_MIN) {
+#ifdef VIREO_CHECKED_ARITHMETIC
+        ArithmeticTrap("wide result", static_cast<std::int64_t>(v >> 64), static_cast<std::int64_t>(v));
+#endif
+        return v > 0 ? INT64_MAX : INT64_MIN;
+    }
+    return static_cast<std::int64_t>(v);
 }
 
 // v / 2^shift rounded to nearest, ties away from zero (0 < shift < 127).

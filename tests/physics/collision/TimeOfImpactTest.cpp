@@ -243,3 +243,40 @@ TEST(TimeOfImpactTest, SmallBoxAgainstATiltedEdgeAtEveryAngle) {
         }
     }
 }
+
+// A turning body's points move by its radius times the sine table's raw unit
+// as the angle advances: a separation of a body of more than about 80 units
+// jumps over the target band (81 raw either side) within one raw unit of
+// time, the root finder could not narrow its bracket, and the impact was
+// reported Failed and missed: a 200-unit triangle turning at 1 rad/s fell
+// through its ground.
+TEST(TimeOfImpactTest, LargeTurningBodiesAreCaughtWhereTheirSeparationJumpsOverTheBand) {
+    DistanceProxy ground;
+    const std::vector<FPVector2> ends = {V(-20000, 0), V(20000, 0)};
+    ground.Set(ends, 2, Settings::PolygonRadius);
+    for (const double size : {100.0, 200.0, 2000.0, 20000.0}) {
+        for (const double turn : {0.0003, 0.0165, 0.1}) {  // radians in the step
+            for (const double height : {0.3, 1.6, 5.0}) {
+                SCOPED_TRACE(testing::Message() << "size " << size << " turn " << turn << " height " << height);
+                const FP s = D(size);
+                const std::vector<FPVector2> triangle = {FPVector2(-s, -s), FPVector2(s, -s), FPVector2(FP::Zero, s)};
+                DistanceProxy body;
+                body.Set(triangle, 3, Settings::PolygonRadius);
+                // The lowest corner starts height above the ground and ends 9.5 below it.
+                const double angle = 0.26;
+                const double low = size * (std::sin(angle) + std::cos(angle));  // of corner (-s, -s) below the centre
+                Sweep sweep = Moving(V(33, low + height), V(36, low + height - 9.5 - height), angle, angle + turn);
+                const ToiInput input = Input(ground, Still(FPVector2::Zero), body, sweep);
+                const ToiOutput output = Toi(input);
+                EXPECT_EQ(output.State, ToiState::Touching);
+                if (output.State != ToiState::Touching) continue;
+                EXPECT_LT(output.Time, FP::One);
+                const FP distance = DistanceAt(input, output.Time);
+                EXPECT_GE(distance, TargetOf(input) - Tolerance) << distance.RawValue;
+                // Above the band by at most the jump of one raw unit of time.
+                EXPECT_LT(distance, TargetOf(input) + Tolerance + FP::FromRaw(static_cast<std::int64_t>(2 * size + 200)))
+                    << distance.RawValue;
+            }
+        }
+    }
+}

@@ -79,13 +79,29 @@ TEST(MathUtils, RoundedProductIsNearestAndOdd) {
     // raw 1 · raw 32768 is half a raw unit: away from zero, either sign.
     const Case cases[] = {{1, 32768, 1},       {-1, 32768, -1},     {1, 32767, 0},   {-1, 32767, 0},
                           {3, 32768, 2},       {-3, 32768, -2},     {65536, -5, -5}, {98304, 98304, 147456},
-                          {-98304, 98304, -147456},
-                          // The product wraps, and so may the added half.
-                          {std::int64_t{1} << 62, 2, -(std::int64_t{1} << 47)},
-                          {(std::int64_t{1} << 62) - 1, 2, -(std::int64_t{1} << 47)},
-                          {(std::int64_t{1} << 62) + 1, 2, -(std::int64_t{1} << 47)}};
+                          {-98304, 98304, -147456}};
     for (const Case& c : cases) {
         EXPECT_EQ(MathUtils::MulRound(Raw(c.a), Raw(c.b)).RawValue, c.rounded) << c.a << " * " << c.b;
+    }
+#ifndef VIREO_CHECKED_ARITHMETIC  // which stops at these
+    // The product wraps, and so may the added half.
+    const Case wrapping[] = {{std::int64_t{1} << 62, 2, -(std::int64_t{1} << 47)},
+                             {(std::int64_t{1} << 62) - 1, 2, -(std::int64_t{1} << 47)},
+                             {(std::int64_t{1} << 62) + 1, 2, -(std::int64_t{1} << 47)}};
+    for (const Case& c : wrapping) {
+        EXPECT_EQ(MathUtils::MulRound(Raw(c.a), Raw(c.b)).RawValue, c.rounded) << c.a << " * " << c.b;
+    }
+#endif
+    // The wide form rounds alike, from 128 bits, and saturates.
+    const Case wide[] = {{1, 32768, 1},
+                         {-3, 32768, -2},
+                         {std::int64_t{1} << 62, 2, std::int64_t{1} << 47},
+                         {-(std::int64_t{1} << 62) - 1, 2, -(std::int64_t{1} << 47)},
+                         {std::int64_t{327680000}, std::int64_t{94047269959}, std::int64_t{470236349795000}},
+                         {INT64_MAX, INT64_MAX, INT64_MAX},
+                         {INT64_MIN, INT64_MAX, INT64_MIN}};
+    for (const Case& c : wide) {
+        EXPECT_EQ(MathUtils::MulRoundWide(Raw(c.a), Raw(c.b)).RawValue, c.rounded) << c.a << " * " << c.b;
     }
     // Equal impulses at opposite arms give no torque; the library's product leaves raw -1.
     const FPVector2 impulse(FP::Zero, Raw(3));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "physics/common/MathUtils.h"
 #include "platform/corelib/Exceptions.h"
 #include "tests/physics/dynamics/DynamicsTestSupport.h"
@@ -448,3 +450,88 @@ TEST_F(BodyTest, OnlyAnUnlistedBodyCanBeDisposed) {
 }
 
 } // namespace
+
+TEST(Body, DestroyingAFixtureAgainFromItsOwnEndContactDestroysItOnce) {
+    // The listener asks for the fixture being destroyed; without the guard
+    // the inner call freed the fixture under the outer one.
+    struct AgainListener : IContactListener {
+        Fixture* target = nullptr;
+        int ends = 0;
+        void EndContact(Contact*) override { ++ends, target->Body()->DestroyFixture(target); }
+        void BeginContact(Contact*) override {}
+        void PreSolve(Contact*, const Manifold&) override {}
+        void PostSolve(Contact*, const ContactImpulse&) override {}
+    } listener;
+    World world;
+    world.SetContactListener(&listener);
+    Body* ground = MakeBody(world, BodyType::StaticBody);
+    Attach(ground, Edge(V(-5, 0), V(5, 0)));
+    Attach(ground, Edge(V(-5, 1), V(5, 1)));
+    Body* box = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::Zero, FP::Half));
+    listener.target = Attach(box, Box(FP::Half, FP::Half), FP::One);
+    world.Step(FP::FromRaw(1092), 8, 3);
+    ASSERT_EQ(box->ContactEdges.Count(), 2);
+    box->DestroyFixture(listener.target);
+    EXPECT_TRUE(box->FixtureList().empty());
+    EXPECT_EQ(box->ContactEdges.Count(), 0);
+    EXPECT_EQ(listener.ends, 2);
+}
+
+TEST(Body, AHeavyBodysCentreOfMassIsWhereItsFixturesPutIt) {
+    // A 40,000 kg body's inverse mass is one raw unit for 1.6: the centre of
+    // mass taken as that times the moment was off by a third.
+    World world;
+    Body* body = MakeBody(world, BodyType::DynamicBody);
+    PolygonShape block;
+    FPVector2 offset(FP(3), FP(-2));
+    block.SetAsBox(FP::One, FP::One, offset, FP::Zero);
+    Attach(body, block, FP(10000));
+    EXPECT_NEAR(body->GetLocalCenter().X.AsDouble(), 3, 1e-3);
+    EXPECT_NEAR(body->GetLocalCenter().Y.AsDouble(), -2, 1e-3);
+    // About the centre of mass: 40,000 · 8 / 12.
+    EXPECT_NEAR(body->Inertia().AsDouble() - 40000 * 13, 40000.0 * 8 / 12, 30);
+}
+
+TEST(Body, HeavyMassDataFarFromTheOriginRoundTrips) {
+    // The share m·|c|² of the inertia about the origin, in 64-bit products,
+    // wrapped for a heavy body whose centre lies far out: 100,000 kg at
+    // 1,000 units is 10^11 kg m².
+    struct Case {
+        double mass, x, y, central;
+    };
+    const Case cases[] = {{100000, 1000, 0, 1e6}, {1048576, -300, 2000, 5e7}, {5, 30000, 30000, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mass << " kg at (" << c.x << ", " << c.y << ")");
+        World world;
+        Body* body = MakeBody(world, BodyType::DynamicBody);
+        MassData md;
+        md.Mass = FP::FromDecimal(c.mass);
+        md.Center = FPVector2(FP::FromDecimal(c.x), FP::FromDecimal(c.y));
+        const double about = c.central + c.mass * (c.x * c.x + c.y * c.y);
+        md.RotationInertia = FP::FromDecimal(about);
+        body->SetMassData(md);
+        EXPECT_NEAR(body->CentralInertia().AsDouble(), c.central, 1e-6 * about + 1e-3);
+        MassData back;
+        body->GetMassData(back);
+        EXPECT_EQ(back.Mass, md.Mass);
+        EXPECT_EQ(back.Center, md.Center);
+        EXPECT_NEAR(back.RotationInertia.AsDouble(), about, 1e-6 * about);
+    }
+}
+
+TEST(Body, ForcesAndImpulsesOfHeavyBodiesOnLongArmsKeepTheirTorque) {
+    // 1,000 times a 100,000 kg body's weight on an arm of 100 units is a
+    // torque of 10^11, whose 64-bit products wrapped.
+    World world;
+    Body* body = MakeBody(world, BodyType::DynamicBody);
+    Attach(body, Box(FP(100), FP(100)), FP::FromDecimal(100000.0 / 40000));
+    const FP force = FP(-10000) * body->Mass();  // 1,000 g down
+    const FPVector2 point = body->GetWorldCenter() + FPVector2(FP(100), FP::Zero);
+    body->ApplyForce(FPVector2(FP::Zero, force), point, true);
+    EXPECT_NEAR(body->Torque.AsDouble(), 100 * force.AsDouble(), 1e-6 * 100 * std::abs(force.AsDouble()));
+    // An impulse of that force for a step turns it by its torque over the inertia.
+    const FP impulse = force * FP::FromRaw(1092);
+    body->ApplyLinearImpulse(FPVector2(FP::Zero, impulse), point, true);
+    const double expected = 100 * impulse.AsDouble() / body->Inertia().AsDouble();
+    EXPECT_NEAR(body->AngularVelocity.AsDouble(), expected, 1e-3 * std::abs(expected));
+}

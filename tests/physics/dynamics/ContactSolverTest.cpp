@@ -208,3 +208,87 @@ TEST(ContactSolver, ALightBoxTurnsByTheExactTorqueOfItsImpulses) {
     EXPECT_NEAR(static_cast<double>((velocities[1].W - w).RawValue), turn(change), 3) << "velocity iteration";
     solver.Reset();
 }
+
+namespace {
+
+// A box resting on a static box, touching at two points, with the box's
+// inverse mass and inertia set as a case needs.
+struct RestingBox {
+    World world;
+    Body* ground = MakeBody(world, BodyType::StaticBody, FPVector2(FP::Zero, -FP::Half));
+    Body* box = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::Zero, FP::Half));
+    Contact* contact = nullptr;
+    std::array<Position, 2> positions{};
+    std::array<Velocity, 2> velocities{};
+
+    RestingBox() {
+        ground->IslandIndex = 0;
+        box->IslandIndex = 1;
+        MakePair(world, Attach(ground, Box(FP(5), FP::Half)), 0, Attach(box, Box(FP::Half, FP::Half), FP::One), 0);
+        contact = FirstContact(world);
+        contact->Update(nullptr);
+        positions = {Position{ground->Sweep.C, ground->Sweep.A}, Position{box->Sweep.C, box->Sweep.A}};
+    }
+    // The constraint after InitializeVelocityConstraints.
+    ContactVelocityConstraint Initialized() {
+        TimeStep step;
+        step.Dt = FP::FromRaw(1092);
+        Contact* contacts[] = {contact};
+        ContactSolver solver;
+        solver.Setup(ContactSolverDef(step, 1, contacts, positions, velocities));
+        solver.InitializeVelocityConstraints();
+        const ContactVelocityConstraint vc = solver.VelocityConstraints[0];
+        solver.Reset();
+        return vc;
+    }
+};
+
+} // namespace
+
+TEST(ContactSolver, TheBlockOfTwoPointsIsKeptExactlyWhenItIsWellConditioned) {
+    // k11² < 1000 det decides; entries of every size are compared unrounded.
+    struct Case {
+        const char* name;
+        double density;  // of a 1 x 1 box
+        bool fixedRotation;
+        std::int64_t invMass, invInertia;  // raw, 0 as computed
+        int points;
+    };
+    const Case cases[] = {
+        {"a 1 kg box", 1, false, 0, 0, 2},
+        {"40,000 kg: entries of a few raw units", 40000, false, 0, 0, 2},
+        {"1,000,000 kg: entries below a raw unit", 1000000, false, 0, 0, 2},
+        {"no inertia: both rows alike", 1, true, 0, 0, 1},
+        {"a heavy body without inertia", 40000, true, 0, 0, 1},
+        {"entries beyond 2^47 raw, well conditioned", 1, false, std::int64_t{1} << 47, std::int64_t{1} << 47, 2},
+        {"entries beyond 2^47 raw, both rows alike", 1, true, std::int64_t{1} << 48, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestingBox scene;
+        ASSERT_EQ(scene.contact->Manifold.PointCount, 2);
+        scene.box->FixtureList().front()->SetDensity(FP::FromDecimal(c.density));
+        scene.box->ResetMassData();
+        scene.box->SetIsFixedRotation(c.fixedRotation);
+        if (c.invMass != 0) scene.box->InvMass = FP::FromRaw(c.invMass);
+        if (c.invInertia != 0) scene.box->InverseInertia = FP::FromRaw(c.invInertia);
+        const ContactVelocityConstraint vc = scene.Initialized();
+        EXPECT_EQ(vc.PointCount, c.points);
+        if (c.points == 2 && c.density > 256) {
+            // The entries from the exact inverses: m + r² i, m + r1 r2 i, arms of about half a unit.
+            const double m = 65536 / scene.box->Mass().AsDouble();
+            const double i = 65536 / scene.box->CentralInertia().AsDouble();
+            const double r1 = vc.Points[0].Rb.X.AsDouble();
+            const double r2 = vc.Points[1].Rb.X.AsDouble();
+            EXPECT_NEAR(vc.K.M00.AsDouble() * 65536, m + r1 * r1 * i, 0.51);
+            EXPECT_NEAR(vc.K.M01.AsDouble() * 65536, m + r1 * r2 * i, 0.51);
+            EXPECT_NEAR(vc.K.M11.AsDouble() * 65536, m + r2 * r2 * i, 0.51);
+            // Its inverse, the block's effective masses, to a millionth.
+            const double k11 = m + r1 * r1 * i, k12 = m + r1 * r2 * i, k22 = m + r2 * r2 * i;
+            const double det = (k11 * k22 - k12 * k12) / 65536;  // raw
+            EXPECT_NEAR(vc.NormalMass.M00.AsDouble() / (k22 / det), 1, 1e-6);
+            EXPECT_NEAR(vc.NormalMass.M01.AsDouble() / (-k12 / det), 1, 1e-6);
+            EXPECT_NEAR(vc.NormalMass.M11.AsDouble() / (k11 / det), 1, 1e-6);
+        }
+    }
+}

@@ -44,7 +44,7 @@ TEST_F(FixtureTest, CreateCopiesTheMaterialAndClonesTheShape) {
     def.UserData = &tag;
     Fixture* fixture = body->CreateFixture(def);
     ASSERT_NE(fixture, nullptr);
-    EXPECT_EQ(fixture->Friction, FP(3));
+    EXPECT_EQ(fixture->Friction(), FP(3));
     EXPECT_EQ(fixture->Restitution, FP::Half);
     EXPECT_EQ(fixture->RestitutionThreshold, FP(4));
     EXPECT_EQ(fixture->Density(), FP(1));
@@ -54,6 +54,38 @@ TEST_F(FixtureTest, CreateCopiesTheMaterialAndClonesTheShape) {
     EXPECT_NE(fixture->Shape(), &circle);
     circle.Radius = FP(9);
     EXPECT_EQ(fixture->Shape()->Radius, FP(2));
+}
+
+// The mixed friction is the square root of the two frictions' product: one
+// negative friction made it the root of a negative number, and Step raised
+// when the fixture met another. A contact's negative friction pushed a
+// sliding body on instead of holding it back.
+TEST_F(FixtureTest, ANegativeFrictionIsRefusedWhereItIsGiven) {
+    Body* ground = MakeBody(world, BodyType::StaticBody);
+    Attach(ground, Edge(V(-5, 0), V(5, 0)));
+    Body* body = MakeBody(world, BodyType::DynamicBody, V(0, 1));
+    const CircleShape circle = Circle(FP::Half);
+    FixtureDef def;
+    def.Shape = &circle;
+    def.Density = FP::One;
+    def.SetFriction(-FP::FromRaw(1));
+    EXPECT_THROW(body->CreateFixture(def), corelib::ArgumentOutOfRangeException);
+    EXPECT_TRUE(body->FixtureList().empty());
+    for (int i = 0; i < 60; ++i) world.Step(FP::FromRaw(1092), 8, 3);
+
+    def.SetFriction(FP::Zero);
+    Fixture* fixture = body->CreateFixture(def);
+    ASSERT_NE(fixture, nullptr);
+    body->SetIsAwake(true);  // massless, it fell asleep in the air
+    EXPECT_THROW(fixture->SetFriction(-FP::Half), corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(fixture->Friction(), FP::Zero);
+    for (int i = 0; i < 60; ++i) world.Step(FP::FromRaw(1092), 8, 3);
+    Contact* contact = FirstContact(world);
+    ASSERT_TRUE(contact != nullptr && contact->IsTouching());
+    EXPECT_THROW(contact->SetFriction(-FP::Half), corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(contact->GetFriction(), FP::Zero);
+    fixture->SetFriction(FP(1000000));  // any other value is kept as given
+    EXPECT_EQ(fixture->Friction(), FP(1000000));
 }
 
 TEST_F(FixtureTest, ADefinitionWithoutShapeFailsBeforeAnythingIsMade) {

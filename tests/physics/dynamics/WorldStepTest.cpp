@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "DynamicsTestSupport.h"
@@ -88,6 +89,201 @@ TEST(WorldStep, BoxesOfAnyMassRestFlatOnTheirSkin) {
         EXPECT_LE(FPMath::Abs(box->GetPosition().Y - rest), Settings::LinearSlop * 3) << box->GetPosition().Y.ToString();
         // Any face down is flat.
         EXPECT_LT(std::abs(std::remainder(box->GetAngle().AsDouble(), std::acos(-1.0) / 2)), c.tilt);
+    }
+}
+
+TEST(WorldStep, BlocksOfEveryDensityRestOnEdgeAndBoxGrounds) {
+    // A 2 x 2 box from 0.04 kg to 1,048,576 kg (lead is 11,000), dropped from
+    // half a unit, and one made dynamic where it stands. From about 40,000 kg
+    // its block entries are a few raw units, which their rounded products
+    // did not resolve; from 65,536 kg its inverse mass read 0 and it hung in
+    // the air.
+    const double densities[] = {0.01, 1, 100, 2500, 7000, 10000, 16000, 25000, 262144};
+    for (const bool boxGround : {false, true}) {
+        for (const double density : densities) {
+            for (const bool retyped : {false, true}) {
+                SCOPED_TRACE(testing::Message() << (boxGround ? "box" : "edge") << " ground, density " << density
+                                                << (retyped ? ", made dynamic" : ""));
+                World world;
+                Body* ground = MakeBody(world, BodyType::StaticBody);
+                if (boxGround) {
+                    PolygonShape slab;
+                    FPVector2 center(FP::Zero, FP(-1));
+                    slab.SetAsBox(FP(40), FP::One, center, FP::Zero);
+                    Attach(ground, slab);
+                } else {
+                    Attach(ground, Edge(V(-40, 0), V(40, 0)));
+                }
+                Body* box = MakeBody(world, retyped ? BodyType::StaticBody : BodyType::DynamicBody,
+                                     FPVector2(FP::Zero, FP::FromDecimal(1.5)));
+                Attach(box, Box(FP::One, FP::One), FP::FromDecimal(density));
+                if (retyped) box->SetBodyType(BodyType::DynamicBody);
+                ASSERT_NEAR(box->Mass().AsDouble(), 4 * density, 4 * density * 1e-4 + 1e-4);
+                RunSteps(world, 600);
+                const FP skin = boxGround ? Settings::PolygonRadius * 2 : Settings::PolygonRadius;
+                EXPECT_LE(FPMath::Abs(box->GetPosition().Y - (FP::One + skin)), Settings::LinearSlop * 3)
+                    << box->GetPosition().Y.ToString();
+                EXPECT_LT(FPMath::Abs(box->GetPosition().X), FP::FromDecimal(0.01)) << box->GetPosition().X.ToString();
+                EXPECT_LT(std::abs(box->GetAngle().AsDouble()), 0.01);
+            }
+        }
+    }
+}
+
+TEST(WorldStep, BodiesBeyondTheMassRangeAreRefusedWhereTheyAreMade) {
+    // Beyond 2^20 kg the step's product of mass and gravity has little room
+    // left in 64 bits; every way to such a body is refused with the limit
+    // named, and the body stays as it was.
+    World world;
+    const PolygonShape shape = Box(FP::One, FP::One);
+    Body* box = MakeBody(world, BodyType::DynamicBody);
+    EXPECT_THROW(Attach(box, shape, FP(262145)), corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(box->FixtureList().size(), 0u);
+    Attach(box, shape, FP(200000));  // 800,000 kg
+    EXPECT_THROW(Attach(box, shape, FP(100000)), corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(box->Mass(), FP(800000));
+    MassData md;
+    md.Mass = Body::MaxMass + FP::FromRaw(1);
+    EXPECT_THROW(box->SetMassData(md), corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(box->Mass(), FP(800000));
+    md.Mass = Body::MaxMass;
+    box->SetMassData(md);
+    EXPECT_EQ(box->Mass(), Body::MaxMass);
+    EXPECT_THROW(box->FixtureList().front()->SetDensity(FP(300000)), corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(box->FixtureList().front()->Density(), FP(200000));
+
+    // A static body's fixtures carry no mass until it is made dynamic.
+    Body* rock = MakeBody(world, BodyType::StaticBody);
+    Attach(rock, shape, FP(300000));
+    EXPECT_THROW(rock->SetBodyType(BodyType::DynamicBody), corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(rock->BodyType(), BodyType::StaticBody);
+    EXPECT_EQ(rock->Mass(), FP::Zero);
+    try {
+        Attach(box, shape, FP(300000));
+    } catch (const corelib::ArgumentOutOfRangeException& e) {
+        EXPECT_NE(std::string(e.what()).find("1048576"), std::string::npos) << e.what();
+    }
+
+    // Within the mass range, an inertia beyond 2^47 kg m² cannot be held: a
+    // 40,000-unit disc of 1,000,000 kg, or 100,000 kg 40,000 units from its
+    // body's origin.
+    Body* disc = MakeBody(world, BodyType::DynamicBody);
+    EXPECT_THROW(Attach(disc, Circle(FP(20000)), FP::FromDecimal(1e6 / (3.14159 * 4e8))),
+                 corelib::ArgumentOutOfRangeException);
+    EXPECT_THROW(Attach(disc, Circle(FP(10), FPVector2(FP(39990), FP::Zero)), FP::FromDecimal(1e5 / (3.14159 * 100))),
+                 corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(disc->FixtureList().size(), 0u);
+    Attach(disc, Circle(FP(20000)), FP::FromDecimal(1e5 / (3.14159 * 4e8)));
+    EXPECT_NEAR(disc->Mass().AsDouble(), 1e5, 1e4);  // the density keeps a few raw units
+}
+
+TEST(WorldStep, ShapesBeyondTheLargestFeatureAreRefusedAtCreation) {
+    // From about 46,341 units the squares of a feature leave 64 bits.
+    World world;
+    Body* ground = MakeBody(world, BodyType::StaticBody);
+    const FPVector2 far(FP(50000), FP::Zero);
+    const Shape* refused[] = {new EdgeShape(Edge(V(-23171, 0), V(23171, 0))), new EdgeShape(Edge(V(0, 0), V(50000, 0))),
+                              new EdgeShape(Edge(V(-50000, 0), V(50000, 0))), new PolygonShape(Box(FP(30000), FP::One)),
+                              new CircleShape(Circle(FP::One, far))};
+    for (const Shape* shape : refused) {
+        EXPECT_THROW(Attach(ground, *shape), corelib::ArgumentOutOfRangeException);
+        delete shape;
+    }
+    EXPECT_EQ(ground->FixtureList().size(), 0u);
+
+    // The largest accepted: a 40,000-unit edge, on which a ball comes to rest.
+    Attach(ground, Edge(V(-20000, 0), V(20000, 0)));
+    Body* ball = MakeBody(world, BodyType::DynamicBody, FPVector2(FP(15000), FP(2)));
+    Attach(ball, Circle(FP::Half), FP::One);
+    RunSteps(world, 120);
+    EXPECT_NEAR(ball->GetPosition().Y.AsDouble(), 0.5, 0.02);
+}
+
+TEST(WorldStep, FrictionsBeyondTheSquareRootOfTheRangeMixWithoutRaising) {
+    // The mixed friction is the root of the two frictions' product, which
+    // leaves 64 bits from 46,341 on both fixtures.
+    for (const int friction : {46341, 50000, 1000000}) {
+        SCOPED_TRACE(friction);
+        World world;
+        Ground(world, FP::Zero, FP(friction));
+        Body* box = DynamicBox(world, FPVector2(FP::Zero, FP::FromDecimal(0.51)), FP::Half, FP(friction));
+        box->SetLinearVelocity(V(3, 0));
+        RunSteps(world, 120);
+        ASSERT_NE(FirstContact(world), nullptr);
+        EXPECT_EQ(FirstContact(world)->Friction, FP(friction));
+        EXPECT_LT(box->GetPosition().X.AsDouble(), 0.1);  // held where it landed
+    }
+}
+
+TEST(WorldStep, HeavyBodiesMoveAndTurnAtTheRateOfTheirMassAndInertia) {
+    // A 40,000 kg body's inverse mass is one raw unit for 1.6: gravity times
+    // that made it fall at 0.6 g, and a force, an impulse, a torque or an
+    // angular impulse moved or turned it likewise too little or too much.
+    enum class Push { Gravity, Force, Impulse, Torque, AngularImpulse };
+    const char* names[] = {"gravity", "force", "impulse", "torque", "angular impulse"};
+    for (const Push push : {Push::Gravity, Push::Force, Push::Impulse, Push::Torque, Push::AngularImpulse}) {
+        for (const double mass : {1.0, 250.0, 1000.0, 10000.0, 40000.0, 64000.0, 100000.0, 1048576.0}) {
+            SCOPED_TRACE(testing::Message() << mass << " kg, " << names[static_cast<int>(push)]);
+            World world(push == Push::Gravity ? FPVector2(FP::Zero, FP(-10)) : FPVector2::Zero);
+            Body* box = MakeBody(world, BodyType::DynamicBody);
+            Attach(box, Box(FP::One, FP::One), FP::FromDecimal(mass / 4));
+            const bool turns = push == Push::Torque || push == Push::AngularImpulse;
+            const FP inertia = box->Inertia();
+            if (push == Push::Impulse) box->ApplyLinearImpulseToCenter(FPVector2(FP::Zero, -FP(10) * box->Mass()), true);
+            if (push == Push::AngularImpulse) box->ApplyAngularImpulse(-FP(10) * inertia, true);
+            for (int i = 0; i < 60; ++i) {
+                if (push == Push::Force) box->ApplyForceToCenter(FPVector2(FP::Zero, -FP(10) * box->Mass()), true);
+                if (push == Push::Torque) box->ApplyTorque(-FP(10) * inertia, true);
+                world.Step(kDt, 8, 3);
+            }
+            // One second at 10 units/s² (or rad/s²), or an impulse of 10 s.
+            const FP speed = turns ? box->AngularVelocity : box->LinearVelocity.Y;
+            EXPECT_NEAR(speed.AsDouble() / -10, 1, 0.002);
+        }
+    }
+}
+
+// A raw inverse mass keeps fewer than 8 bits above 256 kg, and one raw unit
+// stands for anything from 32,768 kg up: in contacts a 40,000 kg box meeting
+// a 100,000 kg one acted as if they weighed the same.
+TEST(WorldStep, HeavyBodiesExchangeMomentumByTheirMasses) {
+    const double masses[] = {10, 1000, 40000, 100000, 1000000};
+    for (const double m1 : masses) {
+        for (const double m2 : masses) {
+            SCOPED_TRACE(testing::Message() << m1 << " kg into " << m2 << " kg");
+            World world(FPVector2::Zero);
+            world.SetAllowSleep(false);  // slower than the sleep tolerance, some move on
+            Body* a = MakeBody(world, BodyType::DynamicBody, V(0, 0));
+            Body* b = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::FromDecimal(2.1), FP::Zero));
+            Attach(a, Box(FP::One, FP::One), FP::FromDecimal(m1 / 4));
+            Attach(b, Box(FP::One, FP::One), FP::FromDecimal(m2 / 4));
+            a->SetLinearVelocity(V(10, 0));
+            RunSteps(world, 60);
+            // Without restitution they move on together.
+            const double together = 10 * m1 / (m1 + m2);
+            EXPECT_NEAR(a->LinearVelocity.X.AsDouble(), together, 0.01 * together + 0.001);
+            EXPECT_NEAR(b->LinearVelocity.X.AsDouble(), together, 0.01 * together + 0.001);
+        }
+    }
+}
+
+// A raw inverse inertia reads 0 from about 131,072 kg m² (a 2 x 2 box of
+// 200,000 kg, a 10 x 10 box of 1,600 kg): contacts could not turn such a
+// body, and one set spinning kept spinning on its ground for ever.
+TEST(WorldStep, LargeAndHeavyBodiesAreTurnedByTheirContacts) {
+    for (const double half : {1.0, 5.0, 100.0}) {
+        for (const double mass : {16000.0, 100000.0, 1000000.0}) {
+            SCOPED_TRACE(testing::Message() << "half-size " << half << ", " << mass << " kg");
+            World world;
+            Attach(MakeBody(world, BodyType::StaticBody), Edge(V(-2000, 0), V(2000, 0)));
+            Body* box = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::Zero, FP::FromDecimal(1.5 * half)));
+            Attach(box, Box(FP::FromDecimal(half), FP::FromDecimal(half)), FP::FromDecimal(mass / (4 * half * half)));
+            box->SetAngularVelocity(FP::FromDecimal(std::min(1.0, 10 / half)));
+            RunSteps(world, 1200);
+            EXPECT_FALSE(box->IsAwake());
+            EXPECT_LT(std::abs(std::remainder(box->GetAngle().AsDouble(), std::acos(-1.0) / 2)), 0.01);
+            EXPECT_NEAR(box->GetPosition().Y.AsDouble(), half + Settings::PolygonRadius.AsDouble(), 0.015);
+        }
     }
 }
 
@@ -240,6 +436,50 @@ TEST(WorldStep, FrictionDecidesWhetherABoxSlidesDownARamp) {
             EXPECT_LT(moved, FP::FromDecimal(0.05)) << "friction " << c.friction << " moved " << moved.ToString();
         }
     }
+}
+
+TEST(WorldStep, CirclesRollDownASlopeAndSmallBodiesTurn) {
+    // A rolling disc accelerates at g sin(a) / 1.5 (2.28 units/s² at 20
+    // degrees). A coin's or a pebble's inertia is a fraction of a raw unit:
+    // rounded to 0, it could not turn, and with each torque rounded to a raw
+    // unit before it was scaled a disc of 0.05 reached 42% of that. Measured
+    // from 0.25 s to 0.75 s: a disc turns at most a quarter turn per step (94
+    // rad/s), so one of radius 0.02 rolls at most 1.88 units/s.
+    const double angle = 20.0 * std::acos(-1.0) / 180.0;
+    for (const double radius : {0.02, 0.05, 0.1, 0.2, 0.5}) {
+        SCOPED_TRACE(testing::Message() << "radius " << radius);
+        World world;
+        Ground(world, FP::FromDecimal(-angle));
+        const Rotation r(FP::FromDecimal(-angle));
+        Body* ball = MakeBody(world, BodyType::DynamicBody,
+                              r.GetXAxis() * FP(10) + r.GetYAxis() * FP::FromDecimal(radius + 0.001));
+        const CircleShape circle = Circle(FP::FromDecimal(radius));
+        FixtureDef def;
+        def.Shape = &circle;
+        def.Density = FP::One;
+        def.SetFriction(FP::FromDecimal(0.6));
+        ball->CreateFixture(def);
+        ball->SetIsSleepingAllowed(false);
+        // The inverse of the exact inertia m r² / 2, m from the rounded mass.
+        const double inertia = ball->Mass().AsDouble() * radius * radius / 2;
+        EXPECT_NEAR(ball->InverseInertia.AsDouble() * inertia, 1, 0.02);
+        RunSteps(world, 15);  // settle onto the slope
+        const double v0 = FPVector2::Dot(ball->LinearVelocity, r.GetXAxis()).AsDouble();
+        RunSteps(world, 30);
+        const double v1 = FPVector2::Dot(ball->LinearVelocity, r.GetXAxis()).AsDouble();
+        const double g = -world.Gravity.Y.AsDouble();
+        EXPECT_NEAR((v1 - v0) / 0.5, g * std::sin(angle) / 1.5, 0.1 * g * std::sin(angle) / 1.5);
+    }
+    // A 0.1 x 0.04 chip dropped on a corner topples flat instead of
+    // balancing there, as a body that cannot turn did.
+    World world;
+    Ground(world);
+    Body* chip = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::Zero, FP::FromDecimal(0.2)));
+    chip->SetTransform(chip->GetPosition(), FP::FromDecimal(0.5));
+    Attach(chip, Box(FP::FromDecimal(0.05), FP::FromDecimal(0.02)), FP::One);
+    EXPECT_GT(chip->InverseInertia, FP::Zero);
+    RunSteps(world, 240);
+    EXPECT_LT(std::abs(std::remainder(chip->GetAngle().AsDouble(), std::acos(-1.0))), 0.05) << chip->GetAngle().ToString();
 }
 
 // Resting bodies must stay put: tiny residual velocities of either sign may
@@ -603,7 +843,8 @@ TEST(WorldStep, PerStepClampsHoldAtAnySpeed) {
 TEST(WorldStep, PileInAContainerOfLongEdgesStaysInside) {
     // 1000 boxes and circles dropped into a closed square of four 40-unit
     // static edges, without the continuous phase. Boxes pressed into the
-    // floor or a wall by the pile must not be pushed through it.
+    // floor or a wall by the pile must not be pushed through it; they are
+    // from about 20 s on (a few of 1000 with the polygon's axis preferred).
     World world;
     world.ContinuousPhysics = false;
     Body* ground = MakeBody(world, BodyType::StaticBody);
@@ -620,7 +861,7 @@ TEST(WorldStep, PileInAContainerOfLongEdgesStaysInside) {
         Attach(body, i % 2 == 1 ? static_cast<const Shape&>(circle) : static_cast<const Shape&>(box), FP::One);
         bodies.push_back(body);
     }
-    RunSteps(world, 300);
+    RunSteps(world, 1200);
     int outside = 0;
     for (const Body* body : bodies) {
         const FPVector2 p = body->GetPosition();
