@@ -1,12 +1,15 @@
 #pragma once
 // Rotation, transform, cross and matrix products. Operand order and the place
 // of each negation are part of every formula: each product rounds on its own.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
 
 #include "physics/common/Transform.h"
 #include "platform/fixedpoint/Int128.h"
+#include "platform/fixedpoint/Int256.h"
 
 namespace physics {
 
@@ -86,15 +89,35 @@ struct MathUtils {
     struct FineVector2 {
         fixedpoint::detail::Int128 X = 0, Y = 0;
     };
+    struct FineVector3 {
+        fixedpoint::detail::Int128 X = 0, Y = 0, Z = 0;
+    };
     // n/d rounded to the nearest 2^-48 (halves away from zero); d = 0 gives 0.
     static constexpr FineVector2 FineQuotient(const FPVector2& n, FP d) {
         return {FineQuotient(n.X, d), FineQuotient(n.Y, d)};
     }
-    // The same from numerators and a divisor given as unrounded products
-    // (raw squared, |n| < 2^79), for entries whose rounded products vanish.
-    static constexpr FineVector2 FineQuotient(fixedpoint::detail::Int128 nx, fixedpoint::detail::Int128 ny,
-                                              fixedpoint::detail::Int128 d) {
-        return {FineRatio(nx << 48, d), FineRatio(ny << 48, d)};
+    // K⁻¹b, each component one quotient of the unrounded products (adj(K)·b
+    // over det(K)) rounded to the nearest 2^-48, halves away from zero. Exact
+    // for every raw input: 128 bits while the entries allow, 256 otherwise.
+    // A singular K gives zeros.
+    static constexpr FineVector2 FineSolve(const FPMatrix2x2& K, const FPVector2& b) {
+        return FineSolve22(K.M00, K.M01, K.M10, K.M11, b);
+    }
+    // The same with the upper-left 2x2 block of a 3x3 matrix.
+    static constexpr FineVector2 FineSolve22(const FPMatrix3x3& K, const FPVector2& b) {
+        return FineSolve22(K.M00, K.M01, K.M10, K.M11, b);
+    }
+    static constexpr FineVector3 FineSolve33(const FPMatrix3x3& K, const FPVector3& b) {
+        const FPVector3 ex(K.M00, K.M10, K.M20), ey(K.M01, K.M11, K.M21), ez(K.M02, K.M12, K.M22);
+        if (RawsWithin({ex.X, ex.Y, ex.Z, ey.X, ey.Y, ey.Z, ez.X, ez.Y, ez.Z, b.X, b.Y, b.Z}, 25)) {
+            return Solve3<fixedpoint::detail::Int128>(ex, ey, ez, b);
+        }
+        return Solve3<fixedpoint::detail::Int256>(ex, ey, ez, b);
+    }
+    // The fine vector rounded to raw units.
+    static constexpr FPVector2 Rounded(const FineVector2& v) { return MulRound(v, FP::One); }
+    static constexpr FPVector3 Rounded(const FineVector3& v) {
+        return {MulRound(v.X, FP::One), MulRound(v.Y, FP::One), MulRound(v.Z, FP::One)};
     }
     // Whether every raw value lies strictly within ±2^bits: the gate for
     // unrounded products that must fit in 128 bits.
@@ -105,14 +128,45 @@ struct MathUtils {
         }
         return true;
     }
-    // s·v and s·Cross(r, v), each rounded once to the nearest raw unit (halves
-    // away from zero). Products beyond 128 bits wrap.
-    static constexpr FPVector2 MulRound(const FineVector2& v, FP s) {
-        return {ShiftRound(Wide(v.X) * Wide(s.RawValue), 48), ShiftRound(Wide(v.Y) * Wide(s.RawValue), 48)};
-    }
+    // s·v, s·Cross(r, v) and s·(Cross(r, v) + z), each rounded once to the
+    // nearest raw unit (halves away from zero) and saturated to the raw range.
+    static constexpr FP MulRound(fixedpoint::detail::Int128 fine, FP s) { return DotMulRound(0, FP::Zero, 0, FP::Zero, fine, s); }
+    static constexpr FPVector2 MulRound(const FineVector2& v, FP s) { return {MulRound(v.X, s), MulRound(v.Y, s)}; }
     static constexpr FP CrossMulRound(const FPVector2& r, const FineVector2& v, FP s) {
-        const fixedpoint::detail::UInt128 cross = Wide(r.X.RawValue) * Wide(v.Y) - Wide(r.Y.RawValue) * Wide(v.X);
-        return ShiftRound(cross * Wide(s.RawValue), 64);
+        return DotMulRound(v.Y, r.X, -v.X, r.Y, 0, s);
+    }
+    static constexpr FP CrossMulRound(const FPVector2& r, const FineVector3& v, FP s) {
+        return DotMulRound(v.Y, r.X, -v.X, r.Y, v.Z, s);
+    }
+    // s·(f1·a1 + f2·a2 + f0) for fine values f and raw values a, s, rounded once.
+    static constexpr FP DotMulRound(fixedpoint::detail::Int128 f1, FP a1, fixedpoint::detail::Int128 f2, FP a2,
+                                    fixedpoint::detail::Int128 f0, FP s) {
+        using fixedpoint::detail::Int128;
+        using fixedpoint::detail::Int256;
+        // The sum at 2^-64 raw units, then times s: 128 bits when its bits allow.
+        const int sumBits = std::max({Bits(f1) + Bits(a1.RawValue), Bits(f2) + Bits(a2.RawValue), Bits(f0) + 16}) + 2;
+        if (sumBits + Bits(s.RawValue) <= 126) {
+            const Int128 sum = f1 * a1.RawValue + f2 * a2.RawValue + f0 * FP::OneRaw;
+            return FP::FromRaw(fixedpoint::detail::SaturateRaw(fixedpoint::detail::RoundShift(sum * s.RawValue, 64)));
+        }
+        const Int256 sum = Int256(f1) * Int256(a1.RawValue) + Int256(f2) * Int256(a2.RawValue) + Int256(f0) * Int256(FP::OneRaw);
+        return FP::FromRaw(fixedpoint::detail::SaturateRaw(fixedpoint::detail::RoundShift256(sum * Int256(s.RawValue), 64)));
+    }
+
+    // a·a, rounded as the FP product is, without wrapping.
+    static constexpr fixedpoint::detail::Int128 SquareWide(FP a) {
+        return (fixedpoint::detail::Int128{a.RawValue} * a.RawValue) >> FP::FractionalBits;
+    }
+    // (X·X) + (Y·Y), each square rounded as the FP product is, without
+    // wrapping: the squared length wherever that fits in a raw value.
+    static constexpr fixedpoint::detail::Int128 LengthSquaredWide(const FPVector2& v) {
+        return SquareWide(v.X) + SquareWide(v.Y);
+    }
+    // The square root of LengthSquaredWide, as the library's root would take
+    // it, saturated: v.Length() wherever the squared length fits.
+    static constexpr FP Length(const FPVector2& v) {
+        const auto shifted = static_cast<fixedpoint::detail::UInt128>(LengthSquaredWide(v)) << FP::FractionalBits;
+        return FP::FromRaw(fixedpoint::detail::SaturateRaw(static_cast<fixedpoint::detail::Int128>(fixedpoint::detail::ISqrt(shifted))));
     }
 
     static constexpr FP Clamp(FP a, FP low, FP high) { return a < low ? low : (a > high ? high : a); }
@@ -152,11 +206,6 @@ private:
     static constexpr fixedpoint::detail::UInt128 Magnitude(fixedpoint::detail::UInt128 v) {
         return static_cast<fixedpoint::detail::Int128>(v) < 0 ? fixedpoint::detail::UInt128{0} - v : v;
     }
-    // The two's-complement value v over 2^shift, to the nearest raw unit.
-    static constexpr FP ShiftRound(fixedpoint::detail::UInt128 v, unsigned shift) {
-        return FP::FromRaw(static_cast<std::int64_t>(
-            fixedpoint::detail::RoundShift(static_cast<fixedpoint::detail::Int128>(v), shift)));
-    }
     static constexpr fixedpoint::detail::Int128 FineQuotient(FP n, FP d) {
         return FineRatio(fixedpoint::detail::Int128{n.RawValue} << 48, d.RawValue);  // |n|·2^48 <= 2^111
     }
@@ -169,6 +218,47 @@ private:
         const UInt128 divisor = Magnitude(Wide(d));
         const auto quotient = static_cast<Int128>((numerator + divisor / 2) / divisor);
         return (n < 0) != (d < 0) ? -quotient : quotient;
+    }
+    static constexpr fixedpoint::detail::Int128 FineRatio(const fixedpoint::detail::Int256& n,
+                                                          const fixedpoint::detail::Int256& d) {
+        return fixedpoint::detail::RoundQuotient256(n, d);
+    }
+    // Bits of the magnitude.
+    static constexpr int Bits(fixedpoint::detail::Int128 v) {
+        const fixedpoint::detail::UInt128 m = Magnitude(Wide(v));
+        const auto high = static_cast<std::uint64_t>(m >> 64);
+        return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<std::uint64_t>(m));
+    }
+    // a·b − c·d at the scale of an unrounded product (raw squared).
+    template <typename Wide>
+    static constexpr Wide Difference(FP a, FP b, FP c, FP d) {
+        using fixedpoint::detail::Int128;
+        return Wide(static_cast<Int128>(a.RawValue) * b.RawValue) - Wide(static_cast<Int128>(c.RawValue) * d.RawValue);
+    }
+    // Dot(u, Cross(v, w)) at the scale of a product of three raw values; by
+    // value, for the reason given at FPMathUtil's Triple.
+    template <typename Wide>
+    static constexpr Wide Triple(FPVector3 u, FPVector3 v, FPVector3 w) {
+        using fixedpoint::detail::Int128;
+        return Wide(Int128{u.X.RawValue}) * Difference<Wide>(v.Y, w.Z, v.Z, w.Y) +
+               Wide(Int128{u.Y.RawValue}) * Difference<Wide>(v.Z, w.X, v.X, w.Z) +
+               Wide(Int128{u.Z.RawValue}) * Difference<Wide>(v.X, w.Y, v.Y, w.X);
+    }
+    static constexpr FineVector2 FineSolve22(FP a11, FP a12, FP a21, FP a22, const FPVector2& b) {
+        if (RawsWithin({a11, a12, a21, a22, b.X, b.Y}, 38)) return Solve2<fixedpoint::detail::Int128>(a11, a12, a21, a22, b);
+        return Solve2<fixedpoint::detail::Int256>(a11, a12, a21, a22, b);
+    }
+    template <typename Wide>
+    static constexpr FineVector2 Solve2(FP a11, FP a12, FP a21, FP a22, const FPVector2& b) {
+        const Wide det = Difference<Wide>(a22, a11, a21, a12);
+        return {FineRatio(Difference<Wide>(b.X, a22, b.Y, a12) << 48, det),
+                FineRatio(Difference<Wide>(b.Y, a11, b.X, a21) << 48, det)};
+    }
+    template <typename Wide>
+    static constexpr FineVector3 Solve3(const FPVector3& ex, const FPVector3& ey, const FPVector3& ez, const FPVector3& b) {
+        const Wide det = Triple<Wide>(ex, ey, ez);
+        return {FineRatio(Triple<Wide>(b, ey, ez) << 48, det), FineRatio(Triple<Wide>(ex, b, ez) << 48, det),
+                FineRatio(Triple<Wide>(ex, ey, b) << 48, det)};
     }
 
 public:

@@ -24,23 +24,13 @@ namespace {
 // an arm of 1), and a pendulum so quantised gains and loses energy at random.
 // The determinant and the numerators are the unrounded products: a heavy
 // body's entries are a few dozen raw units, whose rounded products are 0, and
-// the joint let go. Entries too large for them take the rounded ones.
+// a light body's on a long arm are large enough for them to wrap.
 struct PointImpulse {
     MathUtils::FineVector2 fine;
 
-    PointImpulse(const physics::FPMatrix2x2& K, const FPVector2& b) : fine(Solve(K, b)) {}
+    PointImpulse(const physics::FPMatrix2x2& K, const FPVector2& b) : fine(MathUtils::FineSolve(K, b)) {}
 
-    static MathUtils::FineVector2 Solve(const physics::FPMatrix2x2& K, const FPVector2& b) {
-        if (MathUtils::RawsWithin({K.M00, K.M01, K.M10, K.M11, b.X, b.Y}, 38)) {
-            const auto wide = [](FP x, FP y) { return static_cast<fixedpoint::detail::Int128>(x.RawValue) * y.RawValue; };
-            return MathUtils::FineQuotient(wide(b.X, K.M11) - wide(b.Y, K.M01), wide(b.Y, K.M00) - wide(b.X, K.M10),
-                                           wide(K.M11, K.M00) - wide(K.M10, K.M01));
-        }
-        return MathUtils::FineQuotient(FPVector2((b.X * K.M11) - (b.Y * K.M01), (b.Y * K.M00) - (b.X * K.M10)),
-                                       (K.M11 * K.M00) - (K.M10 * K.M01));
-    }
-
-    FPVector2 Rounded() const { return Linear(FP::One); }
+    FPVector2 Rounded() const { return MathUtils::Rounded(fine); }
     // The change of a body's velocity (or position) and of its angular
     // velocity (or angle), each rounded once.
     FPVector2 Linear(FP invMass) const { return MathUtils::MulRound(fine, invMass); }
@@ -266,7 +256,7 @@ bool RevoluteJoint::SolvePositionConstraints(physics::SolverData& data) {
     const FPVector2 rA = MathUtils::Mul(qA, LocalAnchorA - _localCenterA);
     const FPVector2 rB = MathUtils::Mul(qB, LocalAnchorB - _localCenterB);
     const FPVector2 C = cB + rB - cA - rA;
-    const FP positionError = C.Length();
+    const FP positionError = MathUtils::Length(C);
 
     physics::FPMatrix2x2 K;
     K.M00 = mA + mB + (iA * rA.Y) * rA.Y + (iB * rB.Y) * rB.Y;

@@ -2,6 +2,7 @@
 #include "platform/fixedpoint/FPMatrix2x2.h"
 #include "platform/fixedpoint/FPMatrix3x3.h"
 #include "platform/fixedpoint/Int128.h"
+#include "platform/fixedpoint/Int256.h"
 
 namespace fixedpoint {
 
@@ -33,23 +34,27 @@ const FP& FPMatrix3x3::operator[](int index) const {
 }
 
 FPMatrix2x2 FPMatrix2x2::Inverse() const {
-    const FP det = (M11 * M00) - (M01 * M10);
     // Each element times the exact 1/det, from the determinant's unrounded
     // products: the fixed-point reciprocal keeps only about log2(2^32 / det)
     // bits, and the rounded determinant of small entries only a few. Every
     // element rounds toward minus infinity as the product would, before its
-    // negation. A zero determinant gives the zero matrix; entries too large
-    // for the wide products take the rounded determinant.
+    // negation. A zero determinant gives the zero matrix. The products take
+    // 128 bits while the entries allow, 256 bits otherwise.
     constexpr std::int64_t limit = std::int64_t{1} << 47;
     const auto small = [](FP x) { return x.RawValue > -limit && x.RawValue < limit; };
-    detail::Int128 wide = detail::Int128{det.RawValue} << FP::FractionalBits;
+    const auto product = [](FP a, FP b) { return static_cast<detail::Int128>(a.RawValue) * b.RawValue; };
     if (small(M00) && small(M10) && small(M01) && small(M11)) {
-        wide = static_cast<detail::Int128>(M11.RawValue) * M00.RawValue -
-               static_cast<detail::Int128>(M01.RawValue) * M10.RawValue;
+        const detail::Int128 det = product(M11, M00) - product(M01, M10);
+        if (det == 0) return {};
+        const auto times = [det](FP x) {
+            return FP::FromRaw(detail::FloorQuotient(static_cast<detail::Int128>(x.RawValue) << 32, det));
+        };
+        return {times(M11), -times(M10), -times(M01), times(M00)};
     }
-    if (wide == 0) return {};
-    const auto times = [wide](FP x) {
-        return FP::FromRaw(detail::FloorQuotient(static_cast<detail::Int128>(x.RawValue) << 32, wide));
+    const detail::Int256 det = detail::Int256(product(M11, M00)) - detail::Int256(product(M01, M10));
+    if (det.IsZero()) return {};
+    const auto times = [&det](FP x) {
+        return FP::FromRaw(detail::SaturateRaw(detail::FloorQuotient256(detail::Int256(x.RawValue) << 32, det)));
     };
     return {times(M11), -times(M10), -times(M01), times(M00)};
 }

@@ -119,6 +119,57 @@ TEST(MathUtils, FineQuotientIsScaledBeforeItIsRounded) {
     EXPECT_EQ(MathUtils::CrossMulRound(FPVector2(FP::Zero, FP::One), impulse, FP(1000)).RawValue, 1);
 }
 
+// The joints' fine solves, exact for entries of every size: with b = K·x for
+// whole units x, the solution is x with 32 more fraction bits (x·2^48 raw).
+TEST(MathUtils, FineSolvesAreExactForEntriesOfEverySize) {
+    using fixedpoint::detail::Int128;
+    for (const int bits : {20, 30, 40, 50, 58}) {
+        const std::int64_t e = (std::int64_t{1} << bits) - 12345;
+        const FPMatrix3x3 k = FPMatrix3x3::FromColumns({Raw(e), Raw(-e / 3), Raw(e / 5)}, {Raw(-e / 3), Raw(e / 2), Raw(e / 7)},
+                                                       {Raw(e / 5), Raw(e / 7), Raw(e / 4)});
+        const FPVector2 b2(Raw(2 * k.M00.RawValue - k.M01.RawValue), Raw(2 * k.M10.RawValue - k.M11.RawValue));
+        const MathUtils::FineVector2 x2 = MathUtils::FineSolve22(k, b2);
+        EXPECT_EQ(x2.X, Int128{2} << 48) << bits;
+        EXPECT_EQ(x2.Y, -(Int128{1} << 48)) << bits;
+        const MathUtils::FineVector2 m2 = MathUtils::FineSolve(FPMatrix2x2(k.M00, k.M10, k.M01, k.M11), b2);
+        EXPECT_EQ(m2.X, x2.X) << bits;
+        EXPECT_EQ(m2.Y, x2.Y) << bits;
+        const auto row = [](FP a, FP b, FP c) { return Raw(a.RawValue - 2 * b.RawValue + 3 * c.RawValue); };
+        const MathUtils::FineVector3 x3 = MathUtils::FineSolve33(
+            k, FPVector3(row(k.M00, k.M01, k.M02), row(k.M10, k.M11, k.M12), row(k.M20, k.M21, k.M22)));
+        EXPECT_EQ(x3.X, Int128{1} << 48) << bits;
+        EXPECT_EQ(x3.Y, -(Int128{2} << 48)) << bits;
+        EXPECT_EQ(x3.Z, Int128{3} << 48) << bits;
+    }
+}
+
+// A fine impulse scaled by a large inverse mass or inertia: products beyond
+// 128 bits are formed in 256 and rounded once.
+TEST(MathUtils, FineImpulsesScaleWithoutWrapping) {
+    using fixedpoint::detail::Int128;
+    // (3·2^78 / 2^48) · 5·2^28 / 2^16 = 15·2^58 raw.
+    EXPECT_EQ(MathUtils::MulRound(MathUtils::FineVector2{Int128{3} << 78, -(Int128{3} << 78)}, Raw(5 << 28)),
+              V(15 * (std::int64_t{1} << 58), -15 * (std::int64_t{1} << 58)));
+    // Cross((3·2^40, 0), (0, 5·2^60 / 2^48)) · 7·2^20 = 105·2^56 raw.
+    const MathUtils::FineVector2 fine{0, Int128{5} << 60};
+    EXPECT_EQ(MathUtils::CrossMulRound(V(std::int64_t{3} << 40, 0), fine, Raw(7 << 20)).RawValue, std::int64_t{105} << 56);
+    EXPECT_EQ(MathUtils::CrossMulRound(V(-(std::int64_t{3} << 40), 0), fine, Raw(7 << 20)).RawValue, -(std::int64_t{105} << 56));
+    // Beyond the raw range: saturated.
+    EXPECT_EQ(MathUtils::MulRound(Int128{1} << 120, Raw(1 << 30)), FP::MaxValue);
+}
+
+// Squares and lengths of vectors beyond 46,341 units, whose raw squares leave
+// 64 bits: exact, and the library's values below that.
+TEST(MathUtils, LengthsWithoutWrapping) {
+    EXPECT_EQ(MathUtils::Length(FPVector2(FP(3), FP(4))), FPVector2(FP(3), FP(4)).Length());
+    EXPECT_EQ(MathUtils::Length(FPVector2(Raw(-1234567), Raw(7654321))), FPVector2(Raw(-1234567), Raw(7654321)).Length());
+    EXPECT_EQ(MathUtils::Length(FPVector2(FP(47000), FP(0))), FP(47000));
+    EXPECT_EQ(MathUtils::Length(FPVector2(FP(-300000), FP(400000))), FP(500000));
+    EXPECT_EQ(MathUtils::SquareWide(FP(100000)), fixedpoint::detail::Int128{10000000000} << 16);
+    EXPECT_EQ(MathUtils::LengthSquaredWide(FPVector2(FP(-60000), FP(80000))), fixedpoint::detail::Int128{10000000000} << 16);
+    EXPECT_EQ(MathUtils::Length(FPVector2(FP::MaxValue, FP::MaxValue)), FP::MaxValue);
+}
+
 TEST(MathUtils, TransformRoundTrip) {
     const Transform t(V(3 * 65536, -2 * 65536), Rotation(Raw(39321), Raw(52428)));  // (0.6, 0.8)
     const FPVector2 p = V(65536, 2 * 65536);
