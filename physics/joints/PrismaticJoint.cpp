@@ -125,6 +125,23 @@ void PrismaticJoint::ApplyAxial(FP d, FPVector2& vA, FP& wA, FPVector2& vB, FP& 
     wB = wB + LB * _invIB;
 }
 
+// The perpendicular (X), angular (Y) and axial (Z) impulse, solved with 32
+// more fraction bits: each change of velocity (or position) is rounded once,
+// since a small body far from the anchor turns every raw unit of impulse into
+// many raw units of angular velocity.
+void PrismaticJoint::ApplyBlock(const MathUtils::FineVector3& f, const FPVector2& perp, FP s1, FP s2,
+                                const FPVector2& axis, FP a1, FP a2, FPVector2& vA, FP& wA, FPVector2& vB,
+                                FP& wB) const {
+    const auto linear = [&f, &perp, &axis](FP m) {
+        return FPVector2(MathUtils::DotMulRound(f.Z, axis.X, f.X, perp.X, 0, m),
+                         MathUtils::DotMulRound(f.Z, axis.Y, f.X, perp.Y, 0, m));
+    };
+    vA = vA - linear(_invMassA);
+    wA = wA - MathUtils::DotMulRound(f.X, s1, f.Z, a1, f.Y, _invIA);
+    vB = vB + linear(_invMassB);
+    wB = wB + MathUtils::DotMulRound(f.X, s2, f.Z, a2, f.Y, _invIB);
+}
+
 FP PrismaticJoint::AxialSpeed(const FPVector2& vA, FP wA, const FPVector2& vB, FP wB) const {
     return FPVector2::Dot(_axis, vB - vA) + _a2 * wB - _a1 * wA;
 }
@@ -201,7 +218,6 @@ void PrismaticJoint::SolveVelocityConstraints(physics::SolverData& data) {
     FPVector2 vA, vB;
     FP wA, wB;
     LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
-    const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
 
     if (_enableMotor) {
         const FP Cdot = AxialSpeed(vA, wA, vB, wB);
@@ -233,15 +249,9 @@ void PrismaticJoint::SolveVelocityConstraints(physics::SolverData& data) {
     }
 
     const FPVector2 negCdot(_s1 * wA - (FPVector2::Dot(_perp, vB - vA) + _s2 * wB), wA - wB);
-    const FPVector2 df = physics::FPMathUtil::Solve(_k, negCdot);
-    _impulse = _impulse + df;
-    const FPVector2 P(df.X * _perp.X, df.X * _perp.Y);
-    const FP LA = df.X * _s1 + df.Y;
-    const FP LB = df.X * _s2 + df.Y;
-    vA = vA - FPVector2(mA * P.X, mA * P.Y);
-    wA = wA - LA * iA;
-    vB = vB + FPVector2(mB * P.X, mB * P.Y);
-    wB = wB + LB * iB;
+    const MathUtils::FineVector2 df = MathUtils::FineSolve(_k, negCdot);
+    _impulse = _impulse + MathUtils::Rounded(df);
+    ApplyBlock({df.X, df.Y, 0}, _perp, _s1, _s2, _axis, _a1, _a2, vA, wA, vB, wB);
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
@@ -295,29 +305,20 @@ bool PrismaticJoint::SolvePositionConstraints(physics::SolverData& data) {
     FP k22 = iA + iB;
     if (k22 == FP::Zero) k22 = FP::One;
 
-    physics::FPVector3 impulse;
+    MathUtils::FineVector3 impulse;
     if (active) {
         const FP k13 = (iA * s1) * a1 + (iB * s2) * a2;
         const FP k23 = iA * a1 + iB * a2;
         const FP k33 = mA + mB + (iA * a1) * a1 + (iB * a2) * a2;
         const physics::FPMatrix3x3 K = physics::FPMatrix3x3::FromColumns({k11, k12, k13}, {k12, k22, k23},
                                                                           {k13, k23, k33});
-        impulse = physics::FPMathUtil::Solve33(K, physics::FPVector3(-C1.X, -C1.Y, -C2));
+        impulse = MathUtils::FineSolve33(K, physics::FPVector3(-C1.X, -C1.Y, -C2));
     } else {
         const physics::FPMatrix2x2 K = physics::FPMatrix2x2::FromColumns({k11, k12}, {k12, k22});
-        const FPVector2 impulse1 = physics::FPMathUtil::Solve(K, FPVector2(-C1.X, -C1.Y));
-        impulse.X = impulse1.X;
-        impulse.Y = impulse1.Y;
-        impulse.Z = FP::Zero;
+        const MathUtils::FineVector2 impulse1 = MathUtils::FineSolve(K, FPVector2(-C1.X, -C1.Y));
+        impulse = {impulse1.X, impulse1.Y, 0};
     }
-
-    const FPVector2 P(impulse.Z * axis.X + impulse.X * perp.X, impulse.Z * axis.Y + impulse.X * perp.Y);
-    const FP LA = impulse.Y + impulse.X * s1 + impulse.Z * a1;
-    const FP LB = impulse.Y + impulse.X * s2 + impulse.Z * a2;
-    cA = cA - FPVector2(mA * P.X, mA * P.Y);
-    aA = aA - LA * iA;
-    cB = cB + FPVector2(mB * P.X, mB * P.Y);
-    aB = aB + LB * iB;
+    ApplyBlock(impulse, perp, s1, s2, axis, a1, a2, cA, aA, cB, aB);
 
     StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "physics/common/MathUtils.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/PrismaticJointDef.h"
 
@@ -52,6 +53,10 @@ private:
     // Applies an impulse d along the axis to the four velocities.
     void ApplyAxial(FP d, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const;
     FP AxialSpeed(const FPVector2& vA, FP wA, const FPVector2& vB, FP wB) const;
+    // Applies the perpendicular (X), angular (Y) and axial (Z) impulse f to
+    // the two bodies' velocities or positions.
+    void ApplyBlock(const physics::MathUtils::FineVector3& f, const FPVector2& perp, FP s1, FP s2,
+                    const FPVector2& axis, FP a1, FP a2, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const;
 
     FPVector2 _impulse;  // X perpendicular, Y angular
     FP _motorImpulse;

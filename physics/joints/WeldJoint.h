@@ -48,6 +48,7 @@ private:
     FPVector2 _localCenterA;
     FPVector2 _localCenterB;
     FPMatrix3x3 _mass;
+    FPMatrix3x3 _K;  // the constraint matrix the velocity rows are solved with
     FPVector2 _rA;
     FPVector2 _rB;
 };
