@@ -139,7 +139,8 @@ void MotorJoint::SolveVelocityConstraints(physics::SolverData& data) {
         _linearImpulse += impulse;
 
         const FP maxImpulse = _maxForce * h;
-        if (_linearImpulse.X * _linearImpulse.X + _linearImpulse.Y * _linearImpulse.Y > maxImpulse * maxImpulse) {
+        // The squares without wrapping (impulses beyond 46,341 units).
+        if (MathUtils::LengthSquaredWide(_linearImpulse) > MathUtils::SquareWide(maxImpulse)) {
             _linearImpulse = FPVector2::Normalize(_linearImpulse);
             _linearImpulse = FPVector2(_linearImpulse.X * maxImpulse, _linearImpulse.Y * maxImpulse);
         }

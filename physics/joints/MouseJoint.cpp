@@ -107,9 +107,10 @@ void MouseJoint::SolveVelocityConstraints(physics::SolverData& data) {
     const FPVector2 old = _impulse;
     _impulse += impulse;
     const FP maxImpulse = MaxForce * h;
-    const FP lengthSquared = _impulse.Y * _impulse.Y + _impulse.X * _impulse.X;
-    if (lengthSquared > maxImpulse * maxImpulse) {
-        const FP s = maxImpulse / physics::FPMath::Sqrt(lengthSquared);
+    // The squares without wrapping: a heavy crate's impulse and limit pass
+    // 46,341 units, whose raw squares leave 64 bits.
+    if (MathUtils::LengthSquaredWide(_impulse) > MathUtils::SquareWide(maxImpulse)) {
+        const FP s = maxImpulse / MathUtils::Length(_impulse);
         _impulse = FPVector2(s * _impulse.X, s * _impulse.Y);
     }
     impulse = _impulse - old;
