@@ -96,24 +96,6 @@ struct MathUtils {
     static constexpr FineVector2 FineQuotient(const FPVector2& n, FP d) {
         return {FineQuotient(n.X, d), FineQuotient(n.Y, d)};
     }
-    // K⁻¹b, each component one quotient of the unrounded products (adj(K)·b
-    // over det(K)) rounded to the nearest 2^-48, halves away from zero. Exact
-    // for every raw input: 128 bits while the entries allow, 256 otherwise.
-    // A singular K gives zeros.
-    static constexpr FineVector2 FineSolve(const FPMatrix2x2& K, const FPVector2& b) {
-        return FineSolve22(K.M00, K.M01, K.M10, K.M11, b);
-    }
-    // The same with the upper-left 2x2 block of a 3x3 matrix.
-    static constexpr FineVector2 FineSolve22(const FPMatrix3x3& K, const FPVector2& b) {
-        return FineSolve22(K.M00, K.M01, K.M10, K.M11, b);
-    }
-    static constexpr FineVector3 FineSolve33(const FPMatrix3x3& K, const FPVector3& b) {
-        const FPVector3 ex(K.M00, K.M10, K.M20), ey(K.M01, K.M11, K.M21), ez(K.M02, K.M12, K.M22);
-        if (RawsWithin({ex.X, ex.Y, ex.Z, ey.X, ey.Y, ey.Z, ez.X, ez.Y, ez.Z, b.X, b.Y, b.Z}, 25)) {
-            return Solve3<fixedpoint::detail::Int128>(ex, ey, ez, b);
-        }
-        return Solve3<fixedpoint::detail::Int256>(ex, ey, ez, b);
-    }
     // The fine vector rounded to raw units.
     static constexpr FPVector2 Rounded(const FineVector2& v) { return MulRound(v, FP::One); }
     static constexpr FPVector3 Rounded(const FineVector3& v) {
@@ -219,48 +201,12 @@ private:
         const auto quotient = static_cast<Int128>((numerator + divisor / 2) / divisor);
         return (n < 0) != (d < 0) ? -quotient : quotient;
     }
-    static constexpr fixedpoint::detail::Int128 FineRatio(const fixedpoint::detail::Int256& n,
-                                                          const fixedpoint::detail::Int256& d) {
-        return fixedpoint::detail::RoundQuotient256(n, d);
-    }
     // Bits of the magnitude.
     static constexpr int Bits(fixedpoint::detail::Int128 v) {
         const fixedpoint::detail::UInt128 m = Magnitude(Wide(v));
         const auto high = static_cast<std::uint64_t>(m >> 64);
         return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<std::uint64_t>(m));
     }
-    // a·b − c·d at the scale of an unrounded product (raw squared).
-    template <typename Wide>
-    static constexpr Wide Difference(FP a, FP b, FP c, FP d) {
-        using fixedpoint::detail::Int128;
-        return Wide(static_cast<Int128>(a.RawValue) * b.RawValue) - Wide(static_cast<Int128>(c.RawValue) * d.RawValue);
-    }
-    // Dot(u, Cross(v, w)) at the scale of a product of three raw values; by
-    // value, for the reason given at FPMathUtil's Triple.
-    template <typename Wide>
-    static constexpr Wide Triple(FPVector3 u, FPVector3 v, FPVector3 w) {
-        using fixedpoint::detail::Int128;
-        return Wide(Int128{u.X.RawValue}) * Difference<Wide>(v.Y, w.Z, v.Z, w.Y) +
-               Wide(Int128{u.Y.RawValue}) * Difference<Wide>(v.Z, w.X, v.X, w.Z) +
-               Wide(Int128{u.Z.RawValue}) * Difference<Wide>(v.X, w.Y, v.Y, w.X);
-    }
-    static constexpr FineVector2 FineSolve22(FP a11, FP a12, FP a21, FP a22, const FPVector2& b) {
-        if (RawsWithin({a11, a12, a21, a22, b.X, b.Y}, 38)) return Solve2<fixedpoint::detail::Int128>(a11, a12, a21, a22, b);
-        return Solve2<fixedpoint::detail::Int256>(a11, a12, a21, a22, b);
-    }
-    template <typename Wide>
-    static constexpr FineVector2 Solve2(FP a11, FP a12, FP a21, FP a22, const FPVector2& b) {
-        const Wide det = Difference<Wide>(a22, a11, a21, a12);
-        return {FineRatio(Difference<Wide>(b.X, a22, b.Y, a12) << 48, det),
-                FineRatio(Difference<Wide>(b.Y, a11, b.X, a21) << 48, det)};
-    }
-    template <typename Wide>
-    static constexpr FineVector3 Solve3(const FPVector3& ex, const FPVector3& ey, const FPVector3& ez, const FPVector3& b) {
-        const Wide det = Triple<Wide>(ex, ey, ez);
-        return {FineRatio(Triple<Wide>(b, ey, ez) << 48, det), FineRatio(Triple<Wide>(ex, b, ez) << 48, det),
-                FineRatio(Triple<Wide>(ex, ey, b) << 48, det)};
-    }
-
 public:
     // The midpoint of a segment: half (raw 32768) times each exact sum.
     static constexpr FPVector2 Midpoint(const FPVector2& a, const FPVector2& b) {

@@ -17,18 +17,15 @@ using physics::Settings;
 
 namespace {
 
-// The point constraint's impulse K⁻¹b = adj(K)·b / det(K), kept with 32 more
-// fraction bits and scaled by each body's inverse mass and inertia before it
-// is rounded: a body of small inertia turns every raw unit of impulse into
-// iB·|r| raw units of angular velocity (a thousand for an inertia of 0.001 at
-// an arm of 1), and a pendulum so quantised gains and loses energy at random.
-// The determinant and the numerators are the unrounded products: a heavy
-// body's entries are a few dozen raw units, whose rounded products are 0, and
-// a light body's on a long arm are large enough for them to wrap.
+// The point constraint's impulse K⁻¹b, kept with 32 more fraction bits and
+// scaled by each body's inverse mass and inertia before it is rounded: a body
+// of small inertia turns every raw unit of impulse into iB·|r| raw units of
+// angular velocity (a thousand for an inertia of 0.001 at an arm of 1), and a
+// pendulum so quantised gains and loses energy at random.
 struct PointImpulse {
     MathUtils::FineVector2 fine;
 
-    PointImpulse(const physics::FPMatrix2x2& K, const FPVector2& b) : fine(MathUtils::FineSolve(K, b)) {}
+    PointImpulse(const physics::EffectiveMass::Matrix2& K, const FPVector2& b) : fine(K.Solve(b)) {}
 
     FPVector2 Rounded() const { return MathUtils::Rounded(fine); }
     // The change of a body's velocity (or position) and of its angular
@@ -129,17 +126,13 @@ void RevoluteJoint::InitVelocityConstraints(physics::SolverData& data) {
 
     const FP mA = _invMassA, mB = _invMassB;
     const FP iA = _invIa, iB = _invIb;
-    _K.M00 = mA + mB + (_rA.Y * _rA.Y) * iA + (_rB.Y * _rB.Y) * iB;
-    _K.M10 = ((-_rA.Y) * _rA.X) * iA - (_rB.Y * _rB.X) * iB;
-    _K.M01 = _K.M10;
-    _K.M11 = mA + mB + (_rA.X * _rA.X) * iA + (_rB.X * _rB.X) * iB;
+    // Exact (see EffectiveMass): a heavy body far from its anchor makes it
+    // nearly singular, and rounded entries flung the body away.
+    _K = physics::EffectiveMass::Point(mA, mB, iA, iB, _rA, _rB);
 
-    _axialMass = iA + iB;
-    bool fixedRotation = true;
-    if (_axialMass > FP::Zero) {
-        _axialMass = FP::One / _axialMass;
-        fixedRotation = false;
-    }
+    // Not inverted (see EffectiveMass): a small body's 1/(iA + iB) is 0.
+    _axialMass = physics::EffectiveMass::Term(iA) + physics::EffectiveMass::Term(iB);
+    const bool fixedRotation = !((iA + iB) > FP::Zero);
 
     _angle = (aB - aA) - ReferenceAngle;
     if (!_enableLimit || fixedRotation) {
@@ -179,38 +172,35 @@ void RevoluteJoint::SolveVelocityConstraints(physics::SolverData& data) {
     const FP iA = _invIa, iB = _invIb;
     const bool fixedRotation = (iA + iB) == FP::Zero;
 
+    using E = physics::EffectiveMass;
     if (_enableMotor && !fixedRotation) {
         const FP Cdot = (wB - wA) - _motorSpeed;
-        const FP impulse = (-_axialMass) * Cdot;
         const FP maxImpulse = _maxMotorTorque * data.Step.Dt;
-        const FP old = _motorImpulse;
-        _motorImpulse = MathUtils::Clamp(old + impulse, -maxImpulse, maxImpulse);
-        const FP d = _motorImpulse - old;
-        wA = wA - d * iA;
-        wB = wB + d * iB;
+        const E::Int128 d = E::Accumulate(_motorImpulse, E::Solve(_axialMass, -Cdot), [maxImpulse](FP total) {
+            return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
+        });
+        wA = wA - MathUtils::MulRound(d, iA);
+        wB = wB + MathUtils::MulRound(d, iB);
     }
 
     if (_enableLimit && !fixedRotation) {
         const FP h = data.Step.InvDt;
+        const auto positive = [](FP total) { return physics::FPMath::Max(total, FP::Zero); };
         {
             const FP C = _angle - _lowerAngle;
             const FP Cdot = wB - wA;
-            const FP impulse = (-_axialMass) * (Cdot + h * physics::FPMath::Max(C, FP::Zero));
-            const FP old = _lowerImpulse;
-            _lowerImpulse = physics::FPMath::Max(old + impulse, FP::Zero);
-            const FP d = _lowerImpulse - old;
-            wA = wA - d * iA;
-            wB = wB + d * iB;
+            const E::Int128 d =
+                E::Accumulate(_lowerImpulse, E::Solve(_axialMass, -(Cdot + h * physics::FPMath::Max(C, FP::Zero))), positive);
+            wA = wA - MathUtils::MulRound(d, iA);
+            wB = wB + MathUtils::MulRound(d, iB);
         }
         {
             const FP C = _upperAngle - _angle;
             const FP Cdot = wA - wB;
-            const FP impulse = (-_axialMass) * (Cdot + h * physics::FPMath::Max(C, FP::Zero));
-            const FP old = _upperImpulse;
-            _upperImpulse = physics::FPMath::Max(old + impulse, FP::Zero);
-            const FP d = _upperImpulse - old;
-            wA = wA + d * iA;
-            wB = wB - d * iB;
+            const E::Int128 d =
+                E::Accumulate(_upperImpulse, E::Solve(_axialMass, -(Cdot + h * physics::FPMath::Max(C, FP::Zero))), positive);
+            wA = wA + MathUtils::MulRound(d, iA);
+            wB = wB - MathUtils::MulRound(d, iB);
         }
     }
 
@@ -246,9 +236,9 @@ bool RevoluteJoint::SolvePositionConstraints(physics::SolverData& data) {
         } else if (angle >= _upperAngle) {
             C = MathUtils::Clamp((angle - _upperAngle) - slop, FP::Zero, mac);
         }
-        const FP limitImpulse = (-C) * _axialMass;
-        aA = aA - limitImpulse * iA;
-        aB = aB + limitImpulse * iB;
+        const auto limitImpulse = physics::EffectiveMass::Solve(_axialMass, -C);
+        aA = aA - MathUtils::MulRound(limitImpulse, iA);
+        aB = aB + MathUtils::MulRound(limitImpulse, iB);
         angularError = physics::FPMath::Abs(C);
     }
 
@@ -258,14 +248,8 @@ bool RevoluteJoint::SolvePositionConstraints(physics::SolverData& data) {
     const FPVector2 C = cB + rB - cA - rA;
     const FP positionError = MathUtils::Length(C);
 
-    physics::FPMatrix2x2 K;
-    K.M00 = mA + mB + (iA * rA.Y) * rA.Y + (iB * rB.Y) * rB.Y;
-    K.M10 = ((-iA) * rA.X) * rA.Y - (iB * rB.X) * rB.Y;
-    K.M01 = K.M10;
-    K.M11 = mA + mB + (iA * rA.X) * rA.X + (iB * rB.X) * rB.X;
-
     // The correction is the negated solution: A moves along it, B against.
-    const PointImpulse solution(K, C);
+    const PointImpulse solution(physics::EffectiveMass::Point(mA, mB, iA, iB, rA, rB), C);
     cA = cA + solution.Linear(mA);
     aA = aA + solution.Angular(rA, iA);
     cB = cB - solution.Linear(mB);

@@ -1,4 +1,5 @@
 #pragma once
+#include "physics/common/EffectiveMass.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/RevoluteJointDef.h"
 
@@ -51,9 +52,9 @@ private:
     int _indexB = 0;
     FP _invIa;
     FP _invIb;
-    physics::FPMatrix2x2 _K;
+    physics::EffectiveMass::Matrix2 _K;  // exact: see EffectiveMass
     FP _angle;
-    FP _axialMass;
+    physics::EffectiveMass::Int256 _axialMass;  // iA + iB, exact and not inverted: see EffectiveMass
     FP _invMassA;
     FP _invMassB;
     FPVector2 _localCenterA;

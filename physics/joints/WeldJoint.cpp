@@ -1,6 +1,5 @@
 #include "physics/joints/WeldJoint.h"
 
-#include "physics/common/FPMathUtil.h"
 #include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
@@ -9,25 +8,22 @@
 
 namespace joints {
 
-using physics::FPMathUtil;
 using physics::MathUtils;
 using physics::Rotation;
 
 namespace {
 
-// The symmetric point-and-angle constraint matrix for arms rA, rB.
-FPMatrix3x3 ConstraintMatrix(FP mA, FP mB, FP iA, FP iB, const FPVector2& rA, const FPVector2& rB) {
-    FPMatrix3x3 k;
-    k.M00 = mA + mB + (rA.Y * rA.Y) * iA + (rB.Y * rB.Y) * iB;
-    k.M01 = ((-rA.Y) * rA.X) * iA - (rB.Y * rB.X) * iB;
-    k.M02 = (-rA.Y) * iA - rB.Y * iB;
-    k.M11 = mA + mB + (rA.X * rA.X) * iA + (rB.X * rB.X) * iB;
-    k.M12 = rA.X * iA + rB.X * iB;
-    k.M22 = iA + iB;
-    k.M10 = k.M01;
-    k.M20 = k.M02;
-    k.M21 = k.M12;
-    return k;
+// The symmetric point-and-angle constraint matrix for arms rA, rB, exact (see
+// EffectiveMass): a heavy body far from its anchor makes it nearly singular.
+physics::EffectiveMass::Matrix3 ConstraintMatrix(FP mA, FP mB, FP iA, FP iB, const FPVector2& rA, const FPVector2& rB) {
+    using E = physics::EffectiveMass;
+    const E::Int256 m = E::Term(mA) + E::Term(mB);
+    return {m + E::Term(rA.Y, rA.Y, iA) + E::Term(rB.Y, rB.Y, iB),
+            -E::Term(rA.Y, rA.X, iA) - E::Term(rB.Y, rB.X, iB),
+            -E::Term(rA.Y, iA) - E::Term(rB.Y, iB),
+            m + E::Term(rA.X, rA.X, iA) + E::Term(rB.X, rB.X, iB),
+            E::Term(rA.X, iA) + E::Term(rB.X, iB),
+            E::Term(iA) + E::Term(iB)};
 }
 
 // Applies the point impulse p and the angular impulse z: A takes them
@@ -56,9 +52,9 @@ void Push(const MathUtils::FineVector3& f, FP mA, FP iA, const FPVector2& rA, FP
 
 // K⁻¹b, from the point block alone when the angle row is empty (neither body
 // turns) or left to the spring.
-MathUtils::FineVector3 Solve(const FPMatrix3x3& k, const FPVector2& b, FP angle, bool withAngle) {
-    if (withAngle) return MathUtils::FineSolve33(k, FPVector3(b.X, b.Y, angle));
-    const MathUtils::FineVector2 p = MathUtils::FineSolve22(k, b);
+MathUtils::FineVector3 Solve(const physics::EffectiveMass::Matrix3& k, const FPVector2& b, FP angle, bool withAngle) {
+    if (withAngle) return k.Solve(FPVector3(b.X, b.Y, angle));
+    const MathUtils::FineVector2 p = k.Block22().Solve(b);
     return {p.X, p.Y, 0};
 }
 
@@ -100,25 +96,16 @@ void WeldJoint::InitVelocityConstraints(physics::SolverData& data) {
     _rA = MathUtils::Mul(Rotation(aA), _localAnchorA - _localCenterA);
     _rB = MathUtils::Mul(Rotation(aB), _localAnchorB - _localCenterB);
     _K = ConstraintMatrix(mA, mB, iA, iB, _rA, _rB);
-    const FPMatrix3x3& k = _K;
 
     if (Stiffness > FP::Zero) {
-        FPMathUtil::GetInverse22(k, _mass);
         const FP invM = iA + iB;
         const FP c = aB - aA - _referenceAngle;
         _gamma = (Damping + h * Stiffness) * h;
         if (_gamma != FP::Zero) _gamma = FP::One / _gamma;
         _bias = _gamma * ((h * c) * Stiffness);
         const FP sum = invM + _gamma;
-        _mass.M22 = sum != FP::Zero ? FP::One / sum : FP::Zero;
+        _angularMass = sum != FP::Zero ? FP::One / sum : FP::Zero;
     } else {
-        // Bodies that cannot turn leave the angle row singular: invert the
-        // point block only.
-        if (k.M22 == FP::Zero) {
-            FPMathUtil::GetInverse22(k, _mass);
-        } else {
-            FPMathUtil::GetSymInverse33(k, _mass);
-        }
         _gamma = FP::Zero;
         _bias = FP::Zero;
     }
@@ -144,7 +131,7 @@ void WeldJoint::SolveVelocityConstraints(physics::SolverData& data) {
 
     if (Stiffness > FP::Zero) {
         const FP cdot2 = wB - wA;
-        const FP impulse2 = (-_mass.M22) * (cdot2 + _bias + _impulse.Z * _gamma);
+        const FP impulse2 = (-_angularMass) * (cdot2 + _bias + _impulse.Z * _gamma);
         _impulse.Z += impulse2;
         wA -= impulse2 * iA;
         wB += impulse2 * iB;
@@ -160,7 +147,7 @@ void WeldJoint::SolveVelocityConstraints(physics::SolverData& data) {
         // elements of its inverse leave K·K⁻¹ far from the identity once the
         // matrix has large entries (a small body far from its anchor).
         const FPVector2 cdot1 = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA);
-        const MathUtils::FineVector3 f = Solve(_K, -cdot1, wA - wB, _K.M22 != FP::Zero);
+        const MathUtils::FineVector3 f = Solve(_K, -cdot1, wA - wB, iA + iB != FP::Zero);
         _impulse += MathUtils::Rounded(f);
         Push(f, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
     }
@@ -177,7 +164,7 @@ bool WeldJoint::SolvePositionConstraints(physics::SolverData& data) {
 
     const FPVector2 rA = MathUtils::Mul(Rotation(aA), _localAnchorA - _localCenterA);
     const FPVector2 rB = MathUtils::Mul(Rotation(aB), _localAnchorB - _localCenterB);
-    const FPMatrix3x3 k = ConstraintMatrix(mA, mB, iA, iB, rA, rB);
+    const physics::EffectiveMass::Matrix3 k = ConstraintMatrix(mA, mB, iA, iB, rA, rB);
     const FPVector2 c1 = cB + rB - cA - rA;
     const FP positionError = MathUtils::Length(c1);
 
@@ -189,7 +176,7 @@ bool WeldJoint::SolvePositionConstraints(physics::SolverData& data) {
         angularError = physics::FPMath::Abs(c2);
     }
     // The soft angle is the spring's business: only the point is corrected.
-    const MathUtils::FineVector3 f = Solve(k, -c1, -c2, !soft && k.M22 > FP::Zero);
+    const MathUtils::FineVector3 f = Solve(k, -c1, -c2, !soft && iA + iB > FP::Zero);
     Push(f, mA, iA, rA, cA, aA, mB, iB, rB, cB, aB);
 
     StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);

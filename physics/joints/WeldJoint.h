@@ -1,4 +1,5 @@
 #pragma once
+#include "physics/common/EffectiveMass.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/WeldJointDef.h"
 
@@ -47,8 +48,8 @@ private:
     FP _invMassB;
     FPVector2 _localCenterA;
     FPVector2 _localCenterB;
-    FPMatrix3x3 _mass;
-    FPMatrix3x3 _K;  // the constraint matrix the velocity rows are solved with
+    FP _angularMass;               // the soft angle's effective mass
+    physics::EffectiveMass::Matrix3 _K;  // the constraint matrix, exact: see EffectiveMass
     FPVector2 _rA;
     FPVector2 _rB;
 };

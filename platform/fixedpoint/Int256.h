@@ -70,6 +70,28 @@ struct Int256 {
         }
         return r;
     }
+    // Shifts toward the least significant end, copying the sign (0 <= bits < 256).
+    friend constexpr Int256 operator>>(const Int256& a, unsigned bits) {
+        const std::uint64_t fill = a.IsNegative() ? ~std::uint64_t{0} : 0;
+        Int256 r;
+        const int limbs = static_cast<int>(bits / 64);
+        const unsigned rest = bits % 64;
+        for (int i = 0; i < 4; ++i) {
+            const int from = i + limbs;
+            const std::uint64_t low = from < 4 ? a.Limbs[from] : fill;
+            const std::uint64_t high = from + 1 < 4 ? a.Limbs[from + 1] : fill;
+            r.Limbs[i] = rest == 0 ? low : (low >> rest) | (high << (64 - rest));
+        }
+        return r;
+    }
+    // Bits of the magnitude.
+    constexpr int Bits() const {
+        const Int256 m = IsNegative() ? -*this : *this;
+        for (int i = 3; i >= 0; --i) {
+            if (m.Limbs[i] != 0) return 64 * i + 64 - std::countl_zero(m.Limbs[i]);
+        }
+        return 0;
+    }
     friend constexpr bool operator==(const Int256& a, const Int256& b) = default;
     friend constexpr std::strong_ordering operator<=>(const Int256& a, const Int256& b) {
         if (a.IsNegative() != b.IsNegative()) {

@@ -119,30 +119,6 @@ TEST(MathUtils, FineQuotientIsScaledBeforeItIsRounded) {
     EXPECT_EQ(MathUtils::CrossMulRound(FPVector2(FP::Zero, FP::One), impulse, FP(1000)).RawValue, 1);
 }
 
-// The joints' fine solves, exact for entries of every size: with b = K·x for
-// whole units x, the solution is x with 32 more fraction bits (x·2^48 raw).
-TEST(MathUtils, FineSolvesAreExactForEntriesOfEverySize) {
-    using fixedpoint::detail::Int128;
-    for (const int bits : {20, 30, 40, 50, 58}) {
-        const std::int64_t e = (std::int64_t{1} << bits) - 12345;
-        const FPMatrix3x3 k = FPMatrix3x3::FromColumns({Raw(e), Raw(-e / 3), Raw(e / 5)}, {Raw(-e / 3), Raw(e / 2), Raw(e / 7)},
-                                                       {Raw(e / 5), Raw(e / 7), Raw(e / 4)});
-        const FPVector2 b2(Raw(2 * k.M00.RawValue - k.M01.RawValue), Raw(2 * k.M10.RawValue - k.M11.RawValue));
-        const MathUtils::FineVector2 x2 = MathUtils::FineSolve22(k, b2);
-        EXPECT_EQ(x2.X, Int128{2} << 48) << bits;
-        EXPECT_EQ(x2.Y, -(Int128{1} << 48)) << bits;
-        const MathUtils::FineVector2 m2 = MathUtils::FineSolve(FPMatrix2x2(k.M00, k.M10, k.M01, k.M11), b2);
-        EXPECT_EQ(m2.X, x2.X) << bits;
-        EXPECT_EQ(m2.Y, x2.Y) << bits;
-        const auto row = [](FP a, FP b, FP c) { return Raw(a.RawValue - 2 * b.RawValue + 3 * c.RawValue); };
-        const MathUtils::FineVector3 x3 = MathUtils::FineSolve33(
-            k, FPVector3(row(k.M00, k.M01, k.M02), row(k.M10, k.M11, k.M12), row(k.M20, k.M21, k.M22)));
-        EXPECT_EQ(x3.X, Int128{1} << 48) << bits;
-        EXPECT_EQ(x3.Y, -(Int128{2} << 48)) << bits;
-        EXPECT_EQ(x3.Z, Int128{3} << 48) << bits;
-    }
-}
-
 // A fine impulse scaled by a large inverse mass or inertia: products beyond
 // 128 bits are formed in 256 and rounded once.
 TEST(MathUtils, FineImpulsesScaleWithoutWrapping) {

@@ -48,12 +48,18 @@ TEST(Int256Test, ArithmeticAgreesWith128BitsWhereThatFits) {
         ASSERT_EQ(Int256(a) < Int256(b), a < b);
         const auto shift = static_cast<unsigned>(rng() % 60);
         ASSERT_EQ((Int256(a) << shift).Low128(), static_cast<Int128>(static_cast<UInt128>(a) << shift));
+        ASSERT_EQ((Int256(a) >> shift).Low128(), a >> shift);
+        ASSERT_EQ(((Int256(a) << 100) >> (100 + shift)).Low128(), a >> shift);
     }
     // Beyond 128 bits: (2^100 + 1)^2 = 2^200 + 2^101 + 1.
     const Int256 x = (Int256(1) << 100) + Int256(1);
     EXPECT_EQ(x * x, (Int256(1) << 200) + (Int256(1) << 101) + Int256(1));
     EXPECT_EQ((-x) * x, -((Int256(1) << 200) + (Int256(1) << 101) + Int256(1)));
     EXPECT_FALSE((x * x).FitsInt128());
+    EXPECT_EQ((x * x).Bits(), 201);
+    EXPECT_EQ((-(x * x)).Bits(), 201);
+    EXPECT_EQ(Int256(0).Bits(), 0);
+    EXPECT_EQ((-(x * x)) >> 200, Int256(-2));
     EXPECT_TRUE(Int256(-x * x) < Int256(kLargest));
 }
 
