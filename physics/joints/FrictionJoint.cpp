@@ -48,15 +48,11 @@ void FrictionJoint::InitVelocityConstraints(physics::SolverData& data) {
     const FPVector2& rA = _rA;
     const FPVector2& rB = _rB;
 
-    FPMatrix2x2 k;
-    k.M00 = mA + mB + (rA.Y * iA) * rA.Y + (rB.Y * iB) * rB.Y;
-    k.M11 = mA + mB + (rA.X * iA) * rA.X + (rB.X * iB) * rB.X;
-    k.M10 = ((-iA) * rA.X) * rA.Y - (iB * rB.X) * rB.Y;
-    k.M01 = k.M10;
-    _linearMass = k.Inverse();
-
-    _angularMass = iA + iB;
-    if (_angularMass > FP::Zero) _angularMass = FP::One / _angularMass;
+    // Exact, and solved rather than inverted (see EffectiveMass): a heavy
+    // body's entries are a few raw units, whose rounded products leave the
+    // matrix singular, and a small body's inverted masses round to 0.
+    _linearMass = physics::EffectiveMass::Point(mA, mB, iA, iB, rA, rB);
+    _angularMass = physics::EffectiveMass::Term(iA) + physics::EffectiveMass::Term(iB);
 
     if (data.Step.WarmStarting) {
         const FP ratio = data.Step.DtRatio;
@@ -83,35 +79,31 @@ void FrictionJoint::SolveVelocityConstraints(physics::SolverData& data) {
     const FP mA = _invMassA, mB = _invMassB, iA = _invIa, iB = _invIb;
     const FP h = data.Step.Dt;
 
+    using E = physics::EffectiveMass;
     // Angular first, so the linear part sees the spin it leaves.
     {
-        FP impulse = (wA - wB) * _angularMass;
-        const FP oldImpulse = _angularImpulse;
         const FP maxImpulse = _maxTorque * h;
-        _angularImpulse = MathUtils::Clamp(oldImpulse + impulse, -maxImpulse, maxImpulse);
-        impulse = _angularImpulse - oldImpulse;
-        wA -= impulse * iA;
-        wB += impulse * iB;
+        const E::Int128 impulse = E::Accumulate(_angularImpulse, E::Solve(_angularMass, wA - wB), [maxImpulse](FP total) {
+            return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
+        });
+        wA -= MathUtils::MulRound(impulse, iA);
+        wB += MathUtils::MulRound(impulse, iB);
     }
 
     {
         const FPVector2 cdot = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA);
-        FPVector2 impulse = -MathUtils::Mul(_linearMass, cdot);
-        const FPVector2 oldImpulse = _linearImpulse;
-        _linearImpulse += impulse;
-
-        const FP maxImpulse = _maxForce * h;
         // The squares without wrapping (impulses beyond 46,341 units).
-        if (MathUtils::LengthSquaredWide(_linearImpulse) > MathUtils::SquareWide(maxImpulse)) {
-            _linearImpulse = FPVector2::Normalize(_linearImpulse);
-            _linearImpulse = FPVector2(_linearImpulse.X * maxImpulse, _linearImpulse.Y * maxImpulse);
-        }
-
-        impulse = _linearImpulse - oldImpulse;
-        vA -= impulse * mA;
-        wA -= MathUtils::Cross(_rA, impulse) * iA;
-        vB += impulse * mB;
-        wB += MathUtils::Cross(_rB, impulse) * iB;
+        const FP maxImpulse = _maxForce * h;
+        const MathUtils::FineVector2 impulse =
+            E::Accumulate(_linearImpulse, _linearMass.Solve(-cdot), [maxImpulse](const FPVector2& total) {
+                if (MathUtils::LengthSquaredWide(total) <= MathUtils::SquareWide(maxImpulse)) return total;
+                const FPVector2 n = FPVector2::Normalize(total);
+                return FPVector2(n.X * maxImpulse, n.Y * maxImpulse);
+            });
+        vA -= MathUtils::MulRound(impulse, mA);
+        wA -= MathUtils::CrossMulRound(_rA, impulse, iA);
+        vB += MathUtils::MulRound(impulse, mB);
+        wB += MathUtils::CrossMulRound(_rB, impulse, iB);
     }
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
