@@ -37,9 +37,11 @@ double X(const FPVector2& v) { return v.X.AsDouble(); }
 double Y(const FPVector2& v) { return v.Y.AsDouble(); }
 double Length(const FPVector2& v) { return std::hypot(X(v), Y(v)); }
 
-enum class Shape { Box, Circle };
+enum class Shape { Box, Circle, Coin };
 
-// A box of side size or a circle of radius size, of the given density.
+// A box of side size or a circle of radius size, of the given density; a coin
+// is a circle that keeps the smallest inertia a body can have, raw 1 (a coin's
+// own, 2.5e-6 at radius 0.05, is below a raw unit).
 Body* MakeBob(physics::World& world, Shape shape, double size, double density, const FPVector2& position) {
     physics::BodyDef def;
     def.BodyType = physics::BodyType::DynamicBody;
@@ -53,6 +55,7 @@ Body* MakeBob(physics::World& world, Shape shape, double size, double density, c
         physics::CircleShape circle;
         circle.Radius = Dec(size);
         body->CreateFixture(&circle, Dec(density));
+        if (shape == Shape::Coin) body->SetMassData(physics::MassData{body->Mass(), FPVector2::Zero, FP::FromRaw(1)});
     }
     return body;
 }
@@ -164,10 +167,12 @@ double Stray(Kind kind, const joints::Joint& joint) {
 // rail is tilted so that gravity keeps the bob against its lower limit.
 TEST(GameScaleJointTest, SmallBobsHoldOnLongArms) {
     for (const Kind kind : {Kind::Revolute, Kind::Weld, Kind::Prismatic}) {
-        for (const Shape shape : {Shape::Box, Shape::Circle}) {
+        for (const Shape shape : {Shape::Box, Shape::Circle, Shape::Coin}) {
             for (const double size : {0.05, 0.1, 0.2, 0.5, 1.0}) {
+                if (shape == Shape::Coin && size > 0.05) continue;
                 for (const double arm : {0.5, 2.0, 4.0, 10.0, 20.0, 40.0, 60.0, 100.0}) {
-                    SCOPED_TRACE(testing::Message() << Name(kind) << (shape == Shape::Box ? " box " : " circle ")
+                    SCOPED_TRACE(testing::Message() << Name(kind)
+                                                    << (shape == Shape::Box ? " box " : shape == Shape::Coin ? " coin " : " circle ")
                                                     << size << " arm " << arm);
                     physics::World world(FPVector2(FP::Zero, Dec(-kGravity)));
                     Body* ground = StaticBody(world);
