@@ -72,7 +72,7 @@ TEST(EffectiveMass, NearlySingularPointMatricesAreSolved) {
         std::int64_t invMass, invI;
         double rx, ry;
     };
-    for (const Case& c : {Case{1, 245, 100, 3}, Case{65, 10718, -70, 70}, Case{6553600, std::int64_t{1} << 32, 100, 0.25}}) {
+    for (const Case& c : {Case{1, 245, 100.3, 2.7}, Case{65, 10718, -70.1, 69.9}, Case{6553600, std::int64_t{1} << 32, 99.9, 0.26}}) {
         const FPVector2 r(FP::FromDecimal(c.rx), FP::FromDecimal(c.ry));
         const E::Matrix2 k = E::Point(FP::Zero, Raw(c.invMass), FP::Zero, Raw(c.invI), FPVector2::Zero, r);
         const FPVector2 b(FP(3), FP(-2));
@@ -85,6 +85,35 @@ TEST(EffectiveMass, NearlySingularPointMatricesAreSolved) {
         const long double fine = std::ldexp(1.0L, 48);
         EXPECT_LE(std::fabs(static_cast<long double>(x.X) / fine - x0), std::fabs(x0) * 1e-12L + 1e-12L) << c.invMass;
         EXPECT_LE(std::fabs(static_cast<long double>(x.Y) / fine - x1), std::fabs(x1) * 1e-12L + 1e-12L) << c.invMass;
+    }
+}
+
+// Entries far beyond any body's are shortened to their leading bits before
+// the products, so that these stay within 256 bits: the solution is still
+// right to many digits, and 0 (not garbage) where it is below 2^-48.
+TEST(EffectiveMass, HugeEntriesAreSolvedToTheirLeadingBits) {
+    const FPVector2 b2(Raw(std::int64_t{1} << 40), FP::Zero);  // 2^24 units
+    for (const unsigned bits : {110u, 150u}) {
+        const Int256 e = (Int256(1) << bits) + Int256(12345);
+        const MathUtils::FineVector2 x = E::Matrix2{e * Int256(3), e, e * Int256(2)}.Solve(b2);
+        // K = 2^(bits − 48)·(3, 1; 1, 2), so x = (2, −1)·2^24 / (5·2^(bits − 48)) units.
+        const long double scale = std::ldexp(1.0L, 48 + 24 - static_cast<int>(bits - 48)) / 5;
+        EXPECT_LE(std::fabs(static_cast<long double>(x.X) - 2 * scale), scale * 1e-9L + 1) << bits;
+        EXPECT_LE(std::fabs(static_cast<long double>(x.Y) + scale), scale * 1e-9L + 1) << bits;
+    }
+    struct Case {
+        unsigned bits;
+        int rhsBits;  // of the raw right-hand side
+    };
+    for (const Case c : {Case{60, 62}, Case{100, 40}, Case{180, 40}}) {
+        const Int256 e = (Int256(1) << c.bits) + Int256(12345);
+        const E::Matrix3 k{e * Int256(4), e, Int256(0), e * Int256(4), e, e * Int256(4)};
+        const MathUtils::FineVector3 x = k.Solve(FPVector3(Raw(std::int64_t{1} << c.rhsBits), FP::Zero, FP::Zero));
+        // The first column of the inverse of (4, 1, 0; 1, 4, 1; 0, 1, 4) is (15, −4, 1) / 56.
+        const long double unit = std::ldexp(1.0L, 48 + c.rhsBits - 16 - static_cast<int>(c.bits - 48)) / 56;
+        EXPECT_LE(std::fabs(static_cast<long double>(x.X) - 15 * unit), unit * 1e-9L + 1) << c.bits;
+        EXPECT_LE(std::fabs(static_cast<long double>(x.Y) + 4 * unit), unit * 1e-9L + 1) << c.bits;
+        EXPECT_LE(std::fabs(static_cast<long double>(x.Z) - unit), unit * 1e-9L + 1) << c.bits;
     }
 }
 

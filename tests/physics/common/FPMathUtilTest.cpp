@@ -156,25 +156,26 @@ TEST(FPMathUtilSolve, ExactForEntriesOfEverySize) {
     for (int i = 0; i < 3000; ++i) {
         const int bits = 40 + i % 19;  // up to 2^58 raw, so that K·x still fits
         const int x0 = unit(), x1 = unit(), x2 = unit();
-        const FPMatrix3x3 k = FPMatrix3x3::FromColumns({entry(bits), entry(bits), entry(bits)},
-                                                       {entry(bits), entry(bits), entry(bits)},
-                                                       {entry(bits), entry(bits), entry(bits)});
+        // Each diagonal entry outweighs the rest of its row, so K is never singular.
+        FPMatrix3x3 k = FPMatrix3x3::FromColumns({entry(bits - 2), entry(bits - 2), entry(bits - 2)},
+                                                 {entry(bits - 2), entry(bits - 2), entry(bits - 2)},
+                                                 {entry(bits - 2), entry(bits - 2), entry(bits - 2)});
+        const auto dominant = [&entry, bits](FP a, FP b) {
+            return Raw(std::abs(a.RawValue) + std::abs(b.RawValue) + std::abs(entry(bits - 2).RawValue) + 1);
+        };
+        k.M00 = dominant(k.M01, k.M02);
+        k.M11 = dominant(k.M10, k.M12);
+        k.M22 = dominant(k.M20, k.M21);
         const auto row = [&](FP a, FP b, FP c, bool three) {
             return Raw(a.RawValue * x0 + b.RawValue * x1 + (three ? c.RawValue * x2 : 0));
         };
         const FPVector2 b2(row(k.M00, k.M01, FP::Zero, false), row(k.M10, k.M11, FP::Zero, false));
         const FPMatrix2x2 m(k.M00, k.M10, k.M01, k.M11);
-        if ((static_cast<fixedpoint::detail::Int128>(m.M00.RawValue) * m.M11.RawValue) !=
-            static_cast<fixedpoint::detail::Int128>(m.M01.RawValue) * m.M10.RawValue) {
-            ASSERT_EQ(FPMathUtil::Solve(m, b2), FPVector2(FP(x0), FP(x1))) << i;
-            ASSERT_EQ(FPMathUtil::Solve22(k, b2), FPVector2(FP(x0), FP(x1))) << i;
-        }
+        ASSERT_EQ(FPMathUtil::Solve(m, b2), FPVector2(FP(x0), FP(x1))) << i;
+        ASSERT_EQ(FPMathUtil::Solve22(k, b2), FPVector2(FP(x0), FP(x1))) << i;
         const FPVector3 b3(row(k.M00, k.M01, k.M02, true), row(k.M10, k.M11, k.M12, true),
                            row(k.M20, k.M21, k.M22, true));
-        const FPVector3 x = FPMathUtil::Solve33(k, b3);
-        if (x != FPVector3::Zero) {
-            ASSERT_EQ(x, FPVector3(FP(x0), FP(x1), FP(x2))) << i;
-        }
+        ASSERT_EQ(FPMathUtil::Solve33(k, b3), FPVector3(FP(x0), FP(x1), FP(x2))) << i;
     }
 }
 
