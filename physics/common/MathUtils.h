@@ -112,9 +112,33 @@ struct MathUtils {
     }
     // s·v, s·Cross(r, v) and s·(Cross(r, v) + z), each rounded once to the
     // nearest raw unit (halves away from zero) and saturated to the raw range.
-    static constexpr FP MulRound(fixedpoint::detail::Int128 fine, FP s) { return DotMulRound(0, FP::Zero, 0, FP::Zero, fine, s); }
+    static constexpr FP MulRound(fixedpoint::detail::Int128 fine, FP s) {
+        if (BitsOf(fine) + BitsOf(s.RawValue) <= 126) {
+            return FP::FromRaw(fixedpoint::detail::SaturateRaw(fixedpoint::detail::RoundShift(fine * s.RawValue, 48)));
+        }
+        return DotMulRound(0, FP::Zero, 0, FP::Zero, fine, s);
+    }
     static constexpr FPVector2 MulRound(const FineVector2& v, FP s) { return {MulRound(v.X, s), MulRound(v.Y, s)}; }
+    // s·(f·a) for a fine value f and raw values a, s, rounded once.
+    static constexpr FP MulRound(fixedpoint::detail::Int128 f, FP a, FP s) {
+        using fixedpoint::detail::Int128;
+        if (BitsOf(f) + BitsOf(a.RawValue) <= 126) {
+            const Int128 t = f * a.RawValue;
+            if (BitsOf(t) + BitsOf(s.RawValue) <= 126) {
+                return FP::FromRaw(fixedpoint::detail::SaturateRaw(fixedpoint::detail::RoundShift(t * s.RawValue, 64)));
+            }
+        }
+        return DotMulRound(f, a, 0, FP::Zero, 0, s);
+    }
     static constexpr FP CrossMulRound(const FPVector2& r, const FineVector2& v, FP s) {
+        using fixedpoint::detail::Int128;
+        const auto within = [](Int128 x, int bits) { return (x >> bits) == 0 || (x >> bits) == -1; };
+        if (within(v.X, 94) && within(v.Y, 94) && within(r.X.RawValue, 31) && within(r.Y.RawValue, 31)) {
+            const Int128 cross = v.Y * r.X.RawValue - v.X * r.Y.RawValue;
+            if (BitsOf(cross) + BitsOf(s.RawValue) <= 126) {
+                return FP::FromRaw(fixedpoint::detail::SaturateRaw(fixedpoint::detail::RoundShift(cross * s.RawValue, 64)));
+            }
+        }
         return DotMulRound(v.Y, r.X, -v.X, r.Y, 0, s);
     }
     static constexpr FP CrossMulRound(const FPVector2& r, const FineVector3& v, FP s) {
@@ -125,11 +149,14 @@ struct MathUtils {
                                     fixedpoint::detail::Int128 f0, FP s) {
         using fixedpoint::detail::Int128;
         using fixedpoint::detail::Int256;
-        // The sum at 2^-64 raw units, then times s: 128 bits when its bits allow.
-        const int sumBits = std::max({Bits(f1) + Bits(a1.RawValue), Bits(f2) + Bits(a2.RawValue), Bits(f0) + 16}) + 2;
-        if (sumBits + Bits(s.RawValue) <= 126) {
+        // The sum at 2^-64 raw units, then times s: 128 bits where the values
+        // allow (each term below 2^125), 256 otherwise.
+        const auto within = [](Int128 v, int bits) { return (v >> bits) == 0 || (v >> bits) == -1; };
+        if (within(f1, 94) && within(f2, 94) && within(f0, 108) && within(a1.RawValue, 31) && within(a2.RawValue, 31)) {
             const Int128 sum = f1 * a1.RawValue + f2 * a2.RawValue + f0 * FP::OneRaw;
-            return FP::FromRaw(fixedpoint::detail::SaturateRaw(fixedpoint::detail::RoundShift(sum * s.RawValue, 64)));
+            if (BitsOf(sum) + BitsOf(s.RawValue) <= 126) {
+                return FP::FromRaw(fixedpoint::detail::SaturateRaw(fixedpoint::detail::RoundShift(sum * s.RawValue, 64)));
+            }
         }
         const Int256 sum = Int256(f1) * Int256(a1.RawValue) + Int256(f2) * Int256(a2.RawValue) + Int256(f0) * Int256(FP::OneRaw);
         return FP::FromRaw(fixedpoint::detail::SaturateRaw(fixedpoint::detail::RoundShift256(sum * Int256(s.RawValue), 64)));
@@ -201,13 +228,15 @@ private:
         const auto quotient = static_cast<Int128>((numerator + divisor / 2) / divisor);
         return (n < 0) != (d < 0) ? -quotient : quotient;
     }
+
+public:
     // Bits of the magnitude.
-    static constexpr int Bits(fixedpoint::detail::Int128 v) {
+    static constexpr int BitsOf(fixedpoint::detail::Int128 v) {
         const fixedpoint::detail::UInt128 m = Magnitude(Wide(v));
         const auto high = static_cast<std::uint64_t>(m >> 64);
         return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<std::uint64_t>(m));
     }
-public:
+
     // The midpoint of a segment: half (raw 32768) times each exact sum.
     static constexpr FPVector2 Midpoint(const FPVector2& a, const FPVector2& b) {
         return {FP::Half * (a.X + b.X), FP::Half * (a.Y + b.Y)};

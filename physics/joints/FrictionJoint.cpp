@@ -51,8 +51,8 @@ void FrictionJoint::InitVelocityConstraints(physics::SolverData& data) {
     // Exact, and solved rather than inverted (see EffectiveMass): a heavy
     // body's entries are a few raw units, whose rounded products leave the
     // matrix singular, and a small body's inverted masses round to 0.
-    _linearMass = physics::EffectiveMass::Point(mA, mB, iA, iB, rA, rB);
-    _angularMass = physics::EffectiveMass::Term(iA) + physics::EffectiveMass::Term(iB);
+    _linearMass = physics::EffectiveMass::Point(mA, mB, iA, iB, rA, rB).Inverse();
+    _angularMass = physics::EffectiveMass::Invert(physics::EffectiveMass::Term(iA) + physics::EffectiveMass::Term(iB));
 
     if (data.Step.WarmStarting) {
         const FP ratio = data.Step.DtRatio;
@@ -83,7 +83,7 @@ void FrictionJoint::SolveVelocityConstraints(physics::SolverData& data) {
     // Angular first, so the linear part sees the spin it leaves.
     {
         const FP maxImpulse = _maxTorque * h;
-        const E::Int128 impulse = E::Accumulate(_angularImpulse, E::Solve(_angularMass, wA - wB), [maxImpulse](FP total) {
+        const E::Int128 impulse = E::Accumulate(_angularImpulse, _angularMass.Solve(wA - wB), [maxImpulse](FP total) {
             return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
         });
         wA -= MathUtils::MulRound(impulse, iA);

@@ -34,7 +34,7 @@ public:
 
 private:
     FP _angularImpulse;
-    physics::EffectiveMass::Int256 _angularMass;  // exact, not inverted: see EffectiveMass
+    physics::EffectiveMass::Inverse1 _angularMass;  // from the exact iA + iB: see EffectiveMass
     int _indexA = 0;
     int _indexB = 0;
     FP _invIa;
@@ -42,7 +42,7 @@ private:
     FP _invMassA;
     FP _invMassB;
     FPVector2 _linearImpulse;
-    physics::EffectiveMass::Matrix2 _linearMass;  // exact: see EffectiveMass
+    physics::EffectiveMass::Inverse2 _linearMass;  // from the exact point matrix: see EffectiveMass
     FPVector2 _localAnchorA;
     FPVector2 _localAnchorB;
     FPVector2 _localCenterA;

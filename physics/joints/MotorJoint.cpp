@@ -84,8 +84,8 @@ void MotorJoint::InitVelocityConstraints(physics::SolverData& data) {
     // Exact, and solved rather than inverted (see EffectiveMass): a heavy
     // body's entries are a few raw units, whose rounded products leave the
     // matrix singular, and a small body's inverted masses round to 0.
-    _linearMass = physics::EffectiveMass::Point(mA, mB, iA, iB, rA, rB);
-    _angularMass = physics::EffectiveMass::Term(iA) + physics::EffectiveMass::Term(iB);
+    _linearMass = physics::EffectiveMass::Point(mA, mB, iA, iB, rA, rB).Inverse();
+    _angularMass = physics::EffectiveMass::Invert(physics::EffectiveMass::Term(iA) + physics::EffectiveMass::Term(iB));
 
     _linearError = cB + rB - cA - rA;
     _angularError = aB - aA - _angularOffset;
@@ -120,7 +120,7 @@ void MotorJoint::SolveVelocityConstraints(physics::SolverData& data) {
     {
         const FP cdot = wB - wA + correction * _angularError;
         const FP maxImpulse = _maxTorque * h;
-        const E::Int128 impulse = E::Accumulate(_angularImpulse, E::Solve(_angularMass, -cdot), [maxImpulse](FP total) {
+        const E::Int128 impulse = E::Accumulate(_angularImpulse, _angularMass.Solve(-cdot), [maxImpulse](FP total) {
             return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
         });
         wA -= MathUtils::MulRound(impulse, iA);

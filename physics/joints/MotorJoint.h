@@ -41,7 +41,7 @@ public:
 private:
     FP _angularError;
     FP _angularImpulse;
-    physics::EffectiveMass::Int256 _angularMass;  // exact, not inverted: see EffectiveMass
+    physics::EffectiveMass::Inverse1 _angularMass;  // from the exact iA + iB: see EffectiveMass
     FP _angularOffset;
     FP _correctionFactor;
     int _indexA = 0;
@@ -52,7 +52,7 @@ private:
     FP _invMassB;
     FPVector2 _linearError;
     FPVector2 _linearImpulse;
-    physics::EffectiveMass::Matrix2 _linearMass;  // exact: see EffectiveMass
+    physics::EffectiveMass::Inverse2 _linearMass;  // from the exact point matrix: see EffectiveMass
     FPVector2 _linearOffset;
     FPVector2 _localCenterA;
     FPVector2 _localCenterB;

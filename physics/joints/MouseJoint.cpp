@@ -71,7 +71,7 @@ void MouseJoint::InitVelocityConstraints(physics::SolverData& data) {
     // Exact, and solved rather than inverted (see EffectiveMass): a heavy
     // crate's entries are a few raw units, whose rounded products leave the
     // matrix singular.
-    _mass = physics::EffectiveMass::Point(FP::Zero, mB, FP::Zero, iB, FPVector2::Zero, _rB, _gamma);
+    _mass = physics::EffectiveMass::Point(FP::Zero, mB, FP::Zero, iB, FPVector2::Zero, _rB, _gamma).Inverse();
 
     _C = cB + _rB - Target;
     _C = FPVector2(_beta * _C.X, _beta * _C.Y);

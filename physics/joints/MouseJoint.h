@@ -43,7 +43,7 @@ private:
     FP _invIb;
     FP _invMassB;
     FPVector2 _localCenterB;
-    physics::EffectiveMass::Matrix2 _mass;  // the soft point matrix, exact: see EffectiveMass
+    physics::EffectiveMass::Inverse2 _mass;  // of the exact soft point matrix: see EffectiveMass
     FPVector2 _rB;
 };
 

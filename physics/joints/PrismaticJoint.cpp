@@ -173,12 +173,12 @@ void PrismaticJoint::InitVelocityConstraints(physics::SolverData& data) {
     _a2 = MathUtils::Cross(rB, _axis);
     // Not inverted (see EffectiveMass): a small body far from the anchor has
     // an axial effective mass of thousands, whose rounded inverse is 0.
-    _axialMass = physics::EffectiveMass::Row(mA, iA, _a1, mB, iB, _a2);
+    _axialMass = physics::EffectiveMass::Invert(physics::EffectiveMass::Row(mA, iA, _a1, mB, iB, _a2));
 
     _perp = MathUtils::Mul(qA, LocalYAxisA);
     _s1 = MathUtils::Cross(e, _perp);
     _s2 = MathUtils::Cross(rB, _perp);
-    _k = PerpendicularMass(mA, mB, iA, iB, _s1, _s2);
+    _k = PerpendicularMass(mA, mB, iA, iB, _s1, _s2).Inverse();
 
     if (_enableLimit) {
         _translation = FPVector2::Dot(_axis, d);
@@ -221,7 +221,7 @@ void PrismaticJoint::SolveVelocityConstraints(physics::SolverData& data) {
     if (_enableMotor) {
         const FP Cdot = AxialSpeed(vA, wA, vB, wB);
         const FP maxImpulse = _maxMotorForce * data.Step.Dt;
-        ApplyAxial(E::Accumulate(_motorImpulse, E::Solve(_axialMass, _motorSpeed - Cdot),
+        ApplyAxial(E::Accumulate(_motorImpulse, _axialMass.Solve(_motorSpeed - Cdot),
                                  [maxImpulse](FP total) { return MathUtils::Clamp(total, -maxImpulse, maxImpulse); }),
                    vA, wA, vB, wB);
     }
@@ -232,13 +232,13 @@ void PrismaticJoint::SolveVelocityConstraints(physics::SolverData& data) {
         {
             const FP C = _translation - _lowerTranslation;
             const FP Cdot = AxialSpeed(vA, wA, vB, wB);
-            ApplyAxial(E::Accumulate(_lowerImpulse, E::Solve(_axialMass, -(Cdot + h * FPMath::Max(C, FP::Zero))), positive),
+            ApplyAxial(E::Accumulate(_lowerImpulse, _axialMass.Solve(-(Cdot + h * FPMath::Max(C, FP::Zero))), positive),
                        vA, wA, vB, wB);
         }
         {
             const FP C = _upperTranslation - _translation;
             const FP Cdot = FPVector2::Dot(_axis, vA - vB) + _a1 * wA - _a2 * wB;
-            ApplyAxial(-E::Accumulate(_upperImpulse, E::Solve(_axialMass, -(Cdot + h * FPMath::Max(C, FP::Zero))), positive),
+            ApplyAxial(-E::Accumulate(_upperImpulse, _axialMass.Solve(-(Cdot + h * FPMath::Max(C, FP::Zero))), positive),
                        vA, wA, vB, wB);
         }
     }

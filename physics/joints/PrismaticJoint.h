@@ -84,9 +84,9 @@ private:
     FP _s2;
     FP _a1;
     FP _a2;
-    physics::EffectiveMass::Matrix2 _k;  // exact: see EffectiveMass
+    physics::EffectiveMass::Inverse2 _k;  // of the exact perpendicular block: see EffectiveMass
     FP _translation;
-    physics::EffectiveMass::Int256 _axialMass;  // exact and not inverted: see EffectiveMass
+    physics::EffectiveMass::Inverse1 _axialMass;  // of the exact sum: see EffectiveMass
 };
 
 } // namespace joints

@@ -25,7 +25,7 @@ namespace {
 struct PointImpulse {
     MathUtils::FineVector2 fine;
 
-    PointImpulse(const physics::EffectiveMass::Matrix2& K, const FPVector2& b) : fine(K.Solve(b)) {}
+    PointImpulse(const physics::EffectiveMass::Inverse2& K, const FPVector2& b) : fine(K.Solve(b)) {}
 
     FPVector2 Rounded() const { return MathUtils::Rounded(fine); }
     // The change of a body's velocity (or position) and of its angular
@@ -128,10 +128,10 @@ void RevoluteJoint::InitVelocityConstraints(physics::SolverData& data) {
     const FP iA = _invIa, iB = _invIb;
     // Exact (see EffectiveMass): a heavy body far from its anchor makes it
     // nearly singular, and rounded entries flung the body away.
-    _K = physics::EffectiveMass::Point(mA, mB, iA, iB, _rA, _rB);
+    _K = physics::EffectiveMass::Point(mA, mB, iA, iB, _rA, _rB).Inverse();
 
     // Not inverted (see EffectiveMass): a small body's 1/(iA + iB) is 0.
-    _axialMass = physics::EffectiveMass::Term(iA) + physics::EffectiveMass::Term(iB);
+    _axialMass = physics::EffectiveMass::Invert(physics::EffectiveMass::Term(iA) + physics::EffectiveMass::Term(iB));
     const bool fixedRotation = !((iA + iB) > FP::Zero);
 
     _angle = (aB - aA) - ReferenceAngle;
@@ -176,7 +176,7 @@ void RevoluteJoint::SolveVelocityConstraints(physics::SolverData& data) {
     if (_enableMotor && !fixedRotation) {
         const FP Cdot = (wB - wA) - _motorSpeed;
         const FP maxImpulse = _maxMotorTorque * data.Step.Dt;
-        const E::Int128 d = E::Accumulate(_motorImpulse, E::Solve(_axialMass, -Cdot), [maxImpulse](FP total) {
+        const E::Int128 d = E::Accumulate(_motorImpulse, _axialMass.Solve(-Cdot), [maxImpulse](FP total) {
             return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
         });
         wA = wA - MathUtils::MulRound(d, iA);
@@ -190,7 +190,7 @@ void RevoluteJoint::SolveVelocityConstraints(physics::SolverData& data) {
             const FP C = _angle - _lowerAngle;
             const FP Cdot = wB - wA;
             const E::Int128 d =
-                E::Accumulate(_lowerImpulse, E::Solve(_axialMass, -(Cdot + h * physics::FPMath::Max(C, FP::Zero))), positive);
+                E::Accumulate(_lowerImpulse, _axialMass.Solve(-(Cdot + h * physics::FPMath::Max(C, FP::Zero))), positive);
             wA = wA - MathUtils::MulRound(d, iA);
             wB = wB + MathUtils::MulRound(d, iB);
         }
@@ -198,7 +198,7 @@ void RevoluteJoint::SolveVelocityConstraints(physics::SolverData& data) {
             const FP C = _upperAngle - _angle;
             const FP Cdot = wA - wB;
             const E::Int128 d =
-                E::Accumulate(_upperImpulse, E::Solve(_axialMass, -(Cdot + h * physics::FPMath::Max(C, FP::Zero))), positive);
+                E::Accumulate(_upperImpulse, _axialMass.Solve(-(Cdot + h * physics::FPMath::Max(C, FP::Zero))), positive);
             wA = wA + MathUtils::MulRound(d, iA);
             wB = wB - MathUtils::MulRound(d, iB);
         }
@@ -236,7 +236,7 @@ bool RevoluteJoint::SolvePositionConstraints(physics::SolverData& data) {
         } else if (angle >= _upperAngle) {
             C = MathUtils::Clamp((angle - _upperAngle) - slop, FP::Zero, mac);
         }
-        const auto limitImpulse = physics::EffectiveMass::Solve(_axialMass, -C);
+        const auto limitImpulse = _axialMass.Solve(-C);
         aA = aA - MathUtils::MulRound(limitImpulse, iA);
         aB = aB + MathUtils::MulRound(limitImpulse, iB);
         angularError = physics::FPMath::Abs(C);
@@ -249,7 +249,7 @@ bool RevoluteJoint::SolvePositionConstraints(physics::SolverData& data) {
     const FP positionError = MathUtils::Length(C);
 
     // The correction is the negated solution: A moves along it, B against.
-    const PointImpulse solution(physics::EffectiveMass::Point(mA, mB, iA, iB, rA, rB), C);
+    const PointImpulse solution(physics::EffectiveMass::Point(mA, mB, iA, iB, rA, rB).Inverse(), C);
     cA = cA + solution.Linear(mA);
     aA = aA + solution.Angular(rA, iA);
     cB = cB - solution.Linear(mB);

@@ -52,9 +52,9 @@ private:
     int _indexB = 0;
     FP _invIa;
     FP _invIb;
-    physics::EffectiveMass::Matrix2 _K;  // exact: see EffectiveMass
+    physics::EffectiveMass::Inverse2 _K;  // of the exact point matrix: see EffectiveMass
     FP _angle;
-    physics::EffectiveMass::Int256 _axialMass;  // iA + iB, exact and not inverted: see EffectiveMass
+    physics::EffectiveMass::Inverse1 _axialMass;  // of the exact iA + iB: see EffectiveMass
     FP _invMassA;
     FP _invMassB;
     FPVector2 _localCenterA;

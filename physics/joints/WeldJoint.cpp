@@ -95,7 +95,9 @@ void WeldJoint::InitVelocityConstraints(physics::SolverData& data) {
 
     _rA = MathUtils::Mul(Rotation(aA), _localAnchorA - _localCenterA);
     _rB = MathUtils::Mul(Rotation(aB), _localAnchorB - _localCenterB);
-    _K = ConstraintMatrix(mA, mB, iA, iB, _rA, _rB);
+    const physics::EffectiveMass::Matrix3 k = ConstraintMatrix(mA, mB, iA, iB, _rA, _rB);
+    _mass = k.Inverse();
+    _pointMass = k.Block22().Inverse();
 
     if (Stiffness > FP::Zero) {
         const FP invM = iA + iB;
@@ -137,7 +139,8 @@ void WeldJoint::SolveVelocityConstraints(physics::SolverData& data) {
         wB += impulse2 * iB;
 
         const FPVector2 cdot1 = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA);
-        const MathUtils::FineVector3 f = Solve(_K, -cdot1, FP::Zero, false);
+        const MathUtils::FineVector2 p = _pointMass.Solve(-cdot1);
+        const MathUtils::FineVector3 f{p.X, p.Y, 0};
         const FPVector3 rounded = MathUtils::Rounded(f);
         _impulse.X += rounded.X;
         _impulse.Y += rounded.Y;
@@ -147,7 +150,13 @@ void WeldJoint::SolveVelocityConstraints(physics::SolverData& data) {
         // elements of its inverse leave K·K⁻¹ far from the identity once the
         // matrix has large entries (a small body far from its anchor).
         const FPVector2 cdot1 = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA);
-        const MathUtils::FineVector3 f = Solve(_K, -cdot1, wA - wB, iA + iB != FP::Zero);
+        MathUtils::FineVector3 f;
+        if (iA + iB != FP::Zero) {
+            f = _mass.Solve(FPVector3(-cdot1.X, -cdot1.Y, wA - wB));
+        } else {
+            const MathUtils::FineVector2 p = _pointMass.Solve(-cdot1);
+            f = {p.X, p.Y, 0};
+        }
         _impulse += MathUtils::Rounded(f);
         Push(f, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
     }

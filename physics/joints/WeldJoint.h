@@ -49,7 +49,9 @@ private:
     FPVector2 _localCenterA;
     FPVector2 _localCenterB;
     FP _angularMass;               // the soft angle's effective mass
-    physics::EffectiveMass::Matrix3 _K;  // the constraint matrix, exact: see EffectiveMass
+    // Of the exact constraint matrix (see EffectiveMass), and of its point block.
+    physics::EffectiveMass::Inverse3 _mass;
+    physics::EffectiveMass::Inverse2 _pointMass;
     FPVector2 _rA;
     FPVector2 _rB;
 };

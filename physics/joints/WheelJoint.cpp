@@ -138,22 +138,29 @@ void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
     _sAy = MathUtils::Cross(e, _ay);
     _sBy = MathUtils::Cross(rB, _ay);
     using E = physics::EffectiveMass;
-    _mass = E::Row(mA, iA, _sAy, mB, iB, _sBy);
+    _mass = E::Invert(E::Row(mA, iA, _sAy, mB, iB, _sBy));
 
     _ax = MathUtils::Mul(qA, _localXAxisA);
     _sAx = MathUtils::Cross(e, _ax);
     _sBx = MathUtils::Cross(rB, _ax);
-    _axialMass = E::Row(mA, iA, _sAx, mB, iB, _sBx);
+    const E::Int256 invMass = E::Row(mA, iA, _sAx, mB, iB, _sBx);
+    _axialMass = E::Invert(invMass);
 
-    _springMass = 0;
+    _springMass = {};
+    _springMassBelowZero = FP::Zero;
     _bias = FP::Zero;
     _gamma = FP::Zero;
-    if (_stiffness > FP::Zero && _axialMass > E::Int256(0)) {
+    if (_stiffness > FP::Zero && invMass > E::Int256(0)) {
         const FP C = FPVector2::Dot(d, _ax);
         _gamma = (_damping + _stiffness * h) * h;
         if (_gamma > FP::Zero) _gamma = FP::One / _gamma;
         _bias = (_stiffness * (h * C)) * _gamma;
-        _springMass = _axialMass + E::Term(_gamma);
+        const E::Int256 springMass = invMass + E::Term(_gamma);
+        if (springMass > E::Int256(0)) {
+            _springMass = E::Invert(springMass);
+        } else {
+            _springMassBelowZero = FP::FromRaw(static_cast<std::int64_t>((springMass >> 32).Low128()));
+        }
     } else {
         _springImpulse = FP::Zero;
     }
@@ -166,9 +173,9 @@ void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
     }
 
     if (_enableMotor) {
-        _motorMass = E::Term(iA) + E::Term(iB);
+        _motorMass = E::Invert(E::Term(iA) + E::Term(iB));
     } else {
-        _motorMass = 0;
+        _motorMass = {};
         _motorImpulse = FP::Zero;
     }
 
@@ -204,13 +211,11 @@ void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
 // velocity.
 void WheelJoint::Apply(physics::EffectiveMass::Int128 f, const FPVector2& u, FP sA, FP sB, FPVector2& vA, FP& wA,
                        FPVector2& vB, FP& wB) const {
-    const auto linear = [f, &u](FP m) {
-        return FPVector2(MathUtils::DotMulRound(f, u.X, 0, FP::Zero, 0, m), MathUtils::DotMulRound(f, u.Y, 0, FP::Zero, 0, m));
-    };
+    const auto linear = [f, &u](FP m) { return FPVector2(MathUtils::MulRound(f, u.X, m), MathUtils::MulRound(f, u.Y, m)); };
     vA = vA - linear(_invMassA);
-    wA = wA - MathUtils::DotMulRound(f, sA, 0, FP::Zero, 0, _invIA);
+    wA = wA - MathUtils::MulRound(f, sA, _invIA);
     vB = vB + linear(_invMassB);
-    wB = wB + MathUtils::DotMulRound(f, sB, 0, FP::Zero, 0, _invIB);
+    wB = wB + MathUtils::MulRound(f, sB, _invIB);
 }
 
 void WheelJoint::SolveVelocityConstraints(physics::SolverData& data) {
@@ -224,12 +229,8 @@ void WheelJoint::SolveVelocityConstraints(physics::SolverData& data) {
     {
         const FP Cdot = FPVector2::Dot(_ax, vB - vA) + _sBx * wB - _sAx * wA;
         const FP rhs = Cdot + _bias + _springImpulse * _gamma;
-        E::Int128 impulse = E::Solve(_springMass, -rhs);
-        if (_springMass < E::Int256(0)) {
-            // A softness that outweighs the mass: as written, not inverted.
-            const FP mass = FP::FromRaw(static_cast<std::int64_t>((_springMass >> 32).Low128()));
-            impulse = E::Int128{((-mass) * rhs).RawValue} << 32;
-        }
+        E::Int128 impulse = _springMass.Solve(-rhs);
+        if (_springMassBelowZero < FP::Zero) impulse = E::Int128{((-_springMassBelowZero) * rhs).RawValue} << 32;
         _springImpulse = _springImpulse + MathUtils::MulRound(impulse, FP::One);
         Apply(impulse, _ax, _sAx, _sBx, vA, wA, vB, wB);
     }
@@ -238,7 +239,7 @@ void WheelJoint::SolveVelocityConstraints(physics::SolverData& data) {
     if (_enableMotor) {
         const FP Cdot = wB - wA - _motorSpeed;
         const FP maxImpulse = _maxMotorTorque * h;
-        const E::Int128 impulse = E::Accumulate(_motorImpulse, E::Solve(_motorMass, -Cdot), [maxImpulse](FP s) {
+        const E::Int128 impulse = E::Accumulate(_motorImpulse, _motorMass.Solve(-Cdot), [maxImpulse](FP s) {
             return s < -maxImpulse ? -maxImpulse : FPMath::Min(s, maxImpulse);
         });
         wA = wA - MathUtils::MulRound(impulse, iA);
@@ -251,19 +252,19 @@ void WheelJoint::SolveVelocityConstraints(physics::SolverData& data) {
             const FP C = _translation - _lowerTranslation;
             const FP Cdot = FPVector2::Dot(_ax, vB - vA) + _sBx * wB - _sAx * wA;
             const FP rhs = Cdot + data.Step.InvDt * FPMath::Max(C, FP::Zero);
-            Apply(E::Accumulate(_lowerImpulse, E::Solve(_axialMass, -rhs), positive), _ax, _sAx, _sBx, vA, wA, vB, wB);
+            Apply(E::Accumulate(_lowerImpulse, _axialMass.Solve(-rhs), positive), _ax, _sAx, _sBx, vA, wA, vB, wB);
         }
         {
             const FP C = _upperTranslation - _translation;
             const FP Cdot = FPVector2::Dot(_ax, vA - vB) + _sAx * wA - _sBx * wB;
             const FP rhs = Cdot + data.Step.InvDt * FPMath::Max(C, FP::Zero);
-            Apply(-E::Accumulate(_upperImpulse, E::Solve(_axialMass, -rhs), positive), _ax, _sAx, _sBx, vA, wA, vB, wB);
+            Apply(-E::Accumulate(_upperImpulse, _axialMass.Solve(-rhs), positive), _ax, _sAx, _sBx, vA, wA, vB, wB);
         }
     }
 
     {
         const FP Cdot = FPVector2::Dot(_ay, vB - vA) + _sBy * wB - _sAy * wA;
-        const E::Int128 impulse = E::Solve(_mass, -Cdot);
+        const E::Int128 impulse = _mass.Solve(-Cdot);
         _impulse = _impulse + MathUtils::MulRound(impulse, FP::One);
         Apply(impulse, _ay, _sAy, _sBy, vA, wA, vB, wB);
     }
@@ -318,7 +319,7 @@ bool WheelJoint::SolvePositionConstraints(physics::SolverData& data) {
         const FP sBy = MathUtils::Cross(rB, ay);
         const FP C = FPVector2::Dot(d, ay);
         // The effective mass of the velocity set-up's lever arms.
-        Apply(E::Solve(_mass, -C), ay, sAy, sBy, cA, aA, cB, aB);
+        Apply(_mass.Solve(-C), ay, sAy, sBy, cA, aA, cB, aB);
         linearError = FPMath::Max(linearError, FPMath::Abs(C));
     }
 

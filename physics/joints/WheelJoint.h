@@ -86,10 +86,11 @@ private:
     FP _sAy;
     FP _sBy;
     // Effective masses, exact and not inverted: see EffectiveMass.
-    physics::EffectiveMass::Int256 _mass;
-    physics::EffectiveMass::Int256 _motorMass;
-    physics::EffectiveMass::Int256 _axialMass;
-    physics::EffectiveMass::Int256 _springMass;
+    physics::EffectiveMass::Inverse1 _mass;
+    physics::EffectiveMass::Inverse1 _motorMass;
+    physics::EffectiveMass::Inverse1 _axialMass;
+    physics::EffectiveMass::Inverse1 _springMass;
+    FP _springMassBelowZero;  // a softness that outweighs the mass: the sum, not inverted
     FP _bias;
     FP _gamma;
 };

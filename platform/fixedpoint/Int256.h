@@ -45,8 +45,27 @@ struct Int256 {
         return r + Int256(1);
     }
     friend constexpr Int256 operator-(const Int256& a, const Int256& b) { return a + (-b); }
+    // The exact product of two 128-bit values (four 64-bit products).
+    static constexpr Int256 Product(Int128 a, Int128 b) {
+        const bool negative = (a < 0) != (b < 0);
+        const UInt128 x = a < 0 ? UInt128{0} - static_cast<UInt128>(a) : static_cast<UInt128>(a);
+        const UInt128 y = b < 0 ? UInt128{0} - static_cast<UInt128>(b) : static_cast<UInt128>(b);
+        const auto x0 = static_cast<std::uint64_t>(x), x1 = static_cast<std::uint64_t>(x >> 64);
+        const auto y0 = static_cast<std::uint64_t>(y), y1 = static_cast<std::uint64_t>(y >> 64);
+        const UInt128 p00 = static_cast<UInt128>(x0) * y0, p01 = static_cast<UInt128>(x0) * y1;
+        const UInt128 p10 = static_cast<UInt128>(x1) * y0, p11 = static_cast<UInt128>(x1) * y1;
+        const UInt128 mid = (p00 >> 64) + static_cast<std::uint64_t>(p01) + static_cast<std::uint64_t>(p10);
+        const UInt128 high = p11 + (p01 >> 64) + (p10 >> 64) + (mid >> 64);
+        Int256 r;
+        r.Limbs[0] = static_cast<std::uint64_t>(p00);
+        r.Limbs[1] = static_cast<std::uint64_t>(mid);
+        r.Limbs[2] = static_cast<std::uint64_t>(high);
+        r.Limbs[3] = static_cast<std::uint64_t>(high >> 64);
+        return negative ? -r : r;
+    }
     // The low 256 bits of the product.
     friend constexpr Int256 operator*(const Int256& a, const Int256& b) {
+        if (a.FitsInt128() && b.FitsInt128()) return Product(a.Low128(), b.Low128());
         Int256 r;
         for (int i = 0; i < 4; ++i) {
             std::uint64_t carry = 0;

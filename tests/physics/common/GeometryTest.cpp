@@ -130,6 +130,7 @@ TEST(MathUtils, FineImpulsesScaleWithoutWrapping) {
     const MathUtils::FineVector2 fine{0, Int128{5} << 60};
     EXPECT_EQ(MathUtils::CrossMulRound(V(std::int64_t{3} << 40, 0), fine, Raw(7 << 20)).RawValue, std::int64_t{105} << 56);
     EXPECT_EQ(MathUtils::CrossMulRound(V(-(std::int64_t{3} << 40), 0), fine, Raw(7 << 20)).RawValue, -(std::int64_t{105} << 56));
+    EXPECT_EQ(MathUtils::MulRound(Int128{5} << 60, Raw(std::int64_t{3} << 40), Raw(7 << 20)).RawValue, std::int64_t{105} << 56);
     // Beyond the raw range: saturated.
     EXPECT_EQ(MathUtils::MulRound(Int128{1} << 120, Raw(1 << 30)), FP::MaxValue);
 }
