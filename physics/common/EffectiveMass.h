@@ -197,17 +197,8 @@ private:
         };
         const auto N = static_cast<UInt128>(top(an, nb, 126));
         const auto D = static_cast<std::uint64_t>(top(ad, db, 63));
-        // q = N / D · 2^k, with N / D below 2^64.
-        const int k = e + (nb - 126) - (db - 63);
-        const UInt128 q = N / D;
-        std::int64_t magnitude = 0;
-        if (k >= 0) {
-            magnitude = q == 0 ? 0 : INT64_MAX;  // not for the exponents above, which give k <= -2
-        } else if (k > -128) {
-            const UInt128 half = UInt128{1} << (-k - 1);
-            magnitude = static_cast<std::int64_t>((q + half) >> -k);
-        }
-        return negative ? -magnitude : magnitude;
+        // N / D · 2^k, with N / D below 2^64.
+        return Scaled(N / D, e + (nb - 126) - (db - 63), negative);
     }
 
     // The same for 128-bit operands.
@@ -220,8 +211,12 @@ private:
         const int nb = MathUtils::BitsOf(n), db = MathUtils::BitsOf(d);
         const UInt128 N = an << (127 - nb) >> 1;  // 126 bits
         const auto D = static_cast<std::uint64_t>(db > 63 ? ad >> (db - 63) : ad << (63 - db));
-        const int k = e + (nb - 126) - (db - 63);
-        const UInt128 q = N / D;
+        return Scaled(N / D, e + (nb - 126) - (db - 63), negative);
+    }
+
+    // The quotient q (below 2^64) times 2^k to the nearest unit, with its sign.
+    static constexpr std::int64_t Scaled(fixedpoint::detail::UInt128 q, int k, bool negative) {
+        using fixedpoint::detail::UInt128;
         std::int64_t magnitude = 0;
         if (k >= 0) {
             magnitude = q == 0 ? 0 : INT64_MAX;  // not for the exponents used, which give k <= -2

@@ -3,6 +3,7 @@
 #include "physics/common/MathUtils.h"
 #include "physics/dynamics/Body.h"
 #include "physics/joints/JointSolverAccess.h"
+#include "physics/joints/LimitedPointImpulse.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace joints {
@@ -92,18 +93,7 @@ void FrictionJoint::SolveVelocityConstraints(physics::SolverData& data) {
 
     {
         const FPVector2 cdot = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA);
-        // The squares without wrapping (impulses beyond 46,341 units).
-        const FP maxImpulse = _maxForce * h;
-        const MathUtils::FineVector2 impulse =
-            E::Accumulate(_linearImpulse, _linearMass.Solve(-cdot), [maxImpulse](const FPVector2& total) {
-                if (MathUtils::LengthSquaredWide(total) <= MathUtils::SquareWide(maxImpulse)) return total;
-                const FPVector2 n = FPVector2::Normalize(total);
-                return FPVector2(n.X * maxImpulse, n.Y * maxImpulse);
-            });
-        vA -= MathUtils::MulRound(impulse, mA);
-        wA -= MathUtils::CrossMulRound(_rA, impulse, iA);
-        vB += MathUtils::MulRound(impulse, mB);
-        wB += MathUtils::CrossMulRound(_rB, impulse, iB);
+        SolveLimitedPointImpulse(_linearMass, cdot, _maxForce * h, _linearImpulse, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
     }
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
