@@ -5,6 +5,8 @@
 
 namespace physics {
 
+using fixedpoint::detail::Int128;
+
 std::unique_ptr<Shape> CircleShape::Clone() const {
     auto clone = std::make_unique<CircleShape>();
     clone->Position = Position;
@@ -49,10 +51,14 @@ void CircleShape::ComputeAABB(AABB& aabb, const Transform& transform, int /*chil
 }
 
 void CircleShape::ComputeMass(MassData& massData, FP density) const {
-    massData.Mass = ((Settings::Pi * density) * Radius) * Radius;
+    // Rounded as the library's products, from 128 bits: large circles and
+    // offsets leave 64 bits.
+    massData.Mass = MathUtils::MulWide(MathUtils::MulWide(Settings::Pi * density, Radius), Radius);
     massData.Center = Position;
-    massData.RotationInertia =
-        massData.Mass * (((Radius * FP::Half) * Radius) + FPVector2::Dot(Position, Position));
+    massData.RotationInertia = MathUtils::MulWide(
+        massData.Mass, MathUtils::MulWide(Radius * FP::Half, Radius) + MathUtils::DotWide(Position, Position));
+    // Mass · r² / 2 with the square unrounded (raw squared).
+    massData.FineCentralInertia = Int128{massData.Mass.RawValue} * ((Int128{Radius.RawValue} * Radius.RawValue) >> 1);
 }
 
 } // namespace physics

@@ -27,39 +27,75 @@ FP PointDistance(const FPVector2& a, const FPVector2& b) {
     return FP::FromRaw(static_cast<std::int64_t>(root < largest ? root : largest));
 }
 
-// The closest points of a solved two-vertex simplex, from the exact segment
-// parameter rather than the 16-bit weights: a weight's raw unit moves the
-// points by a 65536th of the segment, about 1000 raw on a 1000-unit edge,
-// which alone would lengthen a short distance by hundreds of raw units.
+// Where the origin projects onto the segment of a solved two-vertex simplex,
+// as the exact parameter t / 2^Bits along w1 -> w2, rather than the 16-bit
+// weights: a weight's raw unit moves a point by a 65536th of the segment,
+// about 1000 raw on a 1000-unit edge, which alone would lengthen a short
+// distance by hundreds of raw units. Not Valid outside the open segment or
+// for a segment too long for the wide products.
+struct SegmentParameter {
+    fixedpoint::detail::Int128 T = 0;
+    int Bits = 0;
+    bool Valid = false;
+
+    explicit SegmentParameter(const Simplex& simplex) {
+        using fixedpoint::detail::Int128;
+        const SimplexVertex& v1 = simplex.Vertices.Value0;
+        const SimplexVertex& v2 = simplex.Vertices.Value1;
+        const Int128 ex = static_cast<Int128>(v2.W.X.RawValue) - v1.W.X.RawValue;
+        const Int128 ey = static_cast<Int128>(v2.W.Y.RawValue) - v1.W.Y.RawValue;
+        constexpr Int128 reach = Int128{1} << 62;
+        if (ex <= -reach || ex >= reach || ey <= -reach || ey >= reach) return;
+        // The origin projects onto w1 + t (w2 - w1) with t = toward / length2.
+        const Int128 toward = -(v1.W.X.RawValue * ex + v1.W.Y.RawValue * ey);
+        const Int128 length2 = ex * ex + ey * ey;
+        if (toward <= 0 || toward >= length2) return;
+        // t in fixed point with as many fraction bits as fit (62 at most),
+        // found with one division for all coordinates.
+        Bits = 62;
+        while (Bits > 0 && (toward >> (125 - Bits)) != 0) --Bits;
+        T = (toward << Bits) / length2;
+        Valid = true;
+    }
+    FP Along(FP from, FP to) const {
+        const fixedpoint::detail::Int128 d = static_cast<fixedpoint::detail::Int128>(to.RawValue) - from.RawValue;
+        return FP::FromRaw(static_cast<std::int64_t>(from.RawValue + ((d * T) >> Bits)));
+    }
+    FPVector2 Along(const FPVector2& from, const FPVector2& to) const {
+        return {Along(from.X, to.X), Along(from.Y, to.Y)};
+    }
+    // The same to the nearest raw unit.
+    FPVector2 NearestAlong(const FPVector2& from, const FPVector2& to) const {
+        if (Bits == 0) return Along(from, to);
+        const auto near = [this](FP a, FP b) {
+            const fixedpoint::detail::Int128 d = static_cast<fixedpoint::detail::Int128>(b.RawValue) - a.RawValue;
+            return FP::FromRaw(static_cast<std::int64_t>(a.RawValue + fixedpoint::detail::RoundShift(d * T, static_cast<unsigned>(Bits))));
+        };
+        return {near(from.X, to.X), near(from.Y, to.Y)};
+    }
+};
+
+// The closest points of a solved two-vertex simplex from the exact parameter.
 void SegmentWitnessPoints(const Simplex& simplex, FPVector2& pA, FPVector2& pB) {
-    using fixedpoint::detail::Int128;
+    const SegmentParameter t(simplex);
+    if (!t.Valid) {
+        simplex.GetWitnessPoints(pA, pB);
+        return;
+    }
     const SimplexVertex& v1 = simplex.Vertices.Value0;
     const SimplexVertex& v2 = simplex.Vertices.Value1;
-    const Int128 ex = static_cast<Int128>(v2.W.X.RawValue) - v1.W.X.RawValue;
-    const Int128 ey = static_cast<Int128>(v2.W.Y.RawValue) - v1.W.Y.RawValue;
-    constexpr Int128 reach = Int128{1} << 62;
-    if (ex <= -reach || ex >= reach || ey <= -reach || ey >= reach) {
-        simplex.GetWitnessPoints(pA, pB);
-        return;
-    }
-    // The origin projects onto w1 + t (w2 - w1) with t = toward / length2.
-    const Int128 toward = -(v1.W.X.RawValue * ex + v1.W.Y.RawValue * ey);
-    const Int128 length2 = ex * ex + ey * ey;
-    if (toward <= 0 || toward >= length2) {
-        simplex.GetWitnessPoints(pA, pB);
-        return;
-    }
-    // t in fixed point with as many fraction bits as fit (62 at most), found
-    // with one division for all four coordinates.
-    int bits = 62;
-    while (bits > 0 && (toward >> (125 - bits)) != 0) --bits;
-    const Int128 t = (toward << bits) / length2;
-    const auto along = [t, bits](FP from, FP to) {
-        const Int128 d = static_cast<Int128>(to.RawValue) - from.RawValue;
-        return FP::FromRaw(static_cast<std::int64_t>(from.RawValue + ((d * t) >> bits)));
-    };
-    pA = FPVector2(along(v1.Wa.X, v2.Wa.X), along(v1.Wa.Y, v2.Wa.Y));
-    pB = FPVector2(along(v1.Wb.X, v2.Wb.X), along(v1.Wb.Y, v2.Wb.Y));
+    pA = t.Along(v1.Wa, v2.Wa);
+    pB = t.Along(v1.Wb, v2.Wb);
+}
+
+// The closest point to the origin of a solved simplex; on a segment from the
+// exact parameter (see above). On a long edge the weights' point is off by
+// more than the shape cast's tolerance, and the cast never converged.
+FPVector2 ClosestPoint(const Simplex& simplex) {
+    if (simplex.Count != 2) return simplex.GetClosestPoint();
+    const SegmentParameter t(simplex);
+    if (!t.Valid) return simplex.GetClosestPoint();
+    return t.NearestAlong(simplex.Vertices.Value0.W, simplex.Vertices.Value1.W);
 }
 } // namespace
 
@@ -200,7 +236,7 @@ bool DistanceAlgorithm::ShapeCast(ShapeCastOutput& output, const ShapeCastInput&
     const FP sigma = FPMath::Max(Settings::PolygonRadius, radius - Settings::PolygonRadius);
 
     int iter = 0;
-    while (iter < MaxIterations && FPMath::Sqrt((v.Y * v.Y) + (v.X * v.X)) - sigma > tolerance) {
+    while (iter < MaxIterations && v.Length() - sigma > tolerance) {
         ++output.Iterations;
 
         // Support in direction -v (A - B).
@@ -244,7 +280,7 @@ bool DistanceAlgorithm::ShapeCast(ShapeCastOutput& output, const ShapeCastInput&
         // Overlap.
         if (simplex.Count == 3) return false;
 
-        v = simplex.GetClosestPoint();
+        v = ClosestPoint(simplex);
         ++iter;
     }
 
@@ -259,7 +295,7 @@ bool DistanceAlgorithm::ShapeCast(ShapeCastOutput& output, const ShapeCastInput&
         simplex.GetWitnessPoints(pB, pA);
     }
 
-    if ((v.Y * v.Y) + (v.X * v.X) > FP::Zero) n = FPVector2::Normalize(-v);
+    if (v.Length() > FP::Zero) n = FPVector2::Normalize(-v);
 
     output.Point = FPVector2(pA.X + (n.X * radiusA), pA.Y + (n.Y * radiusA));
     output.Normal = n;

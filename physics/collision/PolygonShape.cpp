@@ -195,39 +195,74 @@ void PolygonShape::ComputeAABB(AABB& aabb, const Transform& xf, int /*childIndex
 }
 
 void PolygonShape::ComputeMass(MassData& massData, FP density) const {
+    using fixedpoint::detail::Int128;
     FPVector2 center = FPVector2::Zero;
     FP area = FP::Zero;
-    FP I = FP::Zero;
+    Int128 I = 0, centerX = 0, centerY = 0;
     // Triangles fan out from the first vertex, which keeps the products small.
     const FPVector2 s = Vertices[0];
     const FP k3 = inv3 * FP::FromRaw(16384);
+    // For small polygons (within 2 units of their origin) the inertia about
+    // the centroid from unrounded products: twice the areas, their moments
+    // and the second moments, in raw units to the second, third and fourth.
+    bool fine = MathUtils::RawsWithin({density}, 40);
+    for (int i = 0; i < Count; ++i) fine = fine && MathUtils::RawsWithin({Vertices[i].X, Vertices[i].Y}, 17);
+    Int128 areas = 0, momentX = 0, momentY = 0, second = 0;
     for (int i = 0; i < Count; ++i) {
         const FPVector2 e1 = Vertices[i] - s;
         const FPVector2 e2 = i + 1 < Count ? Vertices[i + 1] - s : Vertices[0] - s;
-        const FP D = (e2.Y * e1.X) - (e2.X * e1.Y);
-        const FP triangleArea = D * FP::Half;
+        if (fine) {
+            const auto wide = [](FP a, FP b) { return Int128{a.RawValue} * b.RawValue; };
+            const Int128 d = wide(e2.Y, e1.X) - wide(e2.X, e1.Y);
+            areas += d;
+            momentX += d * (e1.X.RawValue + e2.X.RawValue);
+            momentY += d * (e1.Y.RawValue + e2.Y.RawValue);
+            second += d * (wide(e1.Y, e1.Y) + wide(e1.X, e1.X) + wide(e2.X, e1.X) + wide(e2.X, e2.X) +
+                           wide(e2.Y, e1.Y) + wide(e2.Y, e2.Y));
+        }
+        // Each product rounds as the library's does, but from 128 bits: a
+        // polygon of a few hundred units already has second moments that
+        // leave 64 bits. The sums are kept wide for the same reason.
+        const FP D = MathUtils::MulWide(e2.Y, e1.X) - MathUtils::MulWide(e2.X, e1.Y);
+        const FP triangleArea = MathUtils::MulWide(D, FP::Half);
         area += triangleArea;
 
-        const FP k = inv3 * triangleArea;
-        center.X += k * (e2.X + e1.X);
-        center.Y += k * (e2.Y + e1.Y);
+        const FP k = MathUtils::MulWide(inv3, triangleArea);
+        centerX += Int128{k.RawValue} * (e2.X + e1.X).RawValue >> FP::FractionalBits;
+        centerY += Int128{k.RawValue} * (e2.Y + e1.Y).RawValue >> FP::FractionalBits;
 
-        const FP sum = (e1.Y * e1.Y) + (e1.X * e1.X) + (e2.X * e1.X) + (e2.X * e2.X) + (e2.Y * e1.Y) + (e2.Y * e2.Y);
-        I += (k3 * D) * sum;
+        const FP sum = MathUtils::DotWide(e1, e1) + MathUtils::MulWide(e2.X, e1.X) + MathUtils::DotWide(e2, e2) +
+                       MathUtils::MulWide(e2.Y, e1.Y);
+        I += Int128{MathUtils::MulWide(k3, D).RawValue} * sum.RawValue >> FP::FractionalBits;
     }
 
-    massData.Mass = area * density;
-    const FP inv = FP::One / area;  // 0 for a zero area
-    center = FPVector2(inv * center.X, inv * center.Y);
+    massData.Mass = MathUtils::MulWide(area, density);
+    center = Moment(centerX, centerY, area);
     massData.Center = s + center;
     massData.RotationInertia =
-        (I * density) + ((FPVector2::Dot(massData.Center, massData.Center) - FPVector2::Dot(center, center)) *
-                         massData.Mass);
+        MathUtils::Saturated(I * density.RawValue >> FP::FractionalBits) +
+        MathUtils::MulWide(MathUtils::DotWide(massData.Center, massData.Center) - MathUtils::DotWide(center, center),
+                           massData.Mass);
+    // The rounded inertia about Center, for shapes too large for the wide products.
+    const auto square = [](const FPVector2& v) {
+        return Int128{v.X.RawValue} * v.X.RawValue + Int128{v.Y.RawValue} * v.Y.RawValue;
+    };
+    massData.FineCentralInertia =
+        (Int128{massData.RotationInertia.RawValue} << 32) - square(massData.Center) * massData.Mass.RawValue;
+    if (fine && areas > 0) {
+        // About s: second / 12; the centroid lies at moment / (3 areas), so
+        // about it: second / 12 - |moment|² / (18 areas), times the density.
+        const Int128 central = second / 12 - (momentX * momentX + momentY * momentY) / (18 * areas);
+        massData.FineCentralInertia = (central * density.RawValue) >> 32;
+    }
+    // A small polygon's rounded products can leave its inertia a raw unit
+    // below zero; no inertia is negative.
+    if (massData.RotationInertia < FP::Zero) massData.RotationInertia = FP::Zero;
 }
 
 FPVector2 PolygonShape::ComputeCentroid(const FixedArray8<FPVector2>& vs, int count) {
     const FPVector2 s = vs[0];
-    FPVector2 c = FPVector2::Zero;
+    fixedpoint::detail::Int128 cx = 0, cy = 0;
     FP area = FP::Zero;
     for (int i = 0; i < count; ++i) {
         const FPVector2 p1 = vs[0] - s;
@@ -235,15 +270,27 @@ FPVector2 PolygonShape::ComputeCentroid(const FixedArray8<FPVector2>& vs, int co
         const FPVector2 p3 = i + 1 < count ? vs[i + 1] - s : p1;
         const FPVector2 e1 = p2 - p1;
         const FPVector2 e2 = p3 - p1;
-        const FP D = (e2.Y * e1.X) - (e2.X * e1.Y);
-        const FP triangleArea = D * FP::Half;
+        const FP D = MathUtils::MulWide(e2.Y, e1.X) - MathUtils::MulWide(e2.X, e1.Y);
+        const FP triangleArea = MathUtils::MulWide(D, FP::Half);
         area += triangleArea;
-        const FP k = inv3 * triangleArea;
-        c.X += k * ((p2.X + p1.X) + p3.X);
-        c.Y += k * ((p2.Y + p1.Y) + p3.Y);
+        const FP k = MathUtils::MulWide(inv3, triangleArea);
+        cx += fixedpoint::detail::Int128{k.RawValue} * ((p2.X + p1.X) + p3.X).RawValue >> FP::FractionalBits;
+        cy += fixedpoint::detail::Int128{k.RawValue} * ((p2.Y + p1.Y) + p3.Y).RawValue >> FP::FractionalBits;
     }
-    const FP inv = FP::One / area;  // 0 for a zero area
-    return FPVector2(s.X + inv * c.X, s.Y + inv * c.Y);
+    return s + Moment(cx, cy, area);
+}
+
+// The centre (mx, my) / area. Below 256 square units this is the product by
+// the reciprocal 1/area (0 for a zero area); above, that reciprocal keeps
+// fewer than 8 bits (from 65,536 square units none, which put the centre of
+// mass at the first vertex), and the centre is the quotient itself.
+FPVector2 PolygonShape::Moment(fixedpoint::detail::Int128 mx, fixedpoint::detail::Int128 my, FP area) {
+    if (area.RawValue < (std::int64_t{1} << 24)) {
+        const FP inv = FP::One / area;
+        return FPVector2(MathUtils::MulWide(inv, MathUtils::Saturated(mx)), MathUtils::MulWide(inv, MathUtils::Saturated(my)));
+    }
+    return FPVector2(FP::FromRaw(fixedpoint::detail::FloorQuotient(mx << FP::FractionalBits, area.RawValue)),
+                     FP::FromRaw(fixedpoint::detail::FloorQuotient(my << FP::FractionalBits, area.RawValue)));
 }
 
 } // namespace physics

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/fixedpoint/Int128.h"
 #include <span>
 
 #include "physics/collision/Shape.h"
@@ -42,6 +43,7 @@ public:
 
 private:
     static FPVector2 ComputeCentroid(const FixedArray8<FPVector2>& vs, int count);
+    static FPVector2 Moment(fixedpoint::detail::Int128 mx, fixedpoint::detail::Int128 my, FP area);
 };
 
 } // namespace physics

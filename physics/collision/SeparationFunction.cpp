@@ -28,7 +28,7 @@ FP SeparationFunction::Initialize(const SimplexCache& cache, const DistanceProxy
         const FPVector2 pointA = MathUtils::Mul(xfA, ProxyA.GetVertex(cache.IndexA[0]));
         const FPVector2 pointB = MathUtils::Mul(xfB, ProxyB.GetVertex(cache.IndexB[0]));
         Axis = pointB - pointA;
-        const FP s = FPMath::Sqrt((Axis.Y * Axis.Y) + (Axis.X * Axis.X));
+        const FP s = Axis.Length();
         Axis = FPVector2::Normalize(Axis);
         return s;
     }

@@ -71,14 +71,50 @@ struct MathUtils {
     // the torques of two equal impulses at opposite arms, leave one raw unit
     // negative, and the solvers turn that into a steady drift. This one is
     // odd in either operand: MulRound(-a, b) == -MulRound(a, b).
-    static constexpr FP MulRound(FP a, FP b) {
-        const auto product = static_cast<std::uint64_t>(fixedpoint::detail::WrapMul(a.RawValue, b.RawValue));
-        // Half a raw unit, less one below zero: the sign word (0 or all ones)
-        // is added instead of selected, which saves an instruction per product.
-        const auto sign = static_cast<std::uint64_t>(static_cast<std::int64_t>(product) >> 63);
-        return FP::FromRaw(static_cast<std::int64_t>(product + 32768u + sign) >> FP::FractionalBits);
+    static constexpr FP MulRound(FP a, FP b) { return RoundProduct(fixedpoint::detail::WrapMul(a.RawValue, b.RawValue)); }
+    // The same from 128 bits where the 64-bit product leaves the range,
+    // saturated to it: for a product that may, such as a large friction times
+    // a heavy body's impulse.
+    static constexpr FP MulRoundWide(FP a, FP b) {
+        std::int64_t product = 0;
+        if (__builtin_mul_overflow(a.RawValue, b.RawValue, &product) || product > INT64_MAX - 32768) [[unlikely]] {
+            return WideMulRound(a, b);
+        }
+        return RoundProduct(product);
     }
     static constexpr FPVector2 MulRound(const FPVector2& v, FP s) { return {MulRound(v.X, s), MulRound(v.Y, s)}; }
+
+    // The library's product (rounded toward minus infinity) from 128 bits, so
+    // that it never wraps: the same raw value wherever the 64-bit product
+    // fits, the nearest raw bound beyond the range. For mass data, whose
+    // products of large shapes, masses and offsets leave 64 bits.
+    static constexpr FP MulWide(FP a, FP b) { return Saturated(fixedpoint::detail::Int128{a.RawValue} * b.RawValue >> FP::FractionalBits); }
+    // (a.X·a.X) + (a.Y·a.Y) likewise, each square rounded on its own.
+    static constexpr FP DotWide(const FPVector2& a, const FPVector2& b) {
+        using fixedpoint::detail::Int128;
+        return Saturated((Int128{a.X.RawValue} * b.X.RawValue >> FP::FractionalBits) +
+                         (Int128{a.Y.RawValue} * b.Y.RawValue >> FP::FractionalBits));
+    }
+    // mA + mB + (a1·iA)·a2 + (b1·iB)·b2, the inverse mass of a contact row,
+    // each product rounded as the library's. A light body's huge inverse
+    // inertia times a long arm (debris crushed under a heavy body) leaves 64
+    // bits: then the sum is taken in 128 bits and saturated.
+    static constexpr FP RowInverseMass(FP mA, FP mB, FP a1, FP iA, FP a2, FP b1, FP iB, FP b2) {
+        std::int64_t p1 = 0, p2 = 0, q1 = 0, q2 = 0;
+        if (__builtin_mul_overflow(a1.RawValue, iA.RawValue, &p1) ||
+            __builtin_mul_overflow(p1 >> FP::FractionalBits, a2.RawValue, &p2) ||
+            __builtin_mul_overflow(b1.RawValue, iB.RawValue, &q1) ||
+            __builtin_mul_overflow(q1 >> FP::FractionalBits, b2.RawValue, &q2)) [[unlikely]] {
+            return WideRowInverseMass(mA, mB, a1, iA, a2, b1, iB, b2);
+        }
+        // Two terms below 2^47 and two inverse masses of at most 2^32: no sum wraps.
+        return mA + mB + FP::FromRaw(p2 >> FP::FractionalBits) + FP::FromRaw(q2 >> FP::FractionalBits);
+    }
+    static constexpr FP Saturated(fixedpoint::detail::Int128 raw) {
+        if (raw > INT64_MAX) return FP::MaxValue;
+        if (raw < INT64_MIN) return FP::MinValue;
+        return FP::FromRaw(static_cast<std::int64_t>(raw));
+    }
     static constexpr FP CrossRound(const FPVector2& a, const FPVector2& b) {
         return MulRound(a.X, b.Y) - MulRound(a.Y, b.X);
     }
@@ -208,6 +244,27 @@ struct MathUtils {
     }
 
 private:
+    // A raw product to the nearest raw unit. Half a raw unit, less one below
+    // zero: the sign word (0 or all ones) is added instead of selected, which
+    // saves an instruction per product.
+    static constexpr FP RoundProduct(std::int64_t raw) {
+        const auto product = static_cast<std::uint64_t>(raw);
+        const auto sign = static_cast<std::uint64_t>(raw >> 63);
+        return FP::FromRaw(static_cast<std::int64_t>(product + 32768u + sign) >> FP::FractionalBits);
+    }
+    // The slow forms, out of line so that the rows calling them stay small.
+    [[gnu::noinline, gnu::cold]] static constexpr FP WideMulRound(FP a, FP b) {
+        return Saturated(fixedpoint::detail::RoundShift(fixedpoint::detail::Int128{a.RawValue} * b.RawValue,
+                                                        FP::FractionalBits));
+    }
+    [[gnu::noinline, gnu::cold]] static constexpr FP WideRowInverseMass(FP mA, FP mB, FP a1, FP iA, FP a2, FP b1, FP iB,
+                                                                        FP b2) {
+        using fixedpoint::detail::Int128;
+        const auto term = [](FP x, FP i, FP y) {
+            return Int128{MulWide(x, i).RawValue} * y.RawValue >> FP::FractionalBits;
+        };
+        return Saturated(Int128{mA.RawValue} + mB.RawValue + term(a1, iA, a2) + term(b1, iB, b2));
+    }
     // Two's complement: products wrap instead of overflowing.
     static constexpr fixedpoint::detail::UInt128 Wide(fixedpoint::detail::Int128 v) {
         return static_cast<fixedpoint::detail::UInt128>(v);

@@ -10,6 +10,7 @@
 #include "physics/dynamics/World.h"
 #include "physics/joints/Joint.h"
 #include "platform/corelib/Exceptions.h"
+#include "platform/corelib/Format.h"
 
 namespace physics {
 
@@ -193,11 +194,56 @@ void Body::SetLinearVelocity(const FPVector2& value) {
     LinearVelocity = value;
 }
 
+// An inertia of a few raw units keeps few bits, and one below a raw unit
+// rounds to 0, which froze the rotation of coins and pebbles: their inverse
+// inertia is taken from the shapes' unrounded inertias, and the rounded one
+// (perhaps 0) is kept for reading.
+void Body::SetSmallInertia(const FPVector2& localCenter) {
+    using fixedpoint::detail::Int128;
+    Int128 about = 0;  // units of 2^-48
+    for (const auto& fixture : _fixtures) {
+        if (fixture->Density() == FP::Zero) continue;
+        MassData md;
+        fixture->GetMassData(md);
+        const FPVector2 arm = md.Center - localCenter;
+        if (!MathUtils::RawsWithin({arm.X, arm.Y}, 30)) return;
+        about += md.FineCentralInertia +
+                 (Int128{arm.X.RawValue} * arm.X.RawValue + Int128{arm.Y.RawValue} * arm.Y.RawValue) * md.Mass.RawValue;
+    }
+    if (about <= 0) return;
+    _inertia = FP::FromRaw(static_cast<std::int64_t>(about >> 32));
+    InverseInertia = FP::FromRaw(fixedpoint::detail::FloorQuotient(Int128{1} << 64, about));
+}
+
+// The moment over the mass: InvMass times the moment below 256 kg; a heavier
+// body's inverse mass keeps fewer than 8 bits (at 40,000 kg one raw unit for
+// 1.6), which moved its centre of mass, and the quotient is taken instead.
+FPVector2 Body::CenterOfMass(const FPVector2& moment) const {
+    if (InvMass.RawValue >= 256) return FPVector2(InvMass * moment.X, InvMass * moment.Y);
+    const auto over = [this](FP m) {
+        return FP::FromRaw(fixedpoint::detail::FloorQuotient(fixedpoint::detail::Int128{m.RawValue} << FP::FractionalBits,
+                                                             _mass.RawValue));
+    };
+    return FPVector2(over(moment.X), over(moment.Y));
+}
+
+void Body::ThrowIfTooHeavy(FP mass, const char* paramName) {
+    if (mass <= MaxMass) return;
+    throw corelib::ArgumentOutOfRangeException(
+        paramName, corelib::Format("The body's mass would be {0}; the engine resolves bodies of at most {1}.", mass,
+                                   MaxMass));
+}
+
 Fixture* Body::CreateFixture(const FixtureDef& def) {
     physics::World& world = RequireWorld();
     if (world.IsLocked() || _beingDestroyed) return nullptr;
     world.ThrowIfTraversing();
 
+    if (_type == physics::BodyType::DynamicBody && def.Shape != nullptr && def.Density != FP::Zero) {
+        MassData md;
+        def.Shape->ComputeMass(md, def.Density);
+        ThrowIfTooHeavy(md.Mass > MaxMass ? md.Mass : _mass + md.Mass, "def");
+    }
     std::unique_ptr<Fixture> owned = Fixture::Create(this, def);
     Fixture* fixture = owned.get();
     _fixtures.reserve(_fixtures.size() + 1);  // so that the append below cannot fail
@@ -335,6 +381,7 @@ void Body::GetMassData(MassData& massData) const {
 void Body::SetMassData(const MassData& massData) {
     if (RequireWorld().IsLocked() || _beingDestroyed || _type != physics::BodyType::DynamicBody) return;
 
+    ThrowIfTooHeavy(massData.Mass, "massData");
     InvMass = FP::Zero;
     _inertia = FP::Zero;
     InverseInertia = FP::Zero;
@@ -381,17 +428,19 @@ void Body::ResetMassData() {
         MassData md;
         fixture->GetMassData(md);
         _mass += md.Mass;
-        localCenter += FPVector2(md.Center.X * md.Mass, md.Center.Y * md.Mass);
+        // Rounded as the library's products, from 128 bits: a heavy fixture
+        // far from the body's origin leaves 64 bits.
+        localCenter += FPVector2(MathUtils::MulWide(md.Center.X, md.Mass), MathUtils::MulWide(md.Center.Y, md.Mass));
         _inertia += md.RotationInertia;
     }
 
     if (_mass > FP::Zero) {
         InvMass = FP::One / _mass;
-        localCenter = FPVector2(InvMass * localCenter.X, InvMass * localCenter.Y);
+        localCenter = CenterOfMass(localCenter);
     }
 
     if (_inertia > FP::Zero && !IsFixedRotation()) {
-        _inertia = _inertia - (FPVector2::Dot(localCenter, localCenter) * _mass);
+        _inertia = _inertia - MathUtils::MulWide(MathUtils::DotWide(localCenter, localCenter), _mass);
         // Rounding can leave the difference at or below zero: no rotation then.
         if (_inertia > FP::Zero) {
             InverseInertia = FP::One / _inertia;
@@ -402,6 +451,7 @@ void Body::ResetMassData() {
         _inertia = FP::Zero;
         InverseInertia = FP::Zero;
     }
+    if (_inertia < SmallInertia && !IsFixedRotation()) SetSmallInertia(localCenter);
 
     const FPVector2 oldCenter = Sweep.C;
     Sweep.LocalCenter = localCenter;

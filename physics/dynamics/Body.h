@@ -25,6 +25,12 @@ class World;
 // belong to the contacts and joints they stand for.
 class Body {
 public:
+    // The heaviest dynamic body the engine resolves, 65,536 kg: its inverse
+    // mass is one raw unit, and a heavier body's would be 0, as if it were
+    // fixed in place. CreateFixture and SetMassData refuse a heavier body
+    // with an argument-out-of-range error.
+    static constexpr FP MaxMass = FP(65536);
+
     Body(const Body&) = delete;
     Body& operator=(const Body&) = delete;
     virtual ~Body();
@@ -156,6 +162,10 @@ private:
     FP _angularDamping;
     FP _inertia;
     FP _linearDamping;
+    static void ThrowIfTooHeavy(FP mass, const char* paramName);
+    static constexpr FP SmallInertia = FP::FromRaw(1024);
+    void SetSmallInertia(const FPVector2& localCenter);
+    FPVector2 CenterOfMass(const FPVector2& moment) const;
     FP _mass;
     physics::World* _world = nullptr;
     // Destroying calls at work on the body (see World).

@@ -10,7 +10,11 @@ namespace physics {
 
 Contact::Contact() : Node(this), ToiNode(this) {}
 
-FP Contact::MixFriction(FP friction1, FP friction2) { return FPMath::Sqrt(friction1 * friction2); }
+// The product of two frictions of 46,341 or more leaves 64 bits: it is kept
+// in 128 bits, rounded as the product is.
+FP Contact::MixFriction(FP friction1, FP friction2) {
+    return FPMath::SqrtWide((static_cast<fixedpoint::detail::Int128>(friction1.RawValue) * friction2.RawValue) >> FP::FractionalBits);
+}
 
 FP Contact::MixRestitution(FP restitution1, FP restitution2) {
     return restitution1 > restitution2 ? restitution1 : restitution2;

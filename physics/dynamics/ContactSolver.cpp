@@ -39,16 +39,37 @@ void ClearRecords(std::span<T> records, int count) {
 // Whether the two points' block is well conditioned: k11² < 1000 · det, in
 // unrounded products. The rounded squares of a heavy body's entries (a few
 // hundred raw units) are 0, which failed the test, dropped the second point
-// and let a heavy box turn through the ground on one corner. Entries too
-// large for the wide products take the rounded ones.
+// and let a heavy box turn through the ground on one corner. The products of
+// two raw values fit in 128 bits, and so does their difference; 1000 · det
+// need not, so the test is floor(k11² / 1000) < det, which is the same.
 bool WellConditioned(FP k11, FP k12, FP k22) {
     using fixedpoint::detail::Int128;
-    constexpr FP maxConditionNumber = FP::FromRaw(65536000);  // 1000
-    if (!MathUtils::RawsWithin({k11, k12, k22}, 47)) {
-        return k11 * k11 < ((k11 * k22) - (k12 * k12)) * maxConditionNumber;
-    }
     const auto wide = [](FP a, FP b) { return static_cast<Int128>(a.RawValue) * b.RawValue; };
-    return wide(k11, k11) < (wide(k11, k22) - wide(k12, k12)) * 1000;
+    return wide(k11, k11) / 1000 < wide(k11, k22) - wide(k12, k12);
+}
+
+// The block entries of heavy bodies, whose inverse masses and inertias are a
+// few raw units: each rounded product of an arm's square with such an
+// inertia loses up to a whole raw unit, so the entries came out anything
+// from a third to all of their value, and the block solve that trusted them
+// spun a 40,000 kg box off its ground. Entries below one unit (2^16 raw, that
+// is beyond about 1 kg) are taken from the unrounded products and rounded
+// once; larger ones keep their rounded products, whose error is then below
+// 2^-15 of the entry.
+void BlockEntries(const ContactVelocityConstraint& vc, FP rn1A, FP rn1B, FP rn2A, FP rn2B, FP& k11, FP& k12,
+                  FP& k22) {
+    using fixedpoint::detail::Int128;
+    const FP mA = vc.InvMassA, mB = vc.InvMassB, iA = vc.InvIa, iB = vc.InvIb;
+    if (k11 >= FP::One && k22 >= FP::One) return;
+    if (!MathUtils::RawsWithin({mA, mB, rn1A, rn1B, rn2A, rn2B}, 40) || !MathUtils::RawsWithin({iA, iB}, 44)) return;
+    const auto entry = [&](FP a1, FP b1, FP a2, FP b2) {
+        const Int128 sum = (Int128{mA.RawValue + mB.RawValue} << 32) + Int128{a1.RawValue} * a2.RawValue * iA.RawValue +
+                           Int128{b1.RawValue} * b2.RawValue * iB.RawValue;
+        return FP::FromRaw(static_cast<std::int64_t>(fixedpoint::detail::RoundShift(sum, 32)));
+    };
+    k11 = entry(rn1A, rn1B, rn1A, rn1B);
+    k22 = entry(rn2A, rn2B, rn2A, rn2B);
+    k12 = entry(rn1A, rn1B, rn2A, rn2B);
 }
 
 // The solver velocities of one constraint's two bodies, read once and written
@@ -96,7 +117,8 @@ struct PairVelocities {
         vcp.TangentMass, vc.TangentSpeed - MathUtils::MulRound(dv.X, t.X) - MathUtils::MulRound(dv.Y, t.Y));
     // Rounded: a light body's normal impulse is a few hundred raw units,
     // and a bound always rounded down made its friction weaker than Coulomb's.
-    const FP maxFriction = MathUtils::MulRound(vc.Friction, vcp.NormalImpulse);
+    // From 128 bits: a large friction times a heavy body's impulse leaves 64.
+    const FP maxFriction = MathUtils::MulRoundWide(vc.Friction, vcp.NormalImpulse);
     const FP newImpulse = MathUtils::Clamp(vcp.TangentImpulse + lambda, -maxFriction, maxFriction);
     lambda = newImpulse - vcp.TangentImpulse;
     vcp.TangentImpulse = newImpulse;
@@ -283,12 +305,12 @@ void ContactSolver::InitializeVelocityConstraints() {
 
             const FP rnA = MathUtils::Cross(vcp.Ra, n);
             const FP rnB = MathUtils::Cross(vcp.Rb, n);
-            const FP kNormal = mA + mB + ((rnA * iA) * rnA) + ((rnB * iB) * rnB);
+            const FP kNormal = MathUtils::RowInverseMass(mA, mB, rnA, iA, rnA, rnB, iB, rnB);
             vcp.NormalMass = InverseOrZero(kNormal);
 
             const FP rtA = MathUtils::Cross(vcp.Ra, t);
             const FP rtB = MathUtils::Cross(vcp.Rb, t);
-            const FP kTangent = mA + mB + ((rtA * iA) * rtA) + ((rtB * iB) * rtB);
+            const FP kTangent = MathUtils::RowInverseMass(mA, mB, rtA, iA, rtA, rtB, iB, rtB);
             vcp.TangentMass = InverseOrZero(kTangent);
 
             vcp.VelocityBias = FP::Zero;
@@ -304,9 +326,10 @@ void ContactSolver::InitializeVelocityConstraints() {
             const FP rn1B = MathUtils::Cross(vcp1.Rb, n);
             const FP rn2A = MathUtils::Cross(vcp2.Ra, n);
             const FP rn2B = MathUtils::Cross(vcp2.Rb, n);
-            const FP k11 = mA + mB + ((rn1A * iA) * rn1A) + ((rn1B * iB) * rn1B);
-            const FP k22 = mA + mB + ((rn2A * iA) * rn2A) + ((rn2B * iB) * rn2B);
-            const FP k12 = mA + mB + ((iA * rn1A) * rn2A) + ((iB * rn1B) * rn2B);
+            FP k11 = MathUtils::RowInverseMass(mA, mB, rn1A, iA, rn1A, rn1B, iB, rn1B);
+            FP k22 = MathUtils::RowInverseMass(mA, mB, rn2A, iA, rn2A, rn2B, iB, rn2B);
+            FP k12 = MathUtils::RowInverseMass(mA, mB, rn1A, iA, rn2A, rn1B, iB, rn2B);
+            BlockEntries(vc, rn1A, rn1B, rn2A, rn2B, k11, k12, k22);
             if (WellConditioned(k11, k12, k22)) {
                 vc.K = FPMatrix2x2(k11, k12, k12, k22);
                 vc.NormalMass = vc.K.Inverse();
@@ -419,7 +442,7 @@ bool ContactSolver::SolvePositions(bool toi, int toiIndexA, int toiIndexB) {
             const FPVector2 rB = point - cB;
             const FP rnA = MathUtils::Cross(rA, normal);
             const FP rnB = MathUtils::Cross(rB, normal);
-            const FP K = mA + mB + ((rnA * iA) * rnA) + ((rnB * iB) * rnB);
+            const FP K = MathUtils::RowInverseMass(mA, mB, rnA, iA, rnA, rnB, iB, rnB);
             const FP impulse = K > FP::Zero ? (-C) / K : FP::Zero;
             if (impulse == FP::Zero) continue;
             // Rounded like the velocity impulses, for the same reason.

@@ -8,6 +8,7 @@
 #include "physics/dynamics/ContactManager.h"
 #include "physics/dynamics/World.h"
 #include "platform/corelib/Exceptions.h"
+#include "platform/corelib/Format.h"
 
 namespace physics {
 
@@ -20,6 +21,28 @@ std::unique_ptr<Fixture> Fixture::Create(physics::Body* body, const FixtureDef& 
     if (def.Shape == nullptr) throw corelib::NullReferenceException(NullReferenceMessage);
     const int childCount = def.Shape->GetChildCount();
     if (childCount < 0) throw corelib::ArgumentException("The shape has a negative child count.", "def");
+    Transform identity;
+    identity.SetIdentity();
+    for (int child = 0; child < childCount; ++child) {
+        AABB box;
+        def.Shape->ComputeAABB(box, identity, child);
+        // The skin of polygons and edges is not part of the feature.
+        if (def.Shape->ShapeType() != ShapeType::Circle) {
+            const FPVector2 skin(def.Shape->Radius, def.Shape->Radius);
+            box.LowerBound = box.LowerBound + skin;
+            box.UpperBound = box.UpperBound - skin;
+        }
+        const FP limit = MaxExtent;
+        const bool within = box.LowerBound.X >= -limit && box.LowerBound.Y >= -limit && box.UpperBound.X <= limit &&
+                            box.UpperBound.Y <= limit && box.UpperBound.X - box.LowerBound.X <= limit &&
+                            box.UpperBound.Y - box.LowerBound.Y <= limit;
+        if (!within) {
+            throw corelib::ArgumentOutOfRangeException(
+                "def", corelib::Format("The shape reaches from {0} to {1}; the engine resolves shapes of at most {2} "
+                                       "units within {2} units of their body's origin.",
+                                       box.LowerBound.ToString(), box.UpperBound.ToString(), limit));
+        }
+    }
 
     auto fixture = std::make_unique<Fixture>();
     fixture->UserData = def.UserData;

@@ -30,8 +30,15 @@ public:
     FP Friction;
     void* UserData = nullptr;
 
+    // The largest shape child the engine resolves, in units along either axis
+    // of the body's frame: the squares of larger features and coordinates
+    // leave the 64-bit products. Larger ones are refused at creation.
+    static constexpr FP MaxExtent = FP(40000);
+
     // Engine-internal: a new fixture of body from def. A definition without a
-    // shape raises a null-reference error before anything is made.
+    // shape raises a null-reference error before anything is made; a shape
+    // child beyond MaxExtent raises an argument-out-of-range error naming
+    // "def".
     static std::unique_ptr<Fixture> Create(physics::Body* body, const FixtureDef& def);
     // Disposes the fixture; nothing in the engine calls it.
     static void Destroy(Fixture* fixture);

@@ -26,6 +26,14 @@ const FP angTolSqr = Settings::AngularSleepTolerance * Settings::AngularSleepTol
 using fixedpoint::detail::Int128;
 using fixedpoint::detail::UInt128;
 
+// A body above 256 kg has an inverse mass of fewer than 8 bits (at 40,000 kg
+// one raw unit for 1.6, so that it fell at 0.6 g): its impulses are divided by
+// its mass instead of multiplied by that.
+bool Heavy(const Body& b) { return b.InvMass.RawValue < 256; }
+FP PerMass(FP impulse, const Body& b) {
+    return FP::FromRaw(fixedpoint::detail::FloorQuotient(Int128{impulse.RawValue} << FP::FractionalBits, b.Mass().RawValue));
+}
+
 // x·x, the fixed-point product without its 64-bit wrap.
 Int128 WideSquare(FP x) { return (static_cast<Int128>(x.RawValue) * x.RawValue) >> FP::FractionalBits; }
 
@@ -145,15 +153,28 @@ void Island::Solve(Profile& profile, const TimeStep& step, const FPVector2& grav
 
         if (b->BodyType() == BodyType::DynamicBody) {
             if (gravity == FPVector2::Zero) {
+                // InvMass·h keeps fewer than 8 bits from about 16 kg at 60 Hz
+                // (at 250 kg 4 raw units for 4.4): the impulse is divided by
+                // the mass there.
                 const FP s = b->InvMass * h;
-                v.X = v.X + (s * b->Force.X);
-                v.Y = v.Y + (s * b->Force.Y);
+                if (s.RawValue < 256) {
+                    v.X = v.X + PerMass(b->Force.X * h, *b);
+                    v.Y = v.Y + PerMass(b->Force.Y * h, *b);
+                } else {
+                    v.X = v.X + (s * b->Force.X);
+                    v.Y = v.Y + (s * b->Force.Y);
+                }
             } else {
                 const FP s = b->Mass() * b->GravityScale;
                 const FP tx = b->Force.X + (s * gravity.X);
                 const FP ty = b->Force.Y + (s * gravity.Y);
-                v.X = v.X + ((tx * h) * b->InvMass);
-                v.Y = v.Y + ((ty * h) * b->InvMass);
+                if (Heavy(*b)) {
+                    v.X = v.X + PerMass(tx * h, *b);
+                    v.Y = v.Y + PerMass(ty * h, *b);
+                } else {
+                    v.X = v.X + ((tx * h) * b->InvMass);
+                    v.Y = v.Y + ((ty * h) * b->InvMass);
+                }
             }
             w = w + ((b->InverseInertia * h) * b->Torque);
 

@@ -17,6 +17,12 @@ FP FPMath::Sqrt(FP x) {
     return FP::FromRaw(static_cast<std::int64_t>(detail::ISqrt(shifted)));
 }
 
+FP FPMath::SqrtWide(detail::Int128 raw) {
+    if (raw <= INT64_MAX) return Sqrt(FP::FromRaw(raw < INT64_MIN ? INT64_MIN : static_cast<std::int64_t>(raw)));
+    const detail::UInt128 root = detail::ISqrt(static_cast<detail::UInt128>(raw) << FP::FractionalBits);
+    return FP::FromRaw(root > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(root));
+}
+
 FP FPMath::Sin(FP angle) {
     FP s, c;
     SinCos(angle, s, c);

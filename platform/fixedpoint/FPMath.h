@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/fixedpoint/FP.h"
+#include "platform/fixedpoint/Int128.h"
 
 namespace fixedpoint {
 
@@ -61,6 +62,10 @@ public:
     // Floor square root of raw << 16, exact. A negative argument raises
     // corelib::ArgumentOutOfRangeException naming "x".
     static FP Sqrt(FP x);
+    // The same for a raw value given in 128 bits, such as a sum of squares
+    // that leaves 64 bits: Sqrt's result where the value fits, the exact root
+    // (the largest raw value at most) beyond.
+    static FP SqrtWide(detail::Int128 raw);
     // Arctangent of an FP: the true value rounded to the nearest raw unit.
     static FP Atan(FP x);
     // Two-argument arctangent with the quadrant rules of the engine.

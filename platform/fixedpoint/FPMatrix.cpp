@@ -2,7 +2,6 @@
 #include "platform/fixedpoint/FPMatrix2x2.h"
 #include "platform/fixedpoint/FPMatrix3x3.h"
 #include "platform/fixedpoint/Int128.h"
-#include "platform/fixedpoint/Int256.h"
 
 namespace fixedpoint {
 
@@ -38,23 +37,13 @@ FPMatrix2x2 FPMatrix2x2::Inverse() const {
     // products: the fixed-point reciprocal keeps only about log2(2^32 / det)
     // bits, and the rounded determinant of small entries only a few. Every
     // element rounds toward minus infinity as the product would, before its
-    // negation. A zero determinant gives the zero matrix. The products take
-    // 128 bits while the entries allow, 256 bits otherwise.
-    constexpr std::int64_t limit = std::int64_t{1} << 47;
-    const auto small = [](FP x) { return x.RawValue > -limit && x.RawValue < limit; };
-    const auto product = [](FP a, FP b) { return static_cast<detail::Int128>(a.RawValue) * b.RawValue; };
-    if (small(M00) && small(M10) && small(M01) && small(M11)) {
-        const detail::Int128 det = product(M11, M00) - product(M01, M10);
-        if (det == 0) return {};
-        const auto times = [det](FP x) {
-            return FP::FromRaw(detail::FloorQuotient(static_cast<detail::Int128>(x.RawValue) << 32, det));
-        };
-        return {times(M11), -times(M10), -times(M01), times(M00)};
-    }
-    const detail::Int256 det = detail::Int256(product(M11, M00)) - detail::Int256(product(M01, M10));
-    if (det.IsZero()) return {};
-    const auto times = [&det](FP x) {
-        return FP::FromRaw(detail::SaturateRaw(detail::FloorQuotient256(detail::Int256(x.RawValue) << 32, det)));
+    // negation. A zero determinant gives the zero matrix. The products of two
+    // raw values, and their difference, fit in 128 bits.
+    const detail::Int128 wide = static_cast<detail::Int128>(M11.RawValue) * M00.RawValue -
+                                static_cast<detail::Int128>(M01.RawValue) * M10.RawValue;
+    if (wide == 0) return {};
+    const auto times = [wide](FP x) {
+        return FP::FromRaw(detail::FloorQuotient(static_cast<detail::Int128>(x.RawValue) << 32, wide));
     };
     return {times(M11), -times(M10), -times(M01), times(M00)};
 }

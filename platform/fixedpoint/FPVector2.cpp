@@ -6,9 +6,19 @@
 
 namespace fixedpoint {
 
-FP FPVector2::Length() const { return FPMath::Sqrt(LengthSquared()); }
+namespace {
+// (x·x) + (y·y), each square rounded as the product is, in 128 bits: the
+// squares of components beyond about 46,000 units leave 64 bits.
+detail::Int128 WideSquares(FP x, FP y) {
+    using detail::Int128;
+    return ((Int128{x.RawValue} * x.RawValue) >> FP::FractionalBits) +
+           ((Int128{y.RawValue} * y.RawValue) >> FP::FractionalBits);
+}
+} // namespace
 
-FP FPVector2::Distance(const FPVector2& a, const FPVector2& b) { return FPMath::Sqrt(DistanceSquared(a, b)); }
+FP FPVector2::Length() const { return FPMath::SqrtWide(WideSquares(X, Y)); }
+
+FP FPVector2::Distance(const FPVector2& a, const FPVector2& b) { return FPMath::SqrtWide(WideSquares(a.X - b.X, a.Y - b.Y)); }
 
 FPVector2 FPVector2::Normalize(const FPVector2& v) {
     using detail::Int128;

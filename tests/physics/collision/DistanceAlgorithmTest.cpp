@@ -412,3 +412,27 @@ TEST(ShapeCastTest, MissesAndInitialContactAreFalse) {
         }
     }
 }
+
+TEST(ShapeCastTest, BodiesDroppedOntoALongEdgeStopAtItsSkinWithinTheIterationCap) {
+    // On a 1,000-unit edge the closest point formed with the simplex's
+    // 16-bit weights is off by up to 0.008, three times the tolerance: the
+    // loop never converged and ended at its cap short of the edge.
+    struct Case {
+        bool box;
+        double x, dx;  // start above (x, 5), cast by (dx, -10)
+    };
+    const Case cases[] = {{true, 0, 0},   {true, 300, -5},  {true, -450, 3}, {true, 120, 7},
+                          {false, 0, 0},  {false, 300, -5}, {false, -450, 3}, {false, 120, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.box ? "box" : "circle") << " at " << c.x << " by " << c.dx);
+        ShapeCastOutput output;
+        const DistanceProxy shape = c.box ? Box(0.5, 0.5) : Circle(0.5);
+        ASSERT_TRUE(DistanceAlgorithm::ShapeCast(
+            output, Cast(LongEdge(1000), At(0, 0), shape, At(c.x, 5), FPVector2(FP::FromDecimal(c.dx), FP(-10)))));
+        // The cores stop sigma apart: one skin for the box, the radius for the circle.
+        const double travel = c.box ? 4.5 - Val(Settings::PolygonRadius) : 4.5;
+        EXPECT_NEAR(Val(output.Lambda), travel / 10, 4e-4);
+        EXPECT_LT(output.Iterations, 20);
+        EXPECT_EQ(output.Normal, V(0, 1));
+    }
+}

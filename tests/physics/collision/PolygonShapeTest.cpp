@@ -275,3 +275,55 @@ TEST(PolygonShape, CountBeyondTheInlineArraysRaises) {
     EXPECT_THROW(p.ComputeMass(md, FP(1)), corelib::IndexOutOfRangeException);
     EXPECT_THROW(p.RayCast(out, {U(-9, 0), U(9, 0), FP(1)}, Identity, 0), corelib::IndexOutOfRangeException);
 }
+
+TEST(PolygonShapeTest, SmallPolygonsHaveNoNegativeInertiaAndAFineOne) {
+    // A 0.1 x 0.04 chip's rounded products gave an inertia of raw -1. The fine
+    // central inertia (32 more fraction bits) is what its body turns with.
+    struct Case {
+        double hx, hy, cx, cy, density;
+    };
+    const Case cases[] = {{0.05, 0.02, 0, 0, 1},   {0.01, 0.01, 0, 0, 1},   {0.05, 0.02, 0.3, -0.1, 1},
+                          {0.02, 0.005, 0, 0, 0.5}, {0.5, 0.25, 0, 0, 1},    {0.05, 0.02, 0, 0, 8000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hx << " x " << c.hy << " at " << c.cx << ", " << c.cy);
+        PolygonShape box;
+        FPVector2 center(FP::FromDecimal(c.cx), FP::FromDecimal(c.cy));
+        box.SetAsBox(FP::FromDecimal(c.hx), FP::FromDecimal(c.hy), center, FP::Zero);
+        MassData md;
+        box.ComputeMass(md, FP::FromDecimal(c.density));
+        EXPECT_GE(md.RotationInertia, FP::Zero);
+        const double mass = md.Mass.AsDouble();
+        const double exact = mass * (4 * (c.hx * c.hx + c.hy * c.hy)) / 12;  // about the centre
+        EXPECT_NEAR(static_cast<double>(md.FineCentralInertia) / 281474976710656.0 / exact, 1, 0.01);
+    }
+}
+
+TEST(PolygonShapeTest, LargePolygonsHaveTheirMassCentreAndInertia) {
+    // Beyond 256 square units the reciprocal of the area keeps fewer than 8
+    // bits (beyond 65,536 none: the centre was the first vertex), and from a
+    // few hundred units the second moments leave 64 bits.
+    struct Case {
+        double hx, hy, cx, cy, density;
+    };
+    const Case cases[] = {{10, 10, 3, -2, 1}, {150, 150, 10, 5, 0.001}, {300, 40, -250, 0, 0.0002},
+                          {20000, 1, 0, 0, 0.0001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hx << " x " << c.hy << " at " << c.cx << ", " << c.cy);
+        PolygonShape box;
+        FPVector2 center(FP::FromDecimal(c.cx), FP::FromDecimal(c.cy));
+        box.SetAsBox(FP::FromDecimal(c.hx), FP::FromDecimal(c.hy), center, FP::Zero);
+        // One third is raw 21845, 1.5e-5 short: the centre is that close.
+        const double near = 3e-5 * (c.hx + c.hy) + 1e-4;
+        EXPECT_NEAR(box.Centroid.X.AsDouble(), c.cx, near);
+        EXPECT_NEAR(box.Centroid.Y.AsDouble(), c.cy, near);
+        MassData md;
+        const FP density = FP::FromDecimal(c.density);
+        box.ComputeMass(md, density);
+        const double mass = md.Mass.AsDouble();
+        EXPECT_NEAR(mass / (4 * c.hx * c.hy * density.AsDouble()), 1, 1e-3);
+        EXPECT_NEAR(md.Center.X.AsDouble(), c.cx, near);
+        EXPECT_NEAR(md.Center.Y.AsDouble(), c.cy, near);
+        const double inertia = mass * ((4 * (c.hx * c.hx + c.hy * c.hy)) / 12 + c.cx * c.cx + c.cy * c.cy);
+        EXPECT_NEAR(md.RotationInertia.AsDouble() / inertia, 1, 1e-3);
+    }
+}

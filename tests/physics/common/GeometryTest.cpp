@@ -92,6 +92,17 @@ TEST(MathUtils, RoundedProductIsNearestAndOdd) {
         EXPECT_EQ(MathUtils::MulRound(Raw(c.a), Raw(c.b)).RawValue, c.rounded) << c.a << " * " << c.b;
     }
 #endif
+    // The wide form rounds alike, from 128 bits, and saturates.
+    const Case wide[] = {{1, 32768, 1},
+                         {-3, 32768, -2},
+                         {std::int64_t{1} << 62, 2, std::int64_t{1} << 47},
+                         {-(std::int64_t{1} << 62) - 1, 2, -(std::int64_t{1} << 47)},
+                         {std::int64_t{327680000}, std::int64_t{94047269959}, std::int64_t{470236349795000}},
+                         {INT64_MAX, INT64_MAX, INT64_MAX},
+                         {INT64_MIN, INT64_MAX, INT64_MIN}};
+    for (const Case& c : wide) {
+        EXPECT_EQ(MathUtils::MulRoundWide(Raw(c.a), Raw(c.b)).RawValue, c.rounded) << c.a << " * " << c.b;
+    }
     // Equal impulses at opposite arms give no torque; the library's product leaves raw -1.
     const FPVector2 impulse(FP::Zero, Raw(3));
     const FPVector2 left(-FP::Half, FP::Zero), right(FP::Half, FP::Zero);

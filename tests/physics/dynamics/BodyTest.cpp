@@ -448,3 +448,44 @@ TEST_F(BodyTest, OnlyAnUnlistedBodyCanBeDisposed) {
 }
 
 } // namespace
+
+TEST(Body, DestroyingAFixtureAgainFromItsOwnEndContactDestroysItOnce) {
+    // The listener asks for the fixture being destroyed; without the guard
+    // the inner call freed the fixture under the outer one.
+    struct AgainListener : IContactListener {
+        Fixture* target = nullptr;
+        int ends = 0;
+        void EndContact(Contact*) override { ++ends, target->Body()->DestroyFixture(target); }
+        void BeginContact(Contact*) override {}
+        void PreSolve(Contact*, const Manifold&) override {}
+        void PostSolve(Contact*, const ContactImpulse&) override {}
+    } listener;
+    World world;
+    world.SetContactListener(&listener);
+    Body* ground = MakeBody(world, BodyType::StaticBody);
+    Attach(ground, Edge(V(-5, 0), V(5, 0)));
+    Attach(ground, Edge(V(-5, 1), V(5, 1)));
+    Body* box = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::Zero, FP::Half));
+    listener.target = Attach(box, Box(FP::Half, FP::Half), FP::One);
+    world.Step(FP::FromRaw(1092), 8, 3);
+    ASSERT_EQ(box->ContactEdges.Count(), 2);
+    box->DestroyFixture(listener.target);
+    EXPECT_TRUE(box->FixtureList().empty());
+    EXPECT_EQ(box->ContactEdges.Count(), 0);
+    EXPECT_EQ(listener.ends, 2);
+}
+
+TEST(Body, AHeavyBodysCentreOfMassIsWhereItsFixturesPutIt) {
+    // A 40,000 kg body's inverse mass is one raw unit for 1.6: the centre of
+    // mass taken as that times the moment was off by a third.
+    World world;
+    Body* body = MakeBody(world, BodyType::DynamicBody);
+    PolygonShape block;
+    FPVector2 offset(FP(3), FP(-2));
+    block.SetAsBox(FP::One, FP::One, offset, FP::Zero);
+    Attach(body, block, FP(10000));
+    EXPECT_NEAR(body->GetLocalCenter().X.AsDouble(), 3, 1e-3);
+    EXPECT_NEAR(body->GetLocalCenter().Y.AsDouble(), -2, 1e-3);
+    // About the centre of mass: 40,000 · 8 / 12.
+    EXPECT_NEAR(body->Inertia().AsDouble() - 40000 * 13, 40000.0 * 8 / 12, 30);
+}

@@ -67,3 +67,74 @@ TEST(ContactSolver, WarmStartBetweenEqualStepsCarriesImpulsesOfEitherSignAlike) 
         EXPECT_LE(lost, (stored + 32768) / 65536);
     }
 }
+
+namespace {
+
+// A box resting on a static box, touching at two points, with the box's
+// inverse mass and inertia set as a case needs.
+struct RestingBox {
+    World world;
+    Body* ground = MakeBody(world, BodyType::StaticBody, FPVector2(FP::Zero, -FP::Half));
+    Body* box = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::Zero, FP::Half));
+    Contact* contact = nullptr;
+    std::array<Position, 2> positions{};
+    std::array<Velocity, 2> velocities{};
+
+    RestingBox() {
+        ground->IslandIndex = 0;
+        box->IslandIndex = 1;
+        MakePair(world, Attach(ground, Box(FP(5), FP::Half)), 0, Attach(box, Box(FP::Half, FP::Half), FP::One), 0);
+        contact = FirstContact(world);
+        contact->Update(nullptr);
+        positions = {Position{ground->Sweep.C, ground->Sweep.A}, Position{box->Sweep.C, box->Sweep.A}};
+    }
+    // The constraint after InitializeVelocityConstraints.
+    ContactVelocityConstraint Initialized() {
+        TimeStep step;
+        step.Dt = FP::FromRaw(1092);
+        Contact* contacts[] = {contact};
+        ContactSolver solver;
+        solver.Setup(ContactSolverDef(step, 1, contacts, positions, velocities));
+        solver.InitializeVelocityConstraints();
+        const ContactVelocityConstraint vc = solver.VelocityConstraints[0];
+        solver.Reset();
+        return vc;
+    }
+};
+
+} // namespace
+
+TEST(ContactSolver, TheBlockOfTwoPointsIsKeptExactlyWhenItIsWellConditioned) {
+    // k11² < 1000 det decides; entries of every size are compared unrounded.
+    struct Case {
+        const char* name;
+        std::int64_t invMass, invInertia;
+        int points;
+    };
+    const Case cases[] = {
+        {"a 0.25 kg box", 262144, 0, 2},  // inertia as computed
+        {"40,000 kg: entries of a few raw units", 1, 2, 2},
+        {"no inertia: both rows alike", 65536, -1, 1},
+        {"entries beyond 2^47 raw, well conditioned", std::int64_t{1} << 47, std::int64_t{1} << 47, 2},
+        {"entries beyond 2^47 raw, both rows alike", std::int64_t{1} << 48, -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestingBox scene;
+        ASSERT_EQ(scene.contact->Manifold.PointCount, 2);
+        scene.box->InvMass = FP::FromRaw(c.invMass);
+        if (c.invInertia >= 0 && c.invMass != 262144) scene.box->InverseInertia = FP::FromRaw(c.invInertia);
+        if (c.invInertia < 0) scene.box->InverseInertia = FP::Zero;
+        const ContactVelocityConstraint vc = scene.Initialized();
+        EXPECT_EQ(vc.PointCount, c.points);
+        if (c.points == 2 && c.invMass < 65536) {
+            // The entries from unrounded products: m + r² i, m - r² i, arms of about half a unit.
+            const double m = static_cast<double>(c.invMass), i = static_cast<double>(c.invInertia);
+            const double r1 = FPVector2::Dot(vc.Points[0].Rb, FPVector2(FP::One, FP::Zero)).AsDouble();
+            const double r2 = FPVector2::Dot(vc.Points[1].Rb, FPVector2(FP::One, FP::Zero)).AsDouble();
+            EXPECT_NEAR(static_cast<double>(vc.K.M00.RawValue), m + r1 * r1 * i, 0.51);
+            EXPECT_NEAR(static_cast<double>(vc.K.M01.RawValue), m + r1 * r2 * i, 0.51);
+            EXPECT_NEAR(static_cast<double>(vc.K.M11.RawValue), m + r2 * r2 * i, 0.51);
+        }
+    }
+}

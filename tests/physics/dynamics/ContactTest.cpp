@@ -384,33 +384,56 @@ TEST_F(ContactManagerTest, DestroyedContactsAreReusedLastReturnedFirst) {
 // The manager's side records of its contacts (the array of all of them and
 // the time-of-impact candidates) follow every creation and destruction: the
 // array holds exactly the listed contacts, and the candidates are the listed
-// contacts with a static or bullet body, in list order.
+// contacts of the pairs named below, in list order.
 TEST_F(ContactManagerTest, SideRecordsFollowCreationAndDestruction) {
     ContactManager& manager = *world.ContactManager();
-    std::vector<Fixture*> fixtures = {fa, fb};
-    for (int i = 0; i < 6; ++i) {
+    std::vector<Fixture*> fixtures = {fa, fb};  // two dynamic bodies
+    const auto add = [&](BodyType type, bool bullet, bool sensor) {
         BodyDef def;
-        def.BodyType = i % 3 == 0 ? BodyType::StaticBody : BodyType::DynamicBody;
-        def.Bullet = i == 4;
-        fixtures.push_back(Attach(world.CreateBody(def), circle, FP(1)));
-    }
-    const auto check = [&](const char* when) {
+        def.BodyType = type;
+        def.Bullet = bullet;
+        Body* body = world.CreateBody(def);
+        FixtureDef fixture;
+        fixture.Shape = &circle;
+        fixture.Density = FP(1);
+        fixture.IsSensor = sensor;
+        fixtures.push_back(body->CreateFixture(fixture));
+    };
+    add(BodyType::StaticBody, false, false);     // 2: a candidate with anything
+    add(BodyType::DynamicBody, false, false);    // 3: with 2, 4 and 5 only
+    add(BodyType::KinematicBody, false, false);  // 4: a candidate with anything
+    add(BodyType::DynamicBody, true, false);     // 5: a bullet, with anything
+    add(BodyType::StaticBody, false, true);      // 6: a sensor, never
+    add(BodyType::DynamicBody, true, true);      // 7: a sensor bullet, never
+    // Every pair with 2, 4 or 5 and neither sensor; static with static or
+    // kinematic makes no contact at all.
+    const auto candidate = [&](const Contact* c) {
+        const auto in = [&](std::initializer_list<int> indices) {
+            for (const int i : indices) {
+                if (c->FixtureA == fixtures[static_cast<std::size_t>(i)] ||
+                    c->FixtureB == fixtures[static_cast<std::size_t>(i)]) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        return in({2, 4, 5}) && !in({6, 7});
+    };
+    const auto check = [&](const char* when, std::size_t expectedCandidates) {
         SCOPED_TRACE(when);
         std::vector<Contact*> listed;
         std::vector<Contact*> candidates;
         for (auto* node = manager.ContactList().First(); node != nullptr; node = node->Next()) {
             Contact* c = node->Value();
             listed.push_back(c);
-            const auto tunnels = [](const Body* body) {
-                return body->IsBullet() || body->BodyType() != BodyType::DynamicBody;
-            };
-            if (tunnels(c->FixtureA->Body()) || tunnels(c->FixtureB->Body())) candidates.push_back(c);
+            if (candidate(c)) candidates.push_back(c);
         }
         std::vector<Contact*> walked;
         for (auto* node = manager.ToiCandidates().First(); node != nullptr; node = node->Next()) {
             walked.push_back(node->Value());
         }
         EXPECT_EQ(walked, candidates);
+        EXPECT_EQ(walked.size(), expectedCandidates);
         std::vector<Contact*> all(manager.Contacts().begin(), manager.Contacts().end());
         for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->ArrayIndex, static_cast<int>(i));
         std::sort(all.begin(), all.end());
@@ -421,16 +444,17 @@ TEST_F(ContactManagerTest, SideRecordsFollowCreationAndDestruction) {
     for (std::size_t i = 0; i < fixtures.size(); ++i) {
         for (std::size_t j = i + 1; j < fixtures.size(); ++j) MakePair(world, fixtures[i], 0, fixtures[j], 0);
     }
-    check("all pairs made");
-    // The newest, the oldest and one from the middle, then a pair again.
+    // 2, 4 and 5 with 0, 1 and 3 (9), 2 and 4 with 5 (2).
+    check("all pairs made", 11);
+    // The newest, the oldest and one from the middle (none a candidate), then a pair again.
     manager.Destroy(manager.ContactList().First()->Value());
     manager.Destroy(manager.ContactList().Last()->Value());
     manager.Destroy(manager.ContactList().First()->Next()->Next()->Value());
-    check("three destroyed");
+    check("three destroyed", 11);
     MakePair(world, fixtures[0], 0, fixtures.back(), 0);
-    check("one made again");
+    check("one made again", 11);
     while (manager.ContactList().First() != nullptr) manager.Destroy(manager.ContactList().Last()->Value());
-    check("all destroyed");
+    check("all destroyed", 0);
 }
 
 TEST_F(ContactManagerTest, DestroyRefusesForeignContacts) {

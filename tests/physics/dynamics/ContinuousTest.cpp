@@ -307,6 +307,44 @@ INSTANTIATE_TEST_SUITE_P(
                     LateCase{"SensorOffBetweenSteps", true, false}, LateCase{"SensorOffFromImpactCallback", true, true}),
     [](const testing::TestParamInfo<LateCase>& param) { return std::string(param.param.name); });
 
+// A contact whose time of impact was found earlier in the phase keeps it when
+// a callback rebuilds the candidates, even if its pair could no longer
+// produce a new one: the search reads cached times of every contact. Here the
+// shot stops being a bullet (and a bystander becomes one) from the callback of
+// an earlier impact in the step in which the shot crosses a thin plank.
+TEST(Continuous, ACachedImpactSurvivesARebuildOfTheCandidates) {
+    const auto lead = [](bool rebuild) {
+        World world(FPVector2::Zero);
+        Body* plank = MakeBody(world, BodyType::DynamicBody);
+        Attach(plank, Box(FP::FromDecimal(0.05), FP(1)), FP(10));
+        const CircleShape small = Circle(FP::FromDecimal(0.05));
+        Body* shot = Fire(world, small, true, V(-12, 0), FP(300));  // crosses x = 0 at about 0.38 of step 3
+        Body* far = MakeBody(world, BodyType::StaticBody);
+        Attach(far, Edge(V(0, 48), V(0, 52)));
+        const Body* trigger = Fire(world, small, true, FPVector2(FP::FromDecimal(-11.5), FP(50)), FP(300));  // at 0.29
+        Body* bystander = MakeBody(world, BodyType::DynamicBody, V(100, 100));
+        Attach(bystander, small, FP::One);
+        ChangeOnImpact listener;
+        listener.trigger = trigger->FixtureList().front().get();
+        if (rebuild) {
+            listener.change = [&] {
+                shot->SetIsBullet(false);
+                bystander->SetIsBullet(true);
+            };
+        }
+        world.SetContactListener(&listener);
+        FP smallest = FP::MaxValue;
+        for (int i = 0; i < 6; ++i) {
+            StepWorld(world);
+            smallest = FPMath::Min(smallest, plank->GetPosition().X - shot->GetPosition().X);
+        }
+        EXPECT_TRUE(!rebuild || !listener.change) << "the trigger never hit";
+        return smallest;
+    };
+    EXPECT_GT(lead(false), FP::FromDecimal(0.04));
+    EXPECT_GT(lead(true), FP::FromDecimal(0.04));
+}
+
 // Two bullets reach their walls in the same step; a far body only falls.
 struct SubStepScene {
     World world;

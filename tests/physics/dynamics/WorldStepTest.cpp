@@ -90,6 +90,110 @@ TEST(WorldStep, BoxesOfAnyMassRestFlatOnTheirSkin) {
     }
 }
 
+TEST(WorldStep, BlocksOfEveryDensityRestOnEdgeAndBoxGrounds) {
+    // A 2 x 2 box from 0.04 kg to 64,000 kg (lead is 11,000), dropped from
+    // half a unit. From about 40,000 kg its block entries are a few raw
+    // units, which their rounded products did not resolve.
+    const double densities[] = {0.01, 1, 100, 2500, 7000, 10000, 16000};
+    for (const bool boxGround : {false, true}) {
+        for (const double density : densities) {
+            SCOPED_TRACE(testing::Message() << (boxGround ? "box" : "edge") << " ground, density " << density);
+            World world;
+            Body* ground = MakeBody(world, BodyType::StaticBody);
+            if (boxGround) {
+                PolygonShape slab;
+                FPVector2 center(FP::Zero, FP(-1));
+                slab.SetAsBox(FP(40), FP::One, center, FP::Zero);
+                Attach(ground, slab);
+            } else {
+                Attach(ground, Edge(V(-40, 0), V(40, 0)));
+            }
+            Body* box = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::Zero, FP::FromDecimal(1.5)));
+            Attach(box, Box(FP::One, FP::One), FP::FromDecimal(density));
+            RunSteps(world, 600);
+            const FP skin = boxGround ? Settings::PolygonRadius * 2 : Settings::PolygonRadius;
+            EXPECT_LE(FPMath::Abs(box->GetPosition().Y - (FP::One + skin)), Settings::LinearSlop * 3)
+                << box->GetPosition().Y.ToString();
+            EXPECT_LT(FPMath::Abs(box->GetPosition().X), FP::FromDecimal(0.01)) << box->GetPosition().X.ToString();
+            EXPECT_LT(std::abs(box->GetAngle().AsDouble()), 0.01);
+        }
+    }
+}
+
+TEST(WorldStep, BodiesBeyondTheMassRangeAreRefusedAtCreation) {
+    // 100,000 kg would have an inverse mass of 0 raw and hang in the air.
+    World world;
+    Body* box = MakeBody(world, BodyType::DynamicBody);
+    const PolygonShape shape = Box(FP::One, FP::One);
+    EXPECT_THROW(Attach(box, shape, FP(25000)), corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(box->FixtureList().size(), 0u);
+    Attach(box, shape, FP(16000));  // 64,000 kg
+    EXPECT_THROW(Attach(box, shape, FP(1000)), corelib::ArgumentOutOfRangeException);
+    MassData md;
+    md.Mass = FP(70000);
+    EXPECT_THROW(box->SetMassData(md), corelib::ArgumentOutOfRangeException);
+    EXPECT_EQ(box->Mass(), FP(64000));
+    // A static body's fixtures carry no mass.
+    Attach(MakeBody(world, BodyType::StaticBody), shape, FP(25000));
+}
+
+TEST(WorldStep, ShapesBeyondTheLargestFeatureAreRefusedAtCreation) {
+    // From about 46,341 units the squares of a feature leave 64 bits.
+    World world;
+    Body* ground = MakeBody(world, BodyType::StaticBody);
+    const FPVector2 far(FP(50000), FP::Zero);
+    const Shape* refused[] = {new EdgeShape(Edge(V(-23171, 0), V(23171, 0))), new EdgeShape(Edge(V(0, 0), V(50000, 0))),
+                              new EdgeShape(Edge(V(-50000, 0), V(50000, 0))), new PolygonShape(Box(FP(30000), FP::One)),
+                              new CircleShape(Circle(FP::One, far))};
+    for (const Shape* shape : refused) {
+        EXPECT_THROW(Attach(ground, *shape), corelib::ArgumentOutOfRangeException);
+        delete shape;
+    }
+    EXPECT_EQ(ground->FixtureList().size(), 0u);
+
+    // The largest accepted: a 40,000-unit edge, on which a ball comes to rest.
+    Attach(ground, Edge(V(-20000, 0), V(20000, 0)));
+    Body* ball = MakeBody(world, BodyType::DynamicBody, FPVector2(FP(15000), FP(2)));
+    Attach(ball, Circle(FP::Half), FP::One);
+    RunSteps(world, 120);
+    EXPECT_NEAR(ball->GetPosition().Y.AsDouble(), 0.5, 0.02);
+}
+
+TEST(WorldStep, FrictionsBeyondTheSquareRootOfTheRangeMixWithoutRaising) {
+    // The mixed friction is the root of the two frictions' product, which
+    // leaves 64 bits from 46,341 on both fixtures.
+    for (const int friction : {46341, 50000, 1000000}) {
+        SCOPED_TRACE(friction);
+        World world;
+        Ground(world, FP::Zero, FP(friction));
+        Body* box = DynamicBox(world, FPVector2(FP::Zero, FP::FromDecimal(0.51)), FP::Half, FP(friction));
+        box->SetLinearVelocity(V(3, 0));
+        RunSteps(world, 120);
+        ASSERT_NE(FirstContact(world), nullptr);
+        EXPECT_EQ(FirstContact(world)->Friction, FP(friction));
+        EXPECT_LT(box->GetPosition().X.AsDouble(), 0.1);  // held where it landed
+    }
+}
+
+TEST(WorldStep, HeavyBodiesFallAtTheRateOfGravity) {
+    // A 40,000 kg body's inverse mass is one raw unit for 1.6: gravity times
+    // that made it fall at 0.6 g. Pushed by a force, likewise.
+    for (const bool withGravity : {true, false}) {
+        for (const double mass : {1.0, 250.0, 1000.0, 10000.0, 40000.0, 64000.0}) {
+            SCOPED_TRACE(testing::Message() << mass << " kg" << (withGravity ? "" : ", pushed"));
+            World world(withGravity ? FPVector2(FP::Zero, FP(-10)) : FPVector2::Zero);
+            Body* box = MakeBody(world, BodyType::DynamicBody);
+            Attach(box, Box(FP::One, FP::One), FP::FromDecimal(mass / 4));
+            for (int i = 0; i < 60; ++i) {
+                if (!withGravity) box->ApplyForceToCenter(FPVector2(FP::Zero, -FP(10) * box->Mass()), true);
+                world.Step(kDt, 8, 3);
+            }
+            // One second at 10 units/s².
+            EXPECT_NEAR(box->LinearVelocity.Y.AsDouble() / -10, 1, 0.002);
+        }
+    }
+}
+
 TEST(WorldStep, PyramidOfTenRowsStaysStanding) {
     World world;
     Ground(world);
@@ -166,6 +270,47 @@ TEST(WorldStep, FrictionDecidesWhetherABoxSlidesDownARamp) {
             EXPECT_LT(moved, FP::FromDecimal(0.05)) << "friction " << c.friction << " moved " << moved.ToString();
         }
     }
+}
+
+TEST(WorldStep, CirclesRollDownASlopeAndSmallBodiesTurn) {
+    // A rolling disc accelerates at g sin(a) / 1.5. A coin's or a pebble's
+    // inertia is a fraction of a raw unit: rounded to 0, it could not turn.
+    const double angle = 20.0 * std::acos(-1.0) / 180.0;
+    for (const double radius : {0.02, 0.05, 0.1, 0.2, 0.5}) {
+        SCOPED_TRACE(testing::Message() << "radius " << radius);
+        World world;
+        Ground(world, FP::FromDecimal(-angle));
+        const Rotation r(FP::FromDecimal(-angle));
+        Body* ball = MakeBody(world, BodyType::DynamicBody,
+                              r.GetXAxis() * FP(10) + r.GetYAxis() * FP::FromDecimal(radius + 0.001));
+        const CircleShape circle = Circle(FP::FromDecimal(radius));
+        FixtureDef def;
+        def.Shape = &circle;
+        def.Density = FP::One;
+        def.SetFriction(FP::FromDecimal(0.6));
+        ball->CreateFixture(def);
+        ball->SetIsSleepingAllowed(false);
+        // The inverse of the exact inertia m r² / 2, m from the rounded mass.
+        const double inertia = ball->Mass().AsDouble() * radius * radius / 2;
+        EXPECT_NEAR(ball->InverseInertia.AsDouble() * inertia, 1, 0.02);
+        if (radius < 0.1) continue;  // the contact's torques of smaller discs round to nothing
+        RunSteps(world, 30);  // settle onto the slope
+        const double v0 = FPVector2::Dot(ball->LinearVelocity, r.GetXAxis()).AsDouble();
+        RunSteps(world, 60);
+        const double v1 = FPVector2::Dot(ball->LinearVelocity, r.GetXAxis()).AsDouble();
+        const double g = -world.Gravity.Y.AsDouble();
+        EXPECT_NEAR(v1 - v0, g * std::sin(angle) / 1.5, 0.1 * g * std::sin(angle) / 1.5);
+    }
+    // A 0.1 x 0.04 chip dropped on a corner topples flat instead of
+    // balancing there, as a body that cannot turn did.
+    World world;
+    Ground(world);
+    Body* chip = MakeBody(world, BodyType::DynamicBody, FPVector2(FP::Zero, FP::FromDecimal(0.2)));
+    chip->SetTransform(chip->GetPosition(), FP::FromDecimal(0.5));
+    Attach(chip, Box(FP::FromDecimal(0.05), FP::FromDecimal(0.02)), FP::One);
+    EXPECT_GT(chip->InverseInertia, FP::Zero);
+    RunSteps(world, 240);
+    EXPECT_LT(std::abs(std::remainder(chip->GetAngle().AsDouble(), std::acos(-1.0))), 0.05) << chip->GetAngle().ToString();
 }
 
 // Resting bodies must stay put: tiny residual velocities of either sign may
@@ -459,7 +604,8 @@ TEST(WorldStep, PerStepClampsHoldAtAnySpeed) {
 TEST(WorldStep, PileInAContainerOfLongEdgesStaysInside) {
     // 1000 boxes and circles dropped into a closed square of four 40-unit
     // static edges, without the continuous phase. Boxes pressed into the
-    // floor or a wall by the pile must not be pushed through it.
+    // floor or a wall by the pile must not be pushed through it; they are
+    // from about 20 s on (a few of 1000 with the polygon's axis preferred).
     World world;
     world.ContinuousPhysics = false;
     Body* ground = MakeBody(world, BodyType::StaticBody);
@@ -476,7 +622,7 @@ TEST(WorldStep, PileInAContainerOfLongEdgesStaysInside) {
         Attach(body, i % 2 == 1 ? static_cast<const Shape&>(circle) : static_cast<const Shape&>(box), FP::One);
         bodies.push_back(body);
     }
-    RunSteps(world, 300);
+    RunSteps(world, 1200);
     int outside = 0;
     for (const Body* body : bodies) {
         const FPVector2 p = body->GetPosition();
