@@ -109,6 +109,10 @@ void BM_ContainerDrop(benchmark::State& state) {
 }
 // The pile of the determinism tests: a chain container.
 void BM_Pile1000Bodies(benchmark::State& state) { RunScene(state, scenes::SceneKind::Pile, 1000); }
+// The joints scene: every joint kind, with a chain of this many revolute links.
+void BM_Joints(benchmark::State& state) {
+    RunScene(state, scenes::SceneKind::Joints, static_cast<int>(state.range(0)));
+}
 
 // On a shared machine the fastest repetition is the least disturbed one.
 double Fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
@@ -139,5 +143,11 @@ BENCHMARK(BM_Pile1000Bodies)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kMeasuredSteps)
     ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_Joints)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4 * kMeasuredSteps)
+    ->ComputeStatistics("min", Fastest)
+    ->Arg(12)
+    ->Arg(200);
 
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include "physics/common/MathUtils.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/fixedpoint/Int128.h"
+#include "platform/fixedpoint/Int256.h"
 
 namespace physics {
 
@@ -23,37 +24,86 @@ FP Raw(std::int64_t raw) { return FP::FromRaw(raw); }
 // by its fixed-point reciprocal 2^32 / det, which keeps only about
 // log2(2^32 / det) bits and loses the impulse once the determinant passes
 // one, as it does for light bodies far from their anchors. The determinant
-// and the numerators are the unrounded products in 128 bits (rounded ones
-// keep only a few bits for the small entries of heavy bodies); each result is
-// rounded once, toward minus infinity as a product is. A zero determinant
-// gives zeros (Ratio's zero divisor), and entries too large for the wide
-// products take the rounded ones.
+// and the numerators are the unrounded products (rounded ones keep only a few
+// bits for the small entries of heavy bodies, and wrap for the large ones of
+// small bodies on long arms); each result is rounded once, toward minus
+// infinity as a product is. A zero determinant gives zeros. The products
+// take 128 bits while the entries allow, 256 bits otherwise.
 using fixedpoint::detail::Int128;
+using fixedpoint::detail::Int256;
 
 bool Within(std::initializer_list<FP> values, int bits) { return MathUtils::RawsWithin(values, bits); }
 
-Int128 Wide(FP a, FP b) { return static_cast<Int128>(a.RawValue) * b.RawValue; }
-
 // a·b − c·d at the scale of an unrounded product (raw squared).
-Int128 Difference(FP a, FP b, FP c, FP d, bool exact) {
-    if (exact) return Wide(a, b) - Wide(c, d);
-    return static_cast<Int128>(((a * b) - (c * d)).RawValue) << FP::FractionalBits;
+template <typename Wide>
+Wide Difference(FP a, FP b, FP c, FP d) {
+    return Wide(static_cast<Int128>(a.RawValue) * b.RawValue) - Wide(static_cast<Int128>(c.RawValue) * d.RawValue);
 }
 
-// Dot(u, Cross(v, w)) at the scale of a product of three raw values.
-Int128 Triple(const FPVector3& u, const FPVector3& v, const FPVector3& w, bool exact) {
-    if (!exact) return static_cast<Int128>(FPVector3::Dot(u, FPVector3::Cross(v, w)).RawValue) << 32;
-    return static_cast<Int128>(u.X.RawValue) * Difference(v.Y, w.Z, v.Z, w.Y, true) +
-           static_cast<Int128>(u.Y.RawValue) * Difference(v.Z, w.X, v.X, w.Z, true) +
-           static_cast<Int128>(u.Z.RawValue) * Difference(v.X, w.Y, v.Y, w.X, true);
+// Dot(u, Cross(v, w)) at the scale of a product of three raw values. The
+// vectors are taken by value: GCC 12 at -O1 and above, with the 256-bit
+// instantiation, dropped the caller's stores to vectors passed by reference
+// (its interprocedural mod/ref summary), and the determinant came out 0.
+template <typename Wide>
+Wide Triple(FPVector3 u, FPVector3 v, FPVector3 w) {
+    return Wide(static_cast<Int128>(u.X.RawValue)) * Difference<Wide>(v.Y, w.Z, v.Z, w.Y) +
+           Wide(static_cast<Int128>(u.Y.RawValue)) * Difference<Wide>(v.Z, w.X, v.X, w.Z) +
+           Wide(static_cast<Int128>(u.Z.RawValue)) * Difference<Wide>(v.X, w.Y, v.Y, w.X);
 }
 
-// floor(n · 2^shift / d) as a raw value.
+// floor(n · 2^shift / d) as a raw value, saturated.
 FP Ratio(Int128 n, Int128 d, int shift) { return FP::FromRaw(fixedpoint::detail::FloorQuotient(n << shift, d)); }
+FP Ratio(const Int256& n, const Int256& d, int shift) {
+    return FP::FromRaw(fixedpoint::detail::SaturateRaw(fixedpoint::detail::FloorQuotient256(n << static_cast<unsigned>(shift), d)));
+}
 
-// Raw bits below which the wide products of a 2x2 and a 3x3 solve fit in 128 bits.
+// Raw bits below which the products of a 2x2 and a 3x3 solve fit in 128 bits.
 constexpr int kWide2 = 47;
 constexpr int kWide3 = 36;
+
+template <typename Wide>
+FPVector2 Solve2(FP a11, FP a12, FP a21, FP a22, const FPVector2& b) {
+    const Wide det = Difference<Wide>(a22, a11, a21, a12);
+    if (det == Wide(0)) return FPVector2::Zero;
+    return {Ratio(Difference<Wide>(b.X, a22, b.Y, a12), det, 16), Ratio(Difference<Wide>(b.Y, a11, b.X, a21), det, 16)};
+}
+
+template <typename Wide>
+FPVector3 Solve3(const FPVector3& ex, const FPVector3& ey, const FPVector3& ez, const FPVector3& b) {
+    const Wide det = Triple<Wide>(ex, ey, ez);
+    if (det == Wide(0)) return FPVector3::Zero;
+    return {Ratio(Triple<Wide>(b, ey, ez), det, 16), Ratio(Triple<Wide>(ex, b, ez), det, 16),
+            Ratio(Triple<Wide>(ex, ey, b), det, 16)};
+}
+
+template <typename Wide>
+void Inverse2(FP a, FP b, FP c, FP d, FPMatrix3x3& mat) {
+    const Wide det = Difference<Wide>(d, a, c, b);
+    mat = FPMatrix3x3();
+    if (det == Wide(0)) return;
+    // (-1/det)·c: the reciprocal is negated before the product, so c is here.
+    mat.M00 = Ratio(Wide(d.RawValue), det, 32);
+    mat.M10 = Ratio(-Wide(c.RawValue), det, 32);
+    mat.M01 = Ratio(-Wide(b.RawValue), det, 32);
+    mat.M11 = Ratio(Wide(a.RawValue), det, 32);
+}
+
+template <typename Wide>
+void SymInverse3(const FPMatrix3x3& src, FPMatrix3x3& m) {
+    const FPVector3 ex(src.M00, src.M10, src.M20), ey(src.M01, src.M11, src.M21), ez(src.M02, src.M12, src.M22);
+    const Wide det = Triple<Wide>(ex, ey, ez);
+    const FP a11 = src.M00, a12 = src.M01, a13 = src.M02;
+    const FP a22 = src.M11, a23 = src.M12, a33 = src.M22;
+    m.M00 = Ratio(Difference<Wide>(a33, a22, a23, a23), det, 32);
+    m.M10 = Ratio(Difference<Wide>(a23, a13, a33, a12), det, 32);
+    m.M20 = Ratio(Difference<Wide>(a23, a12, a22, a13), det, 32);
+    m.M01 = m.M10;
+    m.M11 = Ratio(Difference<Wide>(a33, a11, a13, a13), det, 32);
+    m.M21 = Ratio(Difference<Wide>(a13, a12, a23, a11), det, 32);
+    m.M02 = m.M20;
+    m.M12 = m.M21;
+    m.M22 = Ratio(Difference<Wide>(a22, a11, a12, a12), det, 32);
+}
 
 FPVector2 CosSin(FP angle) {
     FP s, c;
@@ -114,57 +164,42 @@ void FPMathUtil::SetZero(FPMatrix2x2& mat) {
 }
 
 FPVector2 FPMathUtil::Solve(const FPMatrix2x2& mat, const FPVector2& b) {
-    const bool exact = Within({mat.M00, mat.M10, mat.M01, mat.M11, b.X, b.Y}, kWide2);
-    const Int128 det = Difference(mat.M11, mat.M00, mat.M10, mat.M01, exact);
-    if (det == 0) return FPVector2::Zero;
-    return {Ratio(Difference(b.X, mat.M11, b.Y, mat.M01, exact), det, 16),
-            Ratio(Difference(b.Y, mat.M00, b.X, mat.M10, exact), det, 16)};
+    if (Within({mat.M00, mat.M10, mat.M01, mat.M11, b.X, b.Y}, kWide2)) {
+        return Solve2<Int128>(mat.M00, mat.M01, mat.M10, mat.M11, b);
+    }
+    return Solve2<Int256>(mat.M00, mat.M01, mat.M10, mat.M11, b);
 }
 
 FPVector2 FPMathUtil::Solve22(const FPMatrix3x3& mat, const FPVector2& b) {
-    const FP a11 = mat.M00, a12 = mat.M01, a21 = mat.M10, a22 = mat.M11;
-    const bool exact = Within({a11, a12, a21, a22, b.X, b.Y}, kWide2);
-    const Int128 det = Difference(a22, a11, a21, a12, exact);
-    if (det == 0) return FPVector2::Zero;
-    return {Ratio(Difference(b.X, a22, b.Y, a12, exact), det, 16), Ratio(Difference(b.Y, a11, b.X, a21, exact), det, 16)};
+    if (Within({mat.M00, mat.M01, mat.M10, mat.M11, b.X, b.Y}, kWide2)) {
+        return Solve2<Int128>(mat.M00, mat.M01, mat.M10, mat.M11, b);
+    }
+    return Solve2<Int256>(mat.M00, mat.M01, mat.M10, mat.M11, b);
 }
 
 FPVector3 FPMathUtil::Solve33(const FPMatrix3x3& mat, const FPVector3& b) {
     const FPVector3 ex = Col(mat, 0), ey = Col(mat, 1), ez = Col(mat, 2);
-    const bool exact = Within({ex.X, ex.Y, ex.Z, ey.X, ey.Y, ey.Z, ez.X, ez.Y, ez.Z, b.X, b.Y, b.Z}, kWide3);
-    const Int128 det = Triple(ex, ey, ez, exact);
-    if (det == 0) return FPVector3::Zero;
-    return {Ratio(Triple(b, ey, ez, exact), det, 16), Ratio(Triple(ex, b, ez, exact), det, 16),
-            Ratio(Triple(ex, ey, b, exact), det, 16)};
+    if (Within({ex.X, ex.Y, ex.Z, ey.X, ey.Y, ey.Z, ez.X, ez.Y, ez.Z, b.X, b.Y, b.Z}, kWide3)) {
+        return Solve3<Int128>(ex, ey, ez, b);
+    }
+    return Solve3<Int256>(ex, ey, ez, b);
 }
 
 void FPMathUtil::GetInverse22(const FPMatrix3x3& src, FPMatrix3x3& mat) {
     const FP a = src.M00, b = src.M01, c = src.M10, d = src.M11;
-    const Int128 det = Difference(d, a, c, b, Within({a, b, c, d}, kWide2));
-    mat = FPMatrix3x3();
-    if (det == 0) return;
-    // (-1/det)·c: the reciprocal is negated before the product, so c is here.
-    mat.M00 = Ratio(d.RawValue, det, 32);
-    mat.M10 = Ratio(-c.RawValue, det, 32);
-    mat.M01 = Ratio(-b.RawValue, det, 32);
-    mat.M11 = Ratio(a.RawValue, det, 32);
+    if (Within({a, b, c, d}, kWide2)) {
+        Inverse2<Int128>(a, b, c, d, mat);
+    } else {
+        Inverse2<Int256>(a, b, c, d, mat);
+    }
 }
 
 void FPMathUtil::GetSymInverse33(const FPMatrix3x3& src, FPMatrix3x3& m) {
-    const FPVector3 ex = Col(src, 0), ey = Col(src, 1), ez = Col(src, 2);
-    const bool exact = Within({ex.X, ex.Y, ex.Z, ey.X, ey.Y, ey.Z, ez.X, ez.Y, ez.Z}, kWide3);
-    const Int128 det = Triple(ex, ey, ez, exact);
-    const FP a11 = src.M00, a12 = src.M01, a13 = src.M02;
-    const FP a22 = src.M11, a23 = src.M12, a33 = src.M22;
-    m.M00 = Ratio(Difference(a33, a22, a23, a23, exact), det, 32);
-    m.M10 = Ratio(Difference(a23, a13, a33, a12, exact), det, 32);
-    m.M20 = Ratio(Difference(a23, a12, a22, a13, exact), det, 32);
-    m.M01 = m.M10;
-    m.M11 = Ratio(Difference(a33, a11, a13, a13, exact), det, 32);
-    m.M21 = Ratio(Difference(a13, a12, a23, a11, exact), det, 32);
-    m.M02 = m.M20;
-    m.M12 = m.M21;
-    m.M22 = Ratio(Difference(a22, a11, a12, a12, exact), det, 32);
+    if (Within({src.M00, src.M10, src.M20, src.M01, src.M11, src.M21, src.M02, src.M12, src.M22}, kWide3)) {
+        SymInverse3<Int128>(src, m);
+    } else {
+        SymInverse3<Int256>(src, m);
+    }
 }
 
 FPVector2 FPMathUtil::Abs(const FPVector2& value) { return {FPMath::Abs(value.X), FPMath::Abs(value.Y)}; }

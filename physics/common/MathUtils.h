@@ -1,12 +1,15 @@
 #pragma once
 // Rotation, transform, cross and matrix products. Operand order and the place
 // of each negation are part of every formula: each product rounds on its own.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
 
 #include "physics/common/Transform.h"
 #include "platform/fixedpoint/Int128.h"
+#include "platform/fixedpoint/Int256.h"
 
 namespace physics {
 
@@ -136,15 +139,17 @@ struct MathUtils {
     struct FineVector2 {
         fixedpoint::detail::Int128 X = 0, Y = 0;
     };
+    struct FineVector3 {
+        fixedpoint::detail::Int128 X = 0, Y = 0, Z = 0;
+    };
     // n/d rounded to the nearest 2^-48 (halves away from zero); d = 0 gives 0.
     static constexpr FineVector2 FineQuotient(const FPVector2& n, FP d) {
         return {FineQuotient(n.X, d), FineQuotient(n.Y, d)};
     }
-    // The same from numerators and a divisor given as unrounded products
-    // (raw squared, |n| < 2^79), for entries whose rounded products vanish.
-    static constexpr FineVector2 FineQuotient(fixedpoint::detail::Int128 nx, fixedpoint::detail::Int128 ny,
-                                              fixedpoint::detail::Int128 d) {
-        return {FineRatio(nx << 48, d), FineRatio(ny << 48, d)};
+    // The fine vector rounded to raw units.
+    static constexpr FPVector2 Rounded(const FineVector2& v) { return MulRound(v, FP::One); }
+    static constexpr FPVector3 Rounded(const FineVector3& v) {
+        return {MulRound(v.X, FP::One), MulRound(v.Y, FP::One), MulRound(v.Z, FP::One)};
     }
     // Whether every raw value lies strictly within ±2^bits: the gate for
     // unrounded products that must fit in 128 bits.
@@ -155,14 +160,72 @@ struct MathUtils {
         }
         return true;
     }
-    // s·v and s·Cross(r, v), each rounded once to the nearest raw unit (halves
-    // away from zero). Products beyond 128 bits wrap.
-    static constexpr FPVector2 MulRound(const FineVector2& v, FP s) {
-        return {ShiftRound(Wide(v.X) * Wide(s.RawValue), 48), ShiftRound(Wide(v.Y) * Wide(s.RawValue), 48)};
+    // s·v, s·Cross(r, v) and s·(Cross(r, v) + z), each rounded once to the
+    // nearest raw unit (halves away from zero) and saturated to the raw range.
+    static constexpr FP MulRound(fixedpoint::detail::Int128 fine, FP s) {
+        if (BitsOf(fine) + BitsOf(s.RawValue) <= 126) {
+            return FP::FromRaw(fixedpoint::detail::SaturateRaw(fixedpoint::detail::RoundShift(fine * s.RawValue, 48)));
+        }
+        return DotMulRound(0, FP::Zero, 0, FP::Zero, fine, s);
+    }
+    static constexpr FPVector2 MulRound(const FineVector2& v, FP s) { return {MulRound(v.X, s), MulRound(v.Y, s)}; }
+    // s·(f·a) for a fine value f and raw values a, s, rounded once.
+    static constexpr FP MulRound(fixedpoint::detail::Int128 f, FP a, FP s) {
+        using fixedpoint::detail::Int128;
+        if (BitsOf(f) + BitsOf(a.RawValue) <= 126) {
+            const Int128 t = f * a.RawValue;
+            if (BitsOf(t) + BitsOf(s.RawValue) <= 126) {
+                return FP::FromRaw(fixedpoint::detail::SaturateRaw(fixedpoint::detail::RoundShift(t * s.RawValue, 64)));
+            }
+        }
+        return DotMulRound(f, a, 0, FP::Zero, 0, s);
     }
     static constexpr FP CrossMulRound(const FPVector2& r, const FineVector2& v, FP s) {
-        const fixedpoint::detail::UInt128 cross = Wide(r.X.RawValue) * Wide(v.Y) - Wide(r.Y.RawValue) * Wide(v.X);
-        return ShiftRound(cross * Wide(s.RawValue), 64);
+        using fixedpoint::detail::Int128;
+        const auto within = [](Int128 x, int bits) { return (x >> bits) == 0 || (x >> bits) == -1; };
+        if (within(v.X, 94) && within(v.Y, 94) && within(r.X.RawValue, 31) && within(r.Y.RawValue, 31)) {
+            const Int128 cross = v.Y * r.X.RawValue - v.X * r.Y.RawValue;
+            if (BitsOf(cross) + BitsOf(s.RawValue) <= 126) {
+                return FP::FromRaw(fixedpoint::detail::SaturateRaw(fixedpoint::detail::RoundShift(cross * s.RawValue, 64)));
+            }
+        }
+        return DotMulRound(v.Y, r.X, -v.X, r.Y, 0, s);
+    }
+    static constexpr FP CrossMulRound(const FPVector2& r, const FineVector3& v, FP s) {
+        return DotMulRound(v.Y, r.X, -v.X, r.Y, v.Z, s);
+    }
+    // s·(f1·a1 + f2·a2 + f0) for fine values f and raw values a, s, rounded once.
+    static constexpr FP DotMulRound(fixedpoint::detail::Int128 f1, FP a1, fixedpoint::detail::Int128 f2, FP a2,
+                                    fixedpoint::detail::Int128 f0, FP s) {
+        using fixedpoint::detail::Int128;
+        using fixedpoint::detail::Int256;
+        // The sum at 2^-64 raw units, then times s: 128 bits where the values
+        // allow (each term below 2^125), 256 otherwise.
+        const auto within = [](Int128 v, int bits) { return (v >> bits) == 0 || (v >> bits) == -1; };
+        if (within(f1, 94) && within(f2, 94) && within(f0, 108) && within(a1.RawValue, 31) && within(a2.RawValue, 31)) {
+            const Int128 sum = f1 * a1.RawValue + f2 * a2.RawValue + f0 * FP::OneRaw;
+            if (BitsOf(sum) + BitsOf(s.RawValue) <= 126) {
+                return FP::FromRaw(fixedpoint::detail::SaturateRaw(fixedpoint::detail::RoundShift(sum * s.RawValue, 64)));
+            }
+        }
+        const Int256 sum = Int256(f1) * Int256(a1.RawValue) + Int256(f2) * Int256(a2.RawValue) + Int256(f0) * Int256(FP::OneRaw);
+        return FP::FromRaw(fixedpoint::detail::SaturateRaw(fixedpoint::detail::RoundShift256(sum * Int256(s.RawValue), 64)));
+    }
+
+    // a·a, rounded as the FP product is, without wrapping.
+    static constexpr fixedpoint::detail::Int128 SquareWide(FP a) {
+        return (fixedpoint::detail::Int128{a.RawValue} * a.RawValue) >> FP::FractionalBits;
+    }
+    // (X·X) + (Y·Y), each square rounded as the FP product is, without
+    // wrapping: the squared length wherever that fits in a raw value.
+    static constexpr fixedpoint::detail::Int128 LengthSquaredWide(const FPVector2& v) {
+        return SquareWide(v.X) + SquareWide(v.Y);
+    }
+    // The square root of LengthSquaredWide, as the library's root would take
+    // it, saturated: v.Length() wherever the squared length fits.
+    static constexpr FP Length(const FPVector2& v) {
+        const auto shifted = static_cast<fixedpoint::detail::UInt128>(LengthSquaredWide(v)) << FP::FractionalBits;
+        return FP::FromRaw(fixedpoint::detail::SaturateRaw(static_cast<fixedpoint::detail::Int128>(fixedpoint::detail::ISqrt(shifted))));
     }
 
     // Cross(a, b) unrounded, in raw units squared (2^-32), and the sum of two
@@ -256,11 +319,6 @@ private:
     static constexpr fixedpoint::detail::UInt128 Magnitude(fixedpoint::detail::UInt128 v) {
         return static_cast<fixedpoint::detail::Int128>(v) < 0 ? fixedpoint::detail::UInt128{0} - v : v;
     }
-    // The two's-complement value v over 2^shift, to the nearest raw unit.
-    static constexpr FP ShiftRound(fixedpoint::detail::UInt128 v, unsigned shift) {
-        return FP::FromRaw(static_cast<std::int64_t>(
-            fixedpoint::detail::RoundShift(static_cast<fixedpoint::detail::Int128>(v), shift)));
-    }
     static constexpr fixedpoint::detail::Int128 FineQuotient(FP n, FP d) {
         return FineRatio(fixedpoint::detail::Int128{n.RawValue} << 48, d.RawValue);  // |n|·2^48 <= 2^111
     }
@@ -276,6 +334,13 @@ private:
     }
 
 public:
+    // Bits of the magnitude.
+    static constexpr int BitsOf(fixedpoint::detail::Int128 v) {
+        const fixedpoint::detail::UInt128 m = Magnitude(Wide(v));
+        const auto high = static_cast<std::uint64_t>(m >> 64);
+        return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<std::uint64_t>(m));
+    }
+
     // The midpoint of a segment: half (raw 32768) times each exact sum.
     static constexpr FPVector2 Midpoint(const FPVector2& a, const FPVector2& b) {
         return {FP::Half * (a.X + b.X), FP::Half * (a.Y + b.Y)};

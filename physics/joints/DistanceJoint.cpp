@@ -23,7 +23,7 @@ void DistanceJointDef::Initialize(physics::Body* b1, physics::Body* b2, const FP
     LocalAnchorA = b1->GetLocalPoint(anchor1);
     LocalAnchorB = b2->GetLocalPoint(anchor2);
     const FPVector2 d = anchor2 - anchor1;
-    Length = FPMath::Max(d.Length(), Settings::LinearSlop);
+    Length = FPMath::Max(MathUtils::Length(d), Settings::LinearSlop);
     MinLength = Length;
     MaxLength = Length;
 }
@@ -59,7 +59,7 @@ FP DistanceJoint::SetMaxLength(FP maxLength) {
 FP DistanceJoint::GetCurrentLength() const {
     const FPVector2 pA = Require(BodyA).GetWorldPoint(_localAnchorA);
     const FPVector2 pB = Require(BodyB).GetWorldPoint(_localAnchorB);
-    return (pB - pA).Length();
+    return MathUtils::Length(pB - pA);
 }
 
 FPVector2 DistanceJoint::GetAnchorA() const { return Require(BodyA).GetWorldPoint(_localAnchorA); }
@@ -98,7 +98,7 @@ void DistanceJoint::InitVelocityConstraints(physics::SolverData& data) {
     _rA = MathUtils::Mul(qA, _localAnchorA - _localCenterA);
     _rB = MathUtils::Mul(qB, _localAnchorB - _localCenterB);
     _u = cB + _rB - cA - _rA;
-    _currentLength = _u.Length();
+    _currentLength = MathUtils::Length(_u);
 
     if (_currentLength > Settings::LinearSlop) {
         const FP inv = FP::One / _currentLength;
@@ -208,7 +208,7 @@ bool DistanceJoint::SolvePositionConstraints(physics::SolverData& data) {
     const FPVector2 rA = MathUtils::Mul(qA, _localAnchorA - _localCenterA);
     const FPVector2 rB = MathUtils::Mul(qB, _localAnchorB - _localCenterB);
     const FPVector2 u = cB + rB - cA - rA;
-    const FP length = u.Length();
+    const FP length = MathUtils::Length(u);
     const FPVector2 n = FPVector2::Normalize(u);
 
     const bool equalLimits = FPMath::Abs(_minLength - _maxLength) < Settings::Epsilon;

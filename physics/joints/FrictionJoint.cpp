@@ -3,6 +3,7 @@
 #include "physics/common/MathUtils.h"
 #include "physics/dynamics/Body.h"
 #include "physics/joints/JointSolverAccess.h"
+#include "physics/joints/LimitedPointImpulse.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace joints {
@@ -48,15 +49,11 @@ void FrictionJoint::InitVelocityConstraints(physics::SolverData& data) {
     const FPVector2& rA = _rA;
     const FPVector2& rB = _rB;
 
-    FPMatrix2x2 k;
-    k.M00 = mA + mB + (rA.Y * iA) * rA.Y + (rB.Y * iB) * rB.Y;
-    k.M11 = mA + mB + (rA.X * iA) * rA.X + (rB.X * iB) * rB.X;
-    k.M10 = ((-iA) * rA.X) * rA.Y - (iB * rB.X) * rB.Y;
-    k.M01 = k.M10;
-    _linearMass = k.Inverse();
-
-    _angularMass = iA + iB;
-    if (_angularMass > FP::Zero) _angularMass = FP::One / _angularMass;
+    // Exact, and solved rather than inverted (see EffectiveMass): a heavy
+    // body's entries are a few raw units, whose rounded products leave the
+    // matrix singular, and a small body's inverted masses round to 0.
+    _linearMass = physics::EffectiveMass::Point(mA, mB, iA, iB, rA, rB).Inverse();
+    _angularMass = physics::EffectiveMass::Invert(physics::EffectiveMass::Term(iA) + physics::EffectiveMass::Term(iB));
 
     if (data.Step.WarmStarting) {
         const FP ratio = data.Step.DtRatio;
@@ -83,34 +80,20 @@ void FrictionJoint::SolveVelocityConstraints(physics::SolverData& data) {
     const FP mA = _invMassA, mB = _invMassB, iA = _invIa, iB = _invIb;
     const FP h = data.Step.Dt;
 
+    using E = physics::EffectiveMass;
     // Angular first, so the linear part sees the spin it leaves.
     {
-        FP impulse = (wA - wB) * _angularMass;
-        const FP oldImpulse = _angularImpulse;
         const FP maxImpulse = _maxTorque * h;
-        _angularImpulse = MathUtils::Clamp(oldImpulse + impulse, -maxImpulse, maxImpulse);
-        impulse = _angularImpulse - oldImpulse;
-        wA -= impulse * iA;
-        wB += impulse * iB;
+        const E::Int128 impulse = E::Accumulate(_angularImpulse, _angularMass.Solve(wA - wB), [maxImpulse](FP total) {
+            return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
+        });
+        wA -= MathUtils::MulRound(impulse, iA);
+        wB += MathUtils::MulRound(impulse, iB);
     }
 
     {
         const FPVector2 cdot = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA);
-        FPVector2 impulse = -MathUtils::Mul(_linearMass, cdot);
-        const FPVector2 oldImpulse = _linearImpulse;
-        _linearImpulse += impulse;
-
-        const FP maxImpulse = _maxForce * h;
-        if (_linearImpulse.X * _linearImpulse.X + _linearImpulse.Y * _linearImpulse.Y > maxImpulse * maxImpulse) {
-            _linearImpulse = FPVector2::Normalize(_linearImpulse);
-            _linearImpulse = FPVector2(_linearImpulse.X * maxImpulse, _linearImpulse.Y * maxImpulse);
-        }
-
-        impulse = _linearImpulse - oldImpulse;
-        vA -= impulse * mA;
-        wA -= MathUtils::Cross(_rA, impulse) * iA;
-        vB += impulse * mB;
-        wB += MathUtils::Cross(_rB, impulse) * iB;
+        SolveLimitedPointImpulse(_linearMass, cdot, _maxForce * h, _linearImpulse, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
     }
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);

@@ -1,5 +1,6 @@
 #pragma once
 #include "physics/joints/FrictionJointDef.h"
+#include "physics/common/EffectiveMass.h"
 #include "physics/joints/Joint.h"
 
 namespace joints {
@@ -33,7 +34,7 @@ public:
 
 private:
     FP _angularImpulse;
-    FP _angularMass;
+    physics::EffectiveMass::Inverse1 _angularMass;  // from the exact iA + iB: see EffectiveMass
     int _indexA = 0;
     int _indexB = 0;
     FP _invIa;
@@ -41,7 +42,7 @@ private:
     FP _invMassA;
     FP _invMassB;
     FPVector2 _linearImpulse;
-    FPMatrix2x2 _linearMass;
+    physics::EffectiveMass::Inverse2 _linearMass;  // from the exact point matrix: see EffectiveMass
     FPVector2 _localAnchorA;
     FPVector2 _localAnchorB;
     FPVector2 _localCenterA;

@@ -3,6 +3,7 @@
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
 #include "physics/joints/JointSolverAccess.h"
+#include "platform/fixedpoint/Int128.h"
 
 namespace joints {
 
@@ -16,7 +17,11 @@ const FP Two = FP::FromRaw(131072);
 void Stiffness(FP& stiffness, FP& damping, FP frequencyHertz, FP dampingRatio, FP mA, FP mB) {
     FP m;
     if (mA > FP::Zero && mB > FP::Zero) {
-        m = (mA * mB) / (mA + mB);
+        // (mA·mB) / (mA + mB), the product rounded first as written, in 128
+        // bits: two bodies of 46,341 kg already square past 64.
+        using fixedpoint::detail::Int128;
+        const Int128 product = (Int128{mA.RawValue} * mB.RawValue) >> FP::FractionalBits;
+        m = FP::FromRaw(fixedpoint::detail::SaturateRaw((product << FP::FractionalBits) / (mA + mB).RawValue));
     } else if (mA > FP::Zero) {
         m = mA;
     } else {

@@ -4,6 +4,7 @@
 #include "physics/common/MathUtils.h"
 #include "physics/dynamics/Body.h"
 #include "physics/joints/JointSolverAccess.h"
+#include "physics/joints/LimitedPointImpulse.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/corelib/Format.h"
 
@@ -81,15 +82,11 @@ void MotorJoint::InitVelocityConstraints(physics::SolverData& data) {
     const FPVector2& rA = _rA;
     const FPVector2& rB = _rB;
 
-    FPMatrix2x2 k;
-    k.M00 = mA + mB + (rA.Y * iA) * rA.Y + (rB.Y * iB) * rB.Y;
-    k.M11 = mA + mB + (rA.X * iA) * rA.X + (rB.X * iB) * rB.X;
-    k.M10 = ((-iA) * rA.X) * rA.Y - (iB * rB.X) * rB.Y;
-    k.M01 = k.M10;
-    _linearMass = k.Inverse();
-
-    _angularMass = iA + iB;
-    if (_angularMass > FP::Zero) _angularMass = FP::One / _angularMass;
+    // Exact, and solved rather than inverted (see EffectiveMass): a heavy
+    // body's entries are a few raw units, whose rounded products leave the
+    // matrix singular, and a small body's inverted masses round to 0.
+    _linearMass = physics::EffectiveMass::Point(mA, mB, iA, iB, rA, rB).Inverse();
+    _angularMass = physics::EffectiveMass::Invert(physics::EffectiveMass::Term(iA) + physics::EffectiveMass::Term(iB));
 
     _linearError = cB + rB - cA - rA;
     _angularError = aB - aA - _angularOffset;
@@ -120,35 +117,21 @@ void MotorJoint::SolveVelocityConstraints(physics::SolverData& data) {
     const FP h = data.Step.Dt;
     const FP correction = _correctionFactor * data.Step.InvDt;
 
+    using E = physics::EffectiveMass;
     {
         const FP cdot = wB - wA + correction * _angularError;
-        FP impulse = (-_angularMass) * cdot;
-        const FP oldImpulse = _angularImpulse;
         const FP maxImpulse = _maxTorque * h;
-        _angularImpulse = MathUtils::Clamp(oldImpulse + impulse, -maxImpulse, maxImpulse);
-        impulse = _angularImpulse - oldImpulse;
-        wA -= impulse * iA;
-        wB += impulse * iB;
+        const E::Int128 impulse = E::Accumulate(_angularImpulse, _angularMass.Solve(-cdot), [maxImpulse](FP total) {
+            return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
+        });
+        wA -= MathUtils::MulRound(impulse, iA);
+        wB += MathUtils::MulRound(impulse, iB);
     }
 
     {
         const FPVector2 cdot = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA) +
                                FPVector2(correction * _linearError.X, correction * _linearError.Y);
-        FPVector2 impulse = -MathUtils::Mul(_linearMass, cdot);
-        const FPVector2 oldImpulse = _linearImpulse;
-        _linearImpulse += impulse;
-
-        const FP maxImpulse = _maxForce * h;
-        if (_linearImpulse.X * _linearImpulse.X + _linearImpulse.Y * _linearImpulse.Y > maxImpulse * maxImpulse) {
-            _linearImpulse = FPVector2::Normalize(_linearImpulse);
-            _linearImpulse = FPVector2(_linearImpulse.X * maxImpulse, _linearImpulse.Y * maxImpulse);
-        }
-
-        impulse = _linearImpulse - oldImpulse;
-        vA -= impulse * mA;
-        wA -= MathUtils::Cross(_rA, impulse) * iA;
-        vB += impulse * mB;
-        wB += MathUtils::Cross(_rB, impulse) * iB;
+        SolveLimitedPointImpulse(_linearMass, cdot, _maxForce * h, _linearImpulse, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
     }
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);

@@ -1,4 +1,5 @@
 #pragma once
+#include "physics/common/EffectiveMass.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/MotorJointDef.h"
 
@@ -40,7 +41,7 @@ public:
 private:
     FP _angularError;
     FP _angularImpulse;
-    FP _angularMass;
+    physics::EffectiveMass::Inverse1 _angularMass;  // from the exact iA + iB: see EffectiveMass
     FP _angularOffset;
     FP _correctionFactor;
     int _indexA = 0;
@@ -51,7 +52,7 @@ private:
     FP _invMassB;
     FPVector2 _linearError;
     FPVector2 _linearImpulse;
-    FPMatrix2x2 _linearMass;
+    physics::EffectiveMass::Inverse2 _linearMass;  // from the exact point matrix: see EffectiveMass
     FPVector2 _linearOffset;
     FPVector2 _localCenterA;
     FPVector2 _localCenterB;

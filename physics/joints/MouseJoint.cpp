@@ -68,12 +68,10 @@ void MouseJoint::InitVelocityConstraints(physics::SolverData& data) {
 
     _rB = MathUtils::Mul(qB, _localAnchorB - _localCenterB);
 
-    FPMatrix2x2 kMat;
-    kMat.M00 = mB + _gamma + (iB * _rB.Y) * _rB.Y;
-    kMat.M01 = ((-iB) * _rB.X) * _rB.Y;
-    kMat.M10 = kMat.M01;
-    kMat.M11 = mB + _gamma + (iB * _rB.X) * _rB.X;
-    _mass = kMat.Inverse();
+    // Exact, and solved rather than inverted (see EffectiveMass): a heavy
+    // crate's entries are a few raw units, whose rounded products leave the
+    // matrix singular.
+    _mass = physics::EffectiveMass::Point(FP::Zero, mB, FP::Zero, iB, FPVector2::Zero, _rB, _gamma).Inverse();
 
     _C = cB + _rB - Target;
     _C = FPVector2(_beta * _C.X, _beta * _C.Y);
@@ -102,20 +100,18 @@ void MouseJoint::SolveVelocityConstraints(physics::SolverData& data) {
 
     const FPVector2 cdot = vB + MathUtils::Cross(wB, _rB);
     const FPVector2 v = cdot + _C + FPVector2(_impulse.X * _gamma, _impulse.Y * _gamma);
-    FPVector2 impulse(_mass.M00 * (-v.X) + _mass.M01 * (-v.Y), _mass.M10 * (-v.X) + _mass.M11 * (-v.Y));
-
-    const FPVector2 old = _impulse;
-    _impulse += impulse;
+    // The squares without wrapping: a heavy crate's impulse and limit pass
+    // 46,341 units, whose raw squares leave 64 bits.
     const FP maxImpulse = MaxForce * h;
-    const FP lengthSquared = _impulse.Y * _impulse.Y + _impulse.X * _impulse.X;
-    if (lengthSquared > maxImpulse * maxImpulse) {
-        const FP s = maxImpulse / physics::FPMath::Sqrt(lengthSquared);
-        _impulse = FPVector2(s * _impulse.X, s * _impulse.Y);
-    }
-    impulse = _impulse - old;
+    const MathUtils::FineVector2 impulse =
+        physics::EffectiveMass::Accumulate(_impulse, _mass.Solve(-v), [maxImpulse](const FPVector2& total) {
+            if (MathUtils::LengthSquaredWide(total) <= MathUtils::SquareWide(maxImpulse)) return total;
+            const FP s = maxImpulse / MathUtils::Length(total);
+            return FPVector2(s * total.X, s * total.Y);
+        });
 
-    vB += FPVector2(mB * impulse.X, impulse.Y * mB);
-    wB += MathUtils::Cross(_rB, impulse) * iB;
+    vB += MathUtils::MulRound(impulse, mB);
+    wB += MathUtils::CrossMulRound(_rB, impulse, iB);
     At(data.Velocities, _indexB).V = vB;
     At(data.Velocities, _indexB).W = wB;
 }

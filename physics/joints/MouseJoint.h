@@ -1,4 +1,5 @@
 #pragma once
+#include "physics/common/EffectiveMass.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/MouseJointDef.h"
 
@@ -42,7 +43,7 @@ private:
     FP _invIb;
     FP _invMassB;
     FPVector2 _localCenterB;
-    FPMatrix2x2 _mass;
+    physics::EffectiveMass::Inverse2 _mass;  // of the exact soft point matrix: see EffectiveMass
     FPVector2 _rB;
 };
 

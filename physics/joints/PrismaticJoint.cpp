@@ -115,14 +115,35 @@ FP PrismaticJoint::GetReactionTorque(FP inv_dt) const { return _impulse.Y * inv_
 // Writes nothing: this kind has no creation text.
 void PrismaticJoint::Dump() {}
 
-void PrismaticJoint::ApplyAxial(FP d, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const {
-    const FPVector2 P(d * _axis.X, d * _axis.Y);
-    const FP LA = d * _a1;
-    const FP LB = d * _a2;
-    vA = vA - FPVector2(_invMassA * P.X, _invMassA * P.Y);
-    wA = wA - LA * _invIA;
-    vB = vB + FPVector2(_invMassB * P.X, _invMassB * P.Y);
-    wB = wB + LB * _invIB;
+void PrismaticJoint::ApplyAxial(physics::EffectiveMass::Int128 d, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const {
+    ApplyBlock({0, 0, d}, _perp, _s1, _s2, _axis, _a1, _a2, vA, wA, vB, wB);
+}
+
+// The perpendicular (X), angular (Y) and axial (Z) impulse, solved with 32
+// more fraction bits: each change of velocity (or position) is rounded once,
+// since a small body far from the anchor turns every raw unit of impulse into
+// many raw units of angular velocity.
+// The perpendicular and angular rows' matrix, exact (see EffectiveMass): a
+// heavy body far from the anchor makes it nearly singular. Bodies that cannot
+// turn leave the angular row empty; it takes 1 instead.
+physics::EffectiveMass::Matrix2 PrismaticJoint::PerpendicularMass(FP mA, FP mB, FP iA, FP iB, FP s1, FP s2) {
+    using E = physics::EffectiveMass;
+    const FP k22 = iA + iB;
+    return {E::Term(mA) + E::Term(mB) + E::Term(s1, s1, iA) + E::Term(s2, s2, iB), E::Term(s1, iA) + E::Term(s2, iB),
+            E::Term(k22 == FP::Zero ? FP::One : k22)};
+}
+
+void PrismaticJoint::ApplyBlock(const MathUtils::FineVector3& f, const FPVector2& perp, FP s1, FP s2,
+                                const FPVector2& axis, FP a1, FP a2, FPVector2& vA, FP& wA, FPVector2& vB,
+                                FP& wB) const {
+    const auto linear = [&f, &perp, &axis](FP m) {
+        return FPVector2(MathUtils::DotMulRound(f.Z, axis.X, f.X, perp.X, 0, m),
+                         MathUtils::DotMulRound(f.Z, axis.Y, f.X, perp.Y, 0, m));
+    };
+    vA = vA - linear(_invMassA);
+    wA = wA - MathUtils::DotMulRound(f.X, s1, f.Z, a1, f.Y, _invIA);
+    vB = vB + linear(_invMassB);
+    wB = wB + MathUtils::DotMulRound(f.X, s2, f.Z, a2, f.Y, _invIB);
 }
 
 FP PrismaticJoint::AxialSpeed(const FPVector2& vA, FP wA, const FPVector2& vB, FP wB) const {
@@ -150,20 +171,14 @@ void PrismaticJoint::InitVelocityConstraints(physics::SolverData& data) {
     _axis = MathUtils::Mul(qA, LocalXAxisA);
     _a1 = MathUtils::Cross(e, _axis);
     _a2 = MathUtils::Cross(rB, _axis);
-    _axialMass = mA + mB + (iA * _a1) * _a1 + (iB * _a2) * _a2;
-    if (_axialMass > FP::Zero) _axialMass = FP::One / _axialMass;
+    // Not inverted (see EffectiveMass): a small body far from the anchor has
+    // an axial effective mass of thousands, whose rounded inverse is 0.
+    _axialMass = physics::EffectiveMass::Invert(physics::EffectiveMass::Row(mA, iA, _a1, mB, iB, _a2));
 
     _perp = MathUtils::Mul(qA, LocalYAxisA);
     _s1 = MathUtils::Cross(e, _perp);
     _s2 = MathUtils::Cross(rB, _perp);
-    const FP k11 = mA + mB + (iA * _s1) * _s1 + (iB * _s2) * _s2;
-    const FP k12 = iA * _s1 + iB * _s2;
-    FP k22 = iA + iB;
-    if (k22 == FP::Zero) k22 = FP::One;  // both bodies of fixed rotation
-    _k.M00 = k11;
-    _k.M10 = k12;
-    _k.M01 = k12;
-    _k.M11 = k22;
+    _k = PerpendicularMass(mA, mB, iA, iB, _s1, _s2).Inverse();
 
     if (_enableLimit) {
         _translation = FPVector2::Dot(_axis, d);
@@ -201,47 +216,37 @@ void PrismaticJoint::SolveVelocityConstraints(physics::SolverData& data) {
     FPVector2 vA, vB;
     FP wA, wB;
     LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
-    const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
 
+    using E = physics::EffectiveMass;
     if (_enableMotor) {
         const FP Cdot = AxialSpeed(vA, wA, vB, wB);
-        const FP impulse = (_motorSpeed - Cdot) * _axialMass;
         const FP maxImpulse = _maxMotorForce * data.Step.Dt;
-        const FP old = _motorImpulse;
-        _motorImpulse = MathUtils::Clamp(old + impulse, -maxImpulse, maxImpulse);
-        ApplyAxial(_motorImpulse - old, vA, wA, vB, wB);
+        ApplyAxial(E::Accumulate(_motorImpulse, _axialMass.Solve(_motorSpeed - Cdot),
+                                 [maxImpulse](FP total) { return MathUtils::Clamp(total, -maxImpulse, maxImpulse); }),
+                   vA, wA, vB, wB);
     }
 
     if (_enableLimit) {
         const FP h = data.Step.InvDt;
+        const auto positive = [](FP total) { return FPMath::Max(total, FP::Zero); };
         {
             const FP C = _translation - _lowerTranslation;
             const FP Cdot = AxialSpeed(vA, wA, vB, wB);
-            const FP impulse = (-_axialMass) * (Cdot + h * FPMath::Max(C, FP::Zero));
-            const FP old = _lowerImpulse;
-            _lowerImpulse = FPMath::Max(old + impulse, FP::Zero);
-            ApplyAxial(_lowerImpulse - old, vA, wA, vB, wB);
+            ApplyAxial(E::Accumulate(_lowerImpulse, _axialMass.Solve(-(Cdot + h * FPMath::Max(C, FP::Zero))), positive),
+                       vA, wA, vB, wB);
         }
         {
             const FP C = _upperTranslation - _translation;
             const FP Cdot = FPVector2::Dot(_axis, vA - vB) + _a1 * wA - _a2 * wB;
-            const FP impulse = (-_axialMass) * (Cdot + h * FPMath::Max(C, FP::Zero));
-            const FP old = _upperImpulse;
-            _upperImpulse = FPMath::Max(old + impulse, FP::Zero);
-            ApplyAxial(old - _upperImpulse, vA, wA, vB, wB);
+            ApplyAxial(-E::Accumulate(_upperImpulse, _axialMass.Solve(-(Cdot + h * FPMath::Max(C, FP::Zero))), positive),
+                       vA, wA, vB, wB);
         }
     }
 
     const FPVector2 negCdot(_s1 * wA - (FPVector2::Dot(_perp, vB - vA) + _s2 * wB), wA - wB);
-    const FPVector2 df = physics::FPMathUtil::Solve(_k, negCdot);
-    _impulse = _impulse + df;
-    const FPVector2 P(df.X * _perp.X, df.X * _perp.Y);
-    const FP LA = df.X * _s1 + df.Y;
-    const FP LB = df.X * _s2 + df.Y;
-    vA = vA - FPVector2(mA * P.X, mA * P.Y);
-    wA = wA - LA * iA;
-    vB = vB + FPVector2(mB * P.X, mB * P.Y);
-    wB = wB + LB * iB;
+    const MathUtils::FineVector2 df = _k.Solve(negCdot);
+    _impulse = _impulse + MathUtils::Rounded(df);
+    ApplyBlock({df.X, df.Y, 0}, _perp, _s1, _s2, _axis, _a1, _a2, vA, wA, vB, wB);
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
@@ -290,34 +295,22 @@ bool PrismaticJoint::SolvePositionConstraints(physics::SolverData& data) {
         }
     }
 
-    const FP k11 = mA + mB + (iA * s1) * s1 + (iB * s2) * s2;
-    const FP k12 = iA * s1 + iB * s2;
-    FP k22 = iA + iB;
-    if (k22 == FP::Zero) k22 = FP::One;
-
-    physics::FPVector3 impulse;
+    using E = physics::EffectiveMass;
+    const E::Matrix2 k = PerpendicularMass(mA, mB, iA, iB, s1, s2);
+    MathUtils::FineVector3 impulse;
     if (active) {
-        const FP k13 = (iA * s1) * a1 + (iB * s2) * a2;
-        const FP k23 = iA * a1 + iB * a2;
-        const FP k33 = mA + mB + (iA * a1) * a1 + (iB * a2) * a2;
-        const physics::FPMatrix3x3 K = physics::FPMatrix3x3::FromColumns({k11, k12, k13}, {k12, k22, k23},
-                                                                          {k13, k23, k33});
-        impulse = physics::FPMathUtil::Solve33(K, physics::FPVector3(-C1.X, -C1.Y, -C2));
+        const E::Matrix3 K{k.M00,
+                           k.M01,
+                           E::Term(s1, a1, iA) + E::Term(s2, a2, iB),
+                           k.M11,
+                           E::Term(a1, iA) + E::Term(a2, iB),
+                           E::Term(mA) + E::Term(mB) + E::Term(a1, a1, iA) + E::Term(a2, a2, iB)};
+        impulse = K.Solve(physics::FPVector3(-C1.X, -C1.Y, -C2));
     } else {
-        const physics::FPMatrix2x2 K = physics::FPMatrix2x2::FromColumns({k11, k12}, {k12, k22});
-        const FPVector2 impulse1 = physics::FPMathUtil::Solve(K, FPVector2(-C1.X, -C1.Y));
-        impulse.X = impulse1.X;
-        impulse.Y = impulse1.Y;
-        impulse.Z = FP::Zero;
+        const MathUtils::FineVector2 impulse1 = k.Solve(FPVector2(-C1.X, -C1.Y));
+        impulse = {impulse1.X, impulse1.Y, 0};
     }
-
-    const FPVector2 P(impulse.Z * axis.X + impulse.X * perp.X, impulse.Z * axis.Y + impulse.X * perp.Y);
-    const FP LA = impulse.Y + impulse.X * s1 + impulse.Z * a1;
-    const FP LB = impulse.Y + impulse.X * s2 + impulse.Z * a2;
-    cA = cA - FPVector2(mA * P.X, mA * P.Y);
-    aA = aA - LA * iA;
-    cB = cB + FPVector2(mB * P.X, mB * P.Y);
-    aB = aB + LB * iB;
+    ApplyBlock(impulse, perp, s1, s2, axis, a1, a2, cA, aA, cB, aB);
 
     StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "physics/common/EffectiveMass.h"
+#include "physics/common/MathUtils.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/PrismaticJointDef.h"
 
@@ -49,9 +51,14 @@ public:
     bool SolvePositionConstraints(physics::SolverData& data) override;
 
 private:
-    // Applies an impulse d along the axis to the four velocities.
-    void ApplyAxial(FP d, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const;
+    // Applies an impulse d (32 more fraction bits) along the axis to the four velocities.
+    void ApplyAxial(physics::EffectiveMass::Int128 d, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const;
     FP AxialSpeed(const FPVector2& vA, FP wA, const FPVector2& vB, FP wB) const;
+    static physics::EffectiveMass::Matrix2 PerpendicularMass(FP mA, FP mB, FP iA, FP iB, FP s1, FP s2);
+    // Applies the perpendicular (X), angular (Y) and axial (Z) impulse f to
+    // the two bodies' velocities or positions.
+    void ApplyBlock(const physics::MathUtils::FineVector3& f, const FPVector2& perp, FP s1, FP s2,
+                    const FPVector2& axis, FP a1, FP a2, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const;
 
     FPVector2 _impulse;  // X perpendicular, Y angular
     FP _motorImpulse;
@@ -77,9 +84,9 @@ private:
     FP _s2;
     FP _a1;
     FP _a2;
-    physics::FPMatrix2x2 _k;
+    physics::EffectiveMass::Inverse2 _k;  // of the exact perpendicular block: see EffectiveMass
     FP _translation;
-    FP _axialMass;
+    physics::EffectiveMass::Inverse1 _axialMass;  // of the exact sum: see EffectiveMass
 };
 
 } // namespace joints

@@ -20,8 +20,6 @@ namespace {
 // Segments at or below ten slops count as slack.
 constexpr FP MinRopeLength = FP::FromRaw(3270);
 
-FP Length(const FPVector2& v) { return physics::FPMath::Sqrt((v.Y * v.Y) + (v.X * v.X)); }
-
 } // namespace
 
 PulleyJoint::PulleyJoint(const PulleyJointDef& def)
@@ -36,11 +34,11 @@ PulleyJoint::PulleyJoint(const PulleyJointDef& def)
       _groundAnchorB(def.GroundAnchorB) {}
 
 FP PulleyJoint::GetCurrentLengthA() const {
-    return Length(Require(BodyA).GetWorldPoint(_localAnchorA) - _groundAnchorA);
+    return MathUtils::Length(Require(BodyA).GetWorldPoint(_localAnchorA) - _groundAnchorA);
 }
 
 FP PulleyJoint::GetCurrentLengthB() const {
-    return Length(Require(BodyB).GetWorldPoint(_localAnchorB) - _groundAnchorB);
+    return MathUtils::Length(Require(BodyB).GetWorldPoint(_localAnchorB) - _groundAnchorB);
 }
 
 FPVector2 PulleyJoint::GetAnchorA() const { return Require(BodyA).GetWorldPoint(_localAnchorA); }
@@ -80,8 +78,8 @@ void PulleyJoint::RopeDirections(const FPVector2& cA, const FPVector2& rA, const
                                  FP& lengthB) const {
     uA = cA + rA - _groundAnchorA;
     uB = cB + rB - _groundAnchorB;
-    lengthA = Length(uA);
-    lengthB = Length(uB);
+    lengthA = MathUtils::Length(uA);
+    lengthB = MathUtils::Length(uB);
 
     uA = lengthA > MinRopeLength ? (FP::One / lengthA) * uA : FPVector2::Zero;
     uB = lengthB > MinRopeLength ? (FP::One / lengthB) * uB : FPVector2::Zero;

@@ -1,5 +1,6 @@
 #include "physics/joints/PulleyJointDef.h"
 
+#include "physics/common/MathUtils.h"
 #include "physics/dynamics/Body.h"
 #include "physics/joints/JointSolverAccess.h"
 
@@ -14,8 +15,8 @@ void PulleyJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVe
     GroundAnchorB = groundB;
     LocalAnchorA = bA->GetLocalPoint(anchorA);
     LocalAnchorB = bB->GetLocalPoint(anchorB);
-    LengthA = (anchorA - groundA).Length();
-    LengthB = (anchorB - groundB).Length();
+    LengthA = physics::MathUtils::Length(anchorA - groundA);
+    LengthB = physics::MathUtils::Length(anchorB - groundB);
     Ratio = r;
 }
 

@@ -17,30 +17,17 @@ using physics::Settings;
 
 namespace {
 
-// The point constraint's impulse K⁻¹b = adj(K)·b / det(K), kept with 32 more
-// fraction bits and scaled by each body's inverse mass and inertia before it
-// is rounded: a body of small inertia turns every raw unit of impulse into
-// iB·|r| raw units of angular velocity (a thousand for an inertia of 0.001 at
-// an arm of 1), and a pendulum so quantised gains and loses energy at random.
-// The determinant and the numerators are the unrounded products: a heavy
-// body's entries are a few dozen raw units, whose rounded products are 0, and
-// the joint let go. Entries too large for them take the rounded ones.
+// The point constraint's impulse K⁻¹b, kept with 32 more fraction bits and
+// scaled by each body's inverse mass and inertia before it is rounded: a body
+// of small inertia turns every raw unit of impulse into iB·|r| raw units of
+// angular velocity (a thousand for an inertia of 0.001 at an arm of 1), and a
+// pendulum so quantised gains and loses energy at random.
 struct PointImpulse {
     MathUtils::FineVector2 fine;
 
-    PointImpulse(const physics::FPMatrix2x2& K, const FPVector2& b) : fine(Solve(K, b)) {}
+    PointImpulse(const physics::EffectiveMass::Inverse2& K, const FPVector2& b) : fine(K.Solve(b)) {}
 
-    static MathUtils::FineVector2 Solve(const physics::FPMatrix2x2& K, const FPVector2& b) {
-        if (MathUtils::RawsWithin({K.M00, K.M01, K.M10, K.M11, b.X, b.Y}, 38)) {
-            const auto wide = [](FP x, FP y) { return static_cast<fixedpoint::detail::Int128>(x.RawValue) * y.RawValue; };
-            return MathUtils::FineQuotient(wide(b.X, K.M11) - wide(b.Y, K.M01), wide(b.Y, K.M00) - wide(b.X, K.M10),
-                                           wide(K.M11, K.M00) - wide(K.M10, K.M01));
-        }
-        return MathUtils::FineQuotient(FPVector2((b.X * K.M11) - (b.Y * K.M01), (b.Y * K.M00) - (b.X * K.M10)),
-                                       (K.M11 * K.M00) - (K.M10 * K.M01));
-    }
-
-    FPVector2 Rounded() const { return Linear(FP::One); }
+    FPVector2 Rounded() const { return MathUtils::Rounded(fine); }
     // The change of a body's velocity (or position) and of its angular
     // velocity (or angle), each rounded once.
     FPVector2 Linear(FP invMass) const { return MathUtils::MulRound(fine, invMass); }
@@ -139,17 +126,13 @@ void RevoluteJoint::InitVelocityConstraints(physics::SolverData& data) {
 
     const FP mA = _invMassA, mB = _invMassB;
     const FP iA = _invIa, iB = _invIb;
-    _K.M00 = mA + mB + (_rA.Y * _rA.Y) * iA + (_rB.Y * _rB.Y) * iB;
-    _K.M10 = ((-_rA.Y) * _rA.X) * iA - (_rB.Y * _rB.X) * iB;
-    _K.M01 = _K.M10;
-    _K.M11 = mA + mB + (_rA.X * _rA.X) * iA + (_rB.X * _rB.X) * iB;
+    // Exact (see EffectiveMass): a heavy body far from its anchor makes it
+    // nearly singular, and rounded entries flung the body away.
+    _K = physics::EffectiveMass::Point(mA, mB, iA, iB, _rA, _rB).Inverse();
 
-    _axialMass = iA + iB;
-    bool fixedRotation = true;
-    if (_axialMass > FP::Zero) {
-        _axialMass = FP::One / _axialMass;
-        fixedRotation = false;
-    }
+    // Not inverted (see EffectiveMass): a small body's 1/(iA + iB) is 0.
+    _axialMass = physics::EffectiveMass::Invert(physics::EffectiveMass::Term(iA) + physics::EffectiveMass::Term(iB));
+    const bool fixedRotation = !((iA + iB) > FP::Zero);
 
     _angle = (aB - aA) - ReferenceAngle;
     if (!_enableLimit || fixedRotation) {
@@ -189,38 +172,35 @@ void RevoluteJoint::SolveVelocityConstraints(physics::SolverData& data) {
     const FP iA = _invIa, iB = _invIb;
     const bool fixedRotation = (iA + iB) == FP::Zero;
 
+    using E = physics::EffectiveMass;
     if (_enableMotor && !fixedRotation) {
         const FP Cdot = (wB - wA) - _motorSpeed;
-        const FP impulse = (-_axialMass) * Cdot;
         const FP maxImpulse = _maxMotorTorque * data.Step.Dt;
-        const FP old = _motorImpulse;
-        _motorImpulse = MathUtils::Clamp(old + impulse, -maxImpulse, maxImpulse);
-        const FP d = _motorImpulse - old;
-        wA = wA - d * iA;
-        wB = wB + d * iB;
+        const E::Int128 d = E::Accumulate(_motorImpulse, _axialMass.Solve(-Cdot), [maxImpulse](FP total) {
+            return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
+        });
+        wA = wA - MathUtils::MulRound(d, iA);
+        wB = wB + MathUtils::MulRound(d, iB);
     }
 
     if (_enableLimit && !fixedRotation) {
         const FP h = data.Step.InvDt;
+        const auto positive = [](FP total) { return physics::FPMath::Max(total, FP::Zero); };
         {
             const FP C = _angle - _lowerAngle;
             const FP Cdot = wB - wA;
-            const FP impulse = (-_axialMass) * (Cdot + h * physics::FPMath::Max(C, FP::Zero));
-            const FP old = _lowerImpulse;
-            _lowerImpulse = physics::FPMath::Max(old + impulse, FP::Zero);
-            const FP d = _lowerImpulse - old;
-            wA = wA - d * iA;
-            wB = wB + d * iB;
+            const E::Int128 d =
+                E::Accumulate(_lowerImpulse, _axialMass.Solve(-(Cdot + h * physics::FPMath::Max(C, FP::Zero))), positive);
+            wA = wA - MathUtils::MulRound(d, iA);
+            wB = wB + MathUtils::MulRound(d, iB);
         }
         {
             const FP C = _upperAngle - _angle;
             const FP Cdot = wA - wB;
-            const FP impulse = (-_axialMass) * (Cdot + h * physics::FPMath::Max(C, FP::Zero));
-            const FP old = _upperImpulse;
-            _upperImpulse = physics::FPMath::Max(old + impulse, FP::Zero);
-            const FP d = _upperImpulse - old;
-            wA = wA + d * iA;
-            wB = wB - d * iB;
+            const E::Int128 d =
+                E::Accumulate(_upperImpulse, _axialMass.Solve(-(Cdot + h * physics::FPMath::Max(C, FP::Zero))), positive);
+            wA = wA + MathUtils::MulRound(d, iA);
+            wB = wB - MathUtils::MulRound(d, iB);
         }
     }
 
@@ -256,9 +236,9 @@ bool RevoluteJoint::SolvePositionConstraints(physics::SolverData& data) {
         } else if (angle >= _upperAngle) {
             C = MathUtils::Clamp((angle - _upperAngle) - slop, FP::Zero, mac);
         }
-        const FP limitImpulse = (-C) * _axialMass;
-        aA = aA - limitImpulse * iA;
-        aB = aB + limitImpulse * iB;
+        const auto limitImpulse = _axialMass.Solve(-C);
+        aA = aA - MathUtils::MulRound(limitImpulse, iA);
+        aB = aB + MathUtils::MulRound(limitImpulse, iB);
         angularError = physics::FPMath::Abs(C);
     }
 
@@ -266,16 +246,10 @@ bool RevoluteJoint::SolvePositionConstraints(physics::SolverData& data) {
     const FPVector2 rA = MathUtils::Mul(qA, LocalAnchorA - _localCenterA);
     const FPVector2 rB = MathUtils::Mul(qB, LocalAnchorB - _localCenterB);
     const FPVector2 C = cB + rB - cA - rA;
-    const FP positionError = C.Length();
-
-    physics::FPMatrix2x2 K;
-    K.M00 = mA + mB + (iA * rA.Y) * rA.Y + (iB * rB.Y) * rB.Y;
-    K.M10 = ((-iA) * rA.X) * rA.Y - (iB * rB.X) * rB.Y;
-    K.M01 = K.M10;
-    K.M11 = mA + mB + (iA * rA.X) * rA.X + (iB * rB.X) * rB.X;
+    const FP positionError = MathUtils::Length(C);
 
     // The correction is the negated solution: A moves along it, B against.
-    const PointImpulse solution(K, C);
+    const PointImpulse solution(physics::EffectiveMass::Point(mA, mB, iA, iB, rA, rB).Inverse(), C);
     cA = cA + solution.Linear(mA);
     aA = aA + solution.Angular(rA, iA);
     cB = cB - solution.Linear(mB);

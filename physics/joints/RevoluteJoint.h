@@ -1,4 +1,5 @@
 #pragma once
+#include "physics/common/EffectiveMass.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/RevoluteJointDef.h"
 
@@ -51,9 +52,9 @@ private:
     int _indexB = 0;
     FP _invIa;
     FP _invIb;
-    physics::FPMatrix2x2 _K;
+    physics::EffectiveMass::Inverse2 _K;  // of the exact point matrix: see EffectiveMass
     FP _angle;
-    FP _axialMass;
+    physics::EffectiveMass::Inverse1 _axialMass;  // of the exact iA + iB: see EffectiveMass
     FP _invMassA;
     FP _invMassB;
     FPVector2 _localCenterA;

@@ -1,6 +1,5 @@
 #include "physics/joints/WeldJoint.h"
 
-#include "physics/common/FPMathUtil.h"
 #include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
@@ -9,25 +8,22 @@
 
 namespace joints {
 
-using physics::FPMathUtil;
 using physics::MathUtils;
 using physics::Rotation;
 
 namespace {
 
-// The symmetric point-and-angle constraint matrix for arms rA, rB.
-FPMatrix3x3 ConstraintMatrix(FP mA, FP mB, FP iA, FP iB, const FPVector2& rA, const FPVector2& rB) {
-    FPMatrix3x3 k;
-    k.M00 = mA + mB + (rA.Y * rA.Y) * iA + (rB.Y * rB.Y) * iB;
-    k.M01 = ((-rA.Y) * rA.X) * iA - (rB.Y * rB.X) * iB;
-    k.M02 = (-rA.Y) * iA - rB.Y * iB;
-    k.M11 = mA + mB + (rA.X * rA.X) * iA + (rB.X * rB.X) * iB;
-    k.M12 = rA.X * iA + rB.X * iB;
-    k.M22 = iA + iB;
-    k.M10 = k.M01;
-    k.M20 = k.M02;
-    k.M21 = k.M12;
-    return k;
+// The symmetric point-and-angle constraint matrix for arms rA, rB, exact (see
+// EffectiveMass): a heavy body far from its anchor makes it nearly singular.
+physics::EffectiveMass::Matrix3 ConstraintMatrix(FP mA, FP mB, FP iA, FP iB, const FPVector2& rA, const FPVector2& rB) {
+    using E = physics::EffectiveMass;
+    const E::Int256 m = E::Term(mA) + E::Term(mB);
+    return {m + E::Term(rA.Y, rA.Y, iA) + E::Term(rB.Y, rB.Y, iB),
+            -E::Term(rA.Y, rA.X, iA) - E::Term(rB.Y, rB.X, iB),
+            -E::Term(rA.Y, iA) - E::Term(rB.Y, iB),
+            m + E::Term(rA.X, rA.X, iA) + E::Term(rB.X, rB.X, iB),
+            E::Term(rA.X, iA) + E::Term(rB.X, iB),
+            E::Term(iA) + E::Term(iB)};
 }
 
 // Applies the point impulse p and the angular impulse z: A takes them
@@ -40,6 +36,26 @@ void Push(const FPVector2& p, FP z, FP mA, FP iA, const FPVector2& rA, FPVector2
     wA -= MathUtils::MulRound(MathUtils::CrossRound(rA, p) + z, iA);
     vB += MathUtils::MulRound(p, mB);
     wB += MathUtils::MulRound(MathUtils::CrossRound(rB, p) + z, iB);
+}
+
+// The same for an impulse solved with 32 more fraction bits, each change
+// rounded once: a small body far from its anchor turns every raw unit of
+// impulse into many raw units of velocity.
+void Push(const MathUtils::FineVector3& f, FP mA, FP iA, const FPVector2& rA, FPVector2& vA, FP& wA, FP mB, FP iB,
+          const FPVector2& rB, FPVector2& vB, FP& wB) {
+    const MathUtils::FineVector2 p{f.X, f.Y};
+    vA -= MathUtils::MulRound(p, mA);
+    wA -= MathUtils::CrossMulRound(rA, f, iA);
+    vB += MathUtils::MulRound(p, mB);
+    wB += MathUtils::CrossMulRound(rB, f, iB);
+}
+
+// K⁻¹b, from the point block alone when the angle row is empty (neither body
+// turns) or left to the spring.
+MathUtils::FineVector3 Solve(const physics::EffectiveMass::Matrix3& k, const FPVector2& b, FP angle, bool withAngle) {
+    if (withAngle) return k.Solve(FPVector3(b.X, b.Y, angle));
+    const MathUtils::FineVector2 p = k.Block22().Solve(b);
+    return {p.X, p.Y, 0};
 }
 
 } // namespace
@@ -79,25 +95,19 @@ void WeldJoint::InitVelocityConstraints(physics::SolverData& data) {
 
     _rA = MathUtils::Mul(Rotation(aA), _localAnchorA - _localCenterA);
     _rB = MathUtils::Mul(Rotation(aB), _localAnchorB - _localCenterB);
-    const FPMatrix3x3 k = ConstraintMatrix(mA, mB, iA, iB, _rA, _rB);
+    const physics::EffectiveMass::Matrix3 k = ConstraintMatrix(mA, mB, iA, iB, _rA, _rB);
+    _mass = k.Inverse();
+    _pointMass = k.Block22().Inverse();
 
     if (Stiffness > FP::Zero) {
-        FPMathUtil::GetInverse22(k, _mass);
         const FP invM = iA + iB;
         const FP c = aB - aA - _referenceAngle;
         _gamma = (Damping + h * Stiffness) * h;
         if (_gamma != FP::Zero) _gamma = FP::One / _gamma;
         _bias = _gamma * ((h * c) * Stiffness);
         const FP sum = invM + _gamma;
-        _mass.M22 = sum != FP::Zero ? FP::One / sum : FP::Zero;
+        _angularMass = sum != FP::Zero ? FP::One / sum : FP::Zero;
     } else {
-        // Bodies that cannot turn leave the angle row singular: invert the
-        // point block only.
-        if (k.M22 == FP::Zero) {
-            FPMathUtil::GetInverse22(k, _mass);
-        } else {
-            FPMathUtil::GetSymInverse33(k, _mass);
-        }
         _gamma = FP::Zero;
         _bias = FP::Zero;
     }
@@ -123,29 +133,32 @@ void WeldJoint::SolveVelocityConstraints(physics::SolverData& data) {
 
     if (Stiffness > FP::Zero) {
         const FP cdot2 = wB - wA;
-        const FP impulse2 = (-_mass.M22) * (cdot2 + _bias + _impulse.Z * _gamma);
+        const FP impulse2 = (-_angularMass) * (cdot2 + _bias + _impulse.Z * _gamma);
         _impulse.Z += impulse2;
         wA -= impulse2 * iA;
         wB += impulse2 * iB;
 
         const FPVector2 cdot1 = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA);
-        const FPVector2 t(_mass.M00 * cdot1.X + _mass.M01 * cdot1.Y, _mass.M10 * cdot1.X + _mass.M11 * cdot1.Y);
-        _impulse.X -= t.X;
-        _impulse.Y -= t.Y;
-        const FPVector2 p(-t.X, -t.Y);
-        Push(p, FP::Zero, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
+        const MathUtils::FineVector2 p = _pointMass.Solve(-cdot1);
+        const MathUtils::FineVector3 f{p.X, p.Y, 0};
+        const FPVector3 rounded = MathUtils::Rounded(f);
+        _impulse.X += rounded.X;
+        _impulse.Y += rounded.Y;
+        Push(f, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
     } else {
+        // The impulse solved from the constraint matrix itself: the rounded
+        // elements of its inverse leave K·K⁻¹ far from the identity once the
+        // matrix has large entries (a small body far from its anchor).
         const FPVector2 cdot1 = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA);
-        const FPVector3 cdot(cdot1.X, cdot1.Y, wB - wA);
-        // The impulse from the effective mass, rounded like its application.
-        const auto row = [&cdot](FP m0, FP m1, FP m2) {
-            return MathUtils::MulRound(cdot.X, m0) + MathUtils::MulRound(cdot.Y, m1) + MathUtils::MulRound(cdot.Z, m2);
-        };
-        const FPVector3 t(row(_mass.M00, _mass.M01, _mass.M02), row(_mass.M10, _mass.M11, _mass.M12),
-                          row(_mass.M20, _mass.M21, _mass.M22));
-        _impulse -= t;
-        const FPVector2 p(-t.X, -t.Y);
-        Push(p, -t.Z, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
+        MathUtils::FineVector3 f;
+        if (iA + iB != FP::Zero) {
+            f = _mass.Solve(FPVector3(-cdot1.X, -cdot1.Y, wA - wB));
+        } else {
+            const MathUtils::FineVector2 p = _pointMass.Solve(-cdot1);
+            f = {p.X, p.Y, 0};
+        }
+        _impulse += MathUtils::Rounded(f);
+        Push(f, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
     }
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
@@ -160,31 +173,20 @@ bool WeldJoint::SolvePositionConstraints(physics::SolverData& data) {
 
     const FPVector2 rA = MathUtils::Mul(Rotation(aA), _localAnchorA - _localCenterA);
     const FPVector2 rB = MathUtils::Mul(Rotation(aB), _localAnchorB - _localCenterB);
-    const FPMatrix3x3 k = ConstraintMatrix(mA, mB, iA, iB, rA, rB);
+    const physics::EffectiveMass::Matrix3 k = ConstraintMatrix(mA, mB, iA, iB, rA, rB);
     const FPVector2 c1 = cB + rB - cA - rA;
-    const FP positionError = physics::FPMath::Sqrt(c1.Y * c1.Y + c1.X * c1.X);
-    FP angularError;
+    const FP positionError = MathUtils::Length(c1);
 
-    if (Stiffness > FP::Zero) {
-        // The soft angle is the spring's business: only the point is corrected.
-        angularError = FP::Zero;
-        const FPVector2 s = FPMathUtil::Solve22(k, c1);
-        const FPVector2 p(-s.X, -s.Y);
-        Push(p, FP::Zero, mA, iA, rA, cA, aA, mB, iB, rB, cB, aB);
-    } else {
-        const FP c2 = aB - aA - _referenceAngle;
+    const bool soft = Stiffness > FP::Zero;
+    FP angularError = FP::Zero;
+    FP c2 = FP::Zero;
+    if (!soft) {
+        c2 = aB - aA - _referenceAngle;
         angularError = physics::FPMath::Abs(c2);
-        FPVector3 impulse;
-        if (k.M22 > FP::Zero) {
-            const FPVector3 s = FPMathUtil::Solve33(k, FPVector3(c1.X, c1.Y, c2));
-            impulse = FPVector3(-s.X, -s.Y, -s.Z);
-        } else {
-            const FPVector2 s = FPMathUtil::Solve22(k, c1);
-            impulse = FPVector3(-s.X, -s.Y, FP::Zero);
-        }
-        const FPVector2 p(impulse.X, impulse.Y);
-        Push(p, impulse.Z, mA, iA, rA, cA, aA, mB, iB, rB, cB, aB);
     }
+    // The soft angle is the spring's business: only the point is corrected.
+    const MathUtils::FineVector3 f = Solve(k, -c1, -c2, !soft && iA + iB > FP::Zero);
+    Push(f, mA, iA, rA, cA, aA, mB, iB, rB, cB, aB);
 
     StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 

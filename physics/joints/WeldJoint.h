@@ -1,4 +1,5 @@
 #pragma once
+#include "physics/common/EffectiveMass.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/WeldJointDef.h"
 
@@ -47,7 +48,10 @@ private:
     FP _invMassB;
     FPVector2 _localCenterA;
     FPVector2 _localCenterB;
-    FPMatrix3x3 _mass;
+    FP _angularMass;               // the soft angle's effective mass
+    // Of the exact constraint matrix (see EffectiveMass), and of its point block.
+    physics::EffectiveMass::Inverse3 _mass;
+    physics::EffectiveMass::Inverse2 _pointMass;
     FPVector2 _rA;
     FPVector2 _rB;
 };

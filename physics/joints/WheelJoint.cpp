@@ -137,25 +137,30 @@ void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
     _ay = MathUtils::Mul(qA, _localYAxisA);
     _sAy = MathUtils::Cross(e, _ay);
     _sBy = MathUtils::Cross(rB, _ay);
-    _mass = mA + mB + (iA * _sAy) * _sAy + (iB * _sBy) * _sBy;
-    if (_mass > FP::Zero) _mass = FP::One / _mass;
+    using E = physics::EffectiveMass;
+    _mass = E::Invert(E::Row(mA, iA, _sAy, mB, iB, _sBy));
 
     _ax = MathUtils::Mul(qA, _localXAxisA);
     _sAx = MathUtils::Cross(e, _ax);
     _sBx = MathUtils::Cross(rB, _ax);
-    const FP invMass = mA + mB + (iA * _sAx) * _sAx + (iB * _sBx) * _sBx;
-    _axialMass = invMass > FP::Zero ? FP::One / invMass : FP::Zero;
+    const E::Int256 invMass = E::Row(mA, iA, _sAx, mB, iB, _sBx);
+    _axialMass = E::Invert(invMass);
 
-    _springMass = FP::Zero;
+    _springMass = {};
+    _springMassBelowZero = FP::Zero;
     _bias = FP::Zero;
     _gamma = FP::Zero;
-    if (_stiffness > FP::Zero && invMass > FP::Zero) {
+    if (_stiffness > FP::Zero && invMass > E::Int256(0)) {
         const FP C = FPVector2::Dot(d, _ax);
         _gamma = (_damping + _stiffness * h) * h;
         if (_gamma > FP::Zero) _gamma = FP::One / _gamma;
         _bias = (_stiffness * (h * C)) * _gamma;
-        _springMass = invMass + _gamma;
-        if (_springMass > FP::Zero) _springMass = FP::One / _springMass;
+        const E::Int256 springMass = invMass + E::Term(_gamma);
+        if (springMass > E::Int256(0)) {
+            _springMass = E::Invert(springMass);
+        } else {
+            _springMassBelowZero = FP::FromRaw(static_cast<std::int64_t>((springMass >> 32).Low128()));
+        }
     } else {
         _springImpulse = FP::Zero;
     }
@@ -168,10 +173,9 @@ void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
     }
 
     if (_enableMotor) {
-        _motorMass = iA + iB;
-        if (_motorMass > FP::Zero) _motorMass = FP::One / _motorMass;
+        _motorMass = E::Invert(E::Term(iA) + E::Term(iB));
     } else {
-        _motorMass = FP::Zero;
+        _motorMass = {};
         _motorImpulse = FP::Zero;
     }
 
@@ -200,8 +204,23 @@ void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
+// Each row's impulse is solved with 32 more fraction bits from its exact,
+// uninverted effective mass and applied with one rounding per change: a small
+// body far from the axis has an effective mass of thousands, whose rounded
+// inverse is 0, and it turns every raw unit of impulse into many raw units of
+// velocity.
+void WheelJoint::Apply(physics::EffectiveMass::Int128 f, const FPVector2& u, FP sA, FP sB, FPVector2& vA, FP& wA,
+                       FPVector2& vB, FP& wB) const {
+    const auto linear = [f, &u](FP m) { return FPVector2(MathUtils::MulRound(f, u.X, m), MathUtils::MulRound(f, u.Y, m)); };
+    vA = vA - linear(_invMassA);
+    wA = wA - MathUtils::MulRound(f, sA, _invIA);
+    vB = vB + linear(_invMassB);
+    wB = wB + MathUtils::MulRound(f, sB, _invIB);
+}
+
 void WheelJoint::SolveVelocityConstraints(physics::SolverData& data) {
-    const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
+    using E = physics::EffectiveMass;
+    const FP iA = _invIA, iB = _invIB;
     const FP h = data.Step.Dt;
     FPVector2 vA, vB;
     FP wA, wB;
@@ -209,72 +228,52 @@ void WheelJoint::SolveVelocityConstraints(physics::SolverData& data) {
 
     {
         const FP Cdot = FPVector2::Dot(_ax, vB - vA) + _sBx * wB - _sAx * wA;
-        const FP impulse = (-_springMass) * (Cdot + _bias + _springImpulse * _gamma);
-        _springImpulse = _springImpulse + impulse;
-        const FPVector2 P = impulse * _ax;
-        vA = vA - FPVector2(P.X * mA, P.Y * mA);
-        wA = wA - (impulse * _sAx) * iA;
-        vB = vB + FPVector2(P.X * mB, P.Y * mB);
-        wB = wB + (impulse * _sBx) * iB;
+        const FP rhs = Cdot + _bias + _springImpulse * _gamma;
+        E::Int128 impulse = _springMass.Solve(-rhs);
+        if (_springMassBelowZero < FP::Zero) impulse = E::Int128{((-_springMassBelowZero) * rhs).RawValue} << 32;
+        _springImpulse = _springImpulse + MathUtils::MulRound(impulse, FP::One);
+        Apply(impulse, _ax, _sAx, _sBx, vA, wA, vB, wB);
     }
 
     // A disabled motor applies nothing, whatever its maximum torque.
     if (_enableMotor) {
         const FP Cdot = wB - wA - _motorSpeed;
-        FP impulse = (-_motorMass) * Cdot;
-        const FP old = _motorImpulse;
         const FP maxImpulse = _maxMotorTorque * h;
-        const FP s = old + impulse;
-        _motorImpulse = s < -maxImpulse ? -maxImpulse : FPMath::Min(s, maxImpulse);
-        impulse = _motorImpulse - old;
-        wA = wA - impulse * iA;
-        wB = wB + impulse * iB;
+        const E::Int128 impulse = E::Accumulate(_motorImpulse, _motorMass.Solve(-Cdot), [maxImpulse](FP s) {
+            return s < -maxImpulse ? -maxImpulse : FPMath::Min(s, maxImpulse);
+        });
+        wA = wA - MathUtils::MulRound(impulse, iA);
+        wB = wB + MathUtils::MulRound(impulse, iB);
     }
 
     if (_enableLimit) {
+        const auto positive = [](FP s) { return FPMath::Max(s, FP::Zero); };
         {
             const FP C = _translation - _lowerTranslation;
             const FP Cdot = FPVector2::Dot(_ax, vB - vA) + _sBx * wB - _sAx * wA;
-            FP impulse = (-_axialMass) * (Cdot + data.Step.InvDt * FPMath::Max(C, FP::Zero));
-            const FP old = _lowerImpulse;
-            _lowerImpulse = FPMath::Max(old + impulse, FP::Zero);
-            impulse = _lowerImpulse - old;
-            const FPVector2 P = impulse * _ax;
-            vA = vA - FPVector2(P.X * mA, P.Y * mA);
-            wA = wA - (_sAx * impulse) * iA;
-            vB = vB + FPVector2(P.X * mB, P.Y * mB);
-            wB = wB + (_sBx * impulse) * iB;
+            const FP rhs = Cdot + data.Step.InvDt * FPMath::Max(C, FP::Zero);
+            Apply(E::Accumulate(_lowerImpulse, _axialMass.Solve(-rhs), positive), _ax, _sAx, _sBx, vA, wA, vB, wB);
         }
         {
             const FP C = _upperTranslation - _translation;
             const FP Cdot = FPVector2::Dot(_ax, vA - vB) + _sAx * wA - _sBx * wB;
-            FP impulse = (-_axialMass) * (Cdot + data.Step.InvDt * FPMath::Max(C, FP::Zero));
-            const FP old = _upperImpulse;
-            _upperImpulse = FPMath::Max(old + impulse, FP::Zero);
-            impulse = _upperImpulse - old;
-            const FPVector2 P = impulse * _ax;
-            vA = vA + FPVector2(P.X * mA, P.Y * mA);
-            wA = wA + (_sAx * impulse) * iA;
-            vB = vB - FPVector2(P.X * mB, P.Y * mB);
-            wB = wB - (_sBx * impulse) * iB;
+            const FP rhs = Cdot + data.Step.InvDt * FPMath::Max(C, FP::Zero);
+            Apply(-E::Accumulate(_upperImpulse, _axialMass.Solve(-rhs), positive), _ax, _sAx, _sBx, vA, wA, vB, wB);
         }
     }
 
     {
         const FP Cdot = FPVector2::Dot(_ay, vB - vA) + _sBy * wB - _sAy * wA;
-        const FP impulse = (-_mass) * Cdot;
-        _impulse = _impulse + impulse;
-        const FPVector2 P = impulse * _ay;
-        vA = vA - FPVector2(P.X * mA, P.Y * mA);
-        wA = wA - (impulse * _sAy) * iA;
-        vB = vB + FPVector2(P.X * mB, P.Y * mB);
-        wB = wB + (impulse * _sBy) * iB;
+        const E::Int128 impulse = _mass.Solve(-Cdot);
+        _impulse = _impulse + MathUtils::MulRound(impulse, FP::One);
+        Apply(impulse, _ay, _sAy, _sBy, vA, wA, vB, wB);
     }
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 bool WheelJoint::SolvePositionConstraints(physics::SolverData& data) {
+    using E = physics::EffectiveMass;
     const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
     FPVector2 cA, cB;
     FP aA, aB;
@@ -304,13 +303,7 @@ bool WheelJoint::SolvePositionConstraints(physics::SolverData& data) {
         }
 
         if (C != FP::Zero) {
-            const FP invMass = mA + mB + (iA * sAx) * sAx + (iB * sBx) * sBx;
-            const FP impulse = invMass != FP::Zero ? (-C) / invMass : FP::Zero;
-            const FPVector2 P = impulse * ax;
-            cA = cA - FPVector2(P.X * mA, P.Y * mA);
-            aA = aA - (impulse * sAx) * iA;
-            cB = cB + FPVector2(P.X * mB, P.Y * mB);
-            aB = aB + (impulse * sBx) * iB;
+            Apply(E::Solve(E::Row(mA, iA, sAx, mB, iB, sBx), -C), ax, sAx, sBx, cA, aA, cB, aB);
             linearError = FPMath::Abs(C);
         }
     }
@@ -326,13 +319,7 @@ bool WheelJoint::SolvePositionConstraints(physics::SolverData& data) {
         const FP sBy = MathUtils::Cross(rB, ay);
         const FP C = FPVector2::Dot(d, ay);
         // The effective mass of the velocity set-up's lever arms.
-        const FP invMass = mA + mB + (iA * _sAy) * _sAy + (iB * _sBy) * _sBy;
-        const FP impulse = invMass != FP::Zero ? (-C) / invMass : FP::Zero;
-        const FPVector2 P = impulse * ay;
-        cA = cA - FPVector2(P.X * mA, P.Y * mA);
-        aA = aA - (impulse * sAy) * iA;
-        cB = cB + FPVector2(P.X * mB, P.Y * mB);
-        aB = aB + (impulse * sBy) * iB;
+        Apply(_mass.Solve(-C), ay, sAy, sBy, cA, aA, cB, aB);
         linearError = FPMath::Max(linearError, FPMath::Abs(C));
     }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "physics/common/EffectiveMass.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/WheelJointDef.h"
 
@@ -48,6 +49,10 @@ public:
     bool SolvePositionConstraints(physics::SolverData& data) override;
 
 private:
+    // Applies an impulse f (32 more fraction bits) along u, with lever arms
+    // sA and sB, to two velocities or positions.
+    void Apply(physics::EffectiveMass::Int128 f, const FPVector2& u, FP sA, FP sB, FPVector2& vA, FP& wA,
+               FPVector2& vB, FP& wB) const;
     FPVector2 _localAnchorA;
     FPVector2 _localAnchorB;
     FPVector2 _localXAxisA;
@@ -80,10 +85,12 @@ private:
     FP _sBx;
     FP _sAy;
     FP _sBy;
-    FP _mass;
-    FP _motorMass;
-    FP _axialMass;
-    FP _springMass;
+    // Effective masses, exact and not inverted: see EffectiveMass.
+    physics::EffectiveMass::Inverse1 _mass;
+    physics::EffectiveMass::Inverse1 _motorMass;
+    physics::EffectiveMass::Inverse1 _axialMass;
+    physics::EffectiveMass::Inverse1 _springMass;
+    FP _springMassBelowZero;  // a softness that outweighs the mass: the sum, not inverted
     FP _bias;
     FP _gamma;
 };

@@ -123,6 +123,13 @@ constexpr Int128 RoundShift(Int128 v, unsigned shift) {
     return -static_cast<Int128>((static_cast<UInt128>(-v) + half) >> shift);
 }
 
+// v clamped to the range of a raw value.
+constexpr std::int64_t SaturateRaw(Int128 v) {
+    constexpr Int128 largest = static_cast<Int128>(INT64_MAX);
+    constexpr Int128 smallest = static_cast<Int128>(INT64_MIN);
+    return static_cast<std::int64_t>(v > largest ? largest : (v < smallest ? smallest : v));
+}
+
 // floor(n / d) saturated to the raw range; 0 for d = 0.
 constexpr std::int64_t FloorQuotient(Int128 n, Int128 d) {
     if (d == 0) return 0;
@@ -138,9 +145,7 @@ constexpr std::int64_t FloorQuotient(Int128 n, Int128 d) {
     }
     Int128 q = n / d;
     if (n % d != 0 && ((n < 0) != (d < 0))) --q;
-    constexpr Int128 largest = static_cast<Int128>(INT64_MAX);
-    constexpr Int128 smallest = static_cast<Int128>(INT64_MIN);
-    return static_cast<std::int64_t>(q > largest ? largest : (q < smallest ? smallest : q));
+    return SaturateRaw(q);
 }
 
 } // namespace fixedpoint::detail

@@ -143,6 +143,57 @@ TEST(FPMathUtilSolve, DeterminantsFarFromOneKeepTheirPrecision) {
                                             {Raw(0), Raw(41297762), Raw(92895206)}));
 }
 
+// A small body far from its anchor gives entries whose products leave 128
+// bits; the solves stay exact. With b = K·x for whole units x, the exact
+// solution is x itself.
+TEST(FPMathUtilSolve, ExactForEntriesOfEverySize) {
+    std::mt19937_64 rng(3);
+    const auto entry = [&rng](int bits) {
+        const auto magnitude = static_cast<std::int64_t>(rng() >> (64 - bits));
+        return Raw(rng() % 2 ? magnitude : -magnitude);
+    };
+    const auto unit = [&rng] { return static_cast<int>(rng() % 7) - 3; };
+    for (int i = 0; i < 3000; ++i) {
+        const int bits = 40 + i % 19;  // up to 2^58 raw, so that K·x still fits
+        const int x0 = unit(), x1 = unit(), x2 = unit();
+        // Each diagonal entry outweighs the rest of its row, so K is never singular.
+        FPMatrix3x3 k = FPMatrix3x3::FromColumns({entry(bits - 2), entry(bits - 2), entry(bits - 2)},
+                                                 {entry(bits - 2), entry(bits - 2), entry(bits - 2)},
+                                                 {entry(bits - 2), entry(bits - 2), entry(bits - 2)});
+        const auto dominant = [&entry, bits](FP a, FP b) {
+            return Raw(std::abs(a.RawValue) + std::abs(b.RawValue) + std::abs(entry(bits - 2).RawValue) + 1);
+        };
+        k.M00 = dominant(k.M01, k.M02);
+        k.M11 = dominant(k.M10, k.M12);
+        k.M22 = dominant(k.M20, k.M21);
+        const auto row = [&](FP a, FP b, FP c, bool three) {
+            return Raw(a.RawValue * x0 + b.RawValue * x1 + (three ? c.RawValue * x2 : 0));
+        };
+        const FPVector2 b2(row(k.M00, k.M01, FP::Zero, false), row(k.M10, k.M11, FP::Zero, false));
+        const FPMatrix2x2 m(k.M00, k.M10, k.M01, k.M11);
+        ASSERT_EQ(FPMathUtil::Solve(m, b2), FPVector2(FP(x0), FP(x1))) << i;
+        ASSERT_EQ(FPMathUtil::Solve22(k, b2), FPVector2(FP(x0), FP(x1))) << i;
+        const FPVector3 b3(row(k.M00, k.M01, k.M02, true), row(k.M10, k.M11, k.M12, true),
+                           row(k.M20, k.M21, k.M22, true));
+        ASSERT_EQ(FPMathUtil::Solve33(k, b3), FPVector3(FP(x0), FP(x1), FP(x2))) << i;
+    }
+}
+
+// The symmetric matrix (a, b; b, c) with a = b - 2^16 and c = b + 2^16 raw has
+// the determinant -2^32 raw squared for any b, so its inverse is exactly
+// (-c, b; b, -a) raw: large entries with an exact, representable inverse.
+TEST(FPMathUtilSolve, InversesExactForEntriesOfEverySize) {
+    for (const std::int64_t b : {std::int64_t{1} << 48, std::int64_t{3} << 50, -(std::int64_t{5} << 55)}) {
+        const FP a = Raw(b - 65536), c = Raw(b + 65536);
+        FPMatrix3x3 inv;
+        FPMathUtil::GetInverse22(FPMatrix3x3::FromColumns({a, Raw(b), FP(7)}, {Raw(b), c, FP(8)}, {FP(9), FP(1), FP(2)}), inv);
+        EXPECT_EQ(inv, FPMatrix3x3::FromColumns({-c, Raw(b), FP::Zero}, {Raw(b), -a, FP::Zero}, {FP::Zero, FP::Zero, FP::Zero}));
+        // With a third row and column of (0, 0, 1) the determinant is -2^48.
+        FPMathUtil::GetSymInverse33(FPMatrix3x3::FromColumns({a, Raw(b), FP::Zero}, {Raw(b), c, FP::Zero}, {FP::Zero, FP::Zero, FP::One}), inv);
+        EXPECT_EQ(inv, FPMatrix3x3::FromColumns({-c, Raw(b), FP::Zero}, {Raw(b), -a, FP::Zero}, {FP::Zero, FP::Zero, FP::One}));
+    }
+}
+
 TEST(FPMathUtilSolve, SingularMatricesGiveZeros) {
     const FPMatrix2x2 m(FP(1), FP(2), FP(2), FP(4));
     EXPECT_EQ(FPMathUtil::Solve(m, FPVector2(FP(1), FP(1))), FPVector2::Zero);

@@ -130,6 +130,34 @@ TEST(MathUtils, FineQuotientIsScaledBeforeItIsRounded) {
     EXPECT_EQ(MathUtils::CrossMulRound(FPVector2(FP::Zero, FP::One), impulse, FP(1000)).RawValue, 1);
 }
 
+// A fine impulse scaled by a large inverse mass or inertia: products beyond
+// 128 bits are formed in 256 and rounded once.
+TEST(MathUtils, FineImpulsesScaleWithoutWrapping) {
+    using fixedpoint::detail::Int128;
+    // (3·2^78 / 2^48) · 5·2^28 / 2^16 = 15·2^58 raw.
+    EXPECT_EQ(MathUtils::MulRound(MathUtils::FineVector2{Int128{3} << 78, -(Int128{3} << 78)}, Raw(5 << 28)),
+              V(15 * (std::int64_t{1} << 58), -15 * (std::int64_t{1} << 58)));
+    // Cross((3·2^40, 0), (0, 5·2^60 / 2^48)) · 7·2^20 = 105·2^56 raw.
+    const MathUtils::FineVector2 fine{0, Int128{5} << 60};
+    EXPECT_EQ(MathUtils::CrossMulRound(V(std::int64_t{3} << 40, 0), fine, Raw(7 << 20)).RawValue, std::int64_t{105} << 56);
+    EXPECT_EQ(MathUtils::CrossMulRound(V(-(std::int64_t{3} << 40), 0), fine, Raw(7 << 20)).RawValue, -(std::int64_t{105} << 56));
+    EXPECT_EQ(MathUtils::MulRound(Int128{5} << 60, Raw(std::int64_t{3} << 40), Raw(7 << 20)).RawValue, std::int64_t{105} << 56);
+    // Beyond the raw range: saturated.
+    EXPECT_EQ(MathUtils::MulRound(Int128{1} << 120, Raw(1 << 30)), FP::MaxValue);
+}
+
+// Squares and lengths of vectors beyond 46,341 units, whose raw squares leave
+// 64 bits: exact, and the library's values below that.
+TEST(MathUtils, LengthsWithoutWrapping) {
+    EXPECT_EQ(MathUtils::Length(FPVector2(FP(3), FP(4))), FPVector2(FP(3), FP(4)).Length());
+    EXPECT_EQ(MathUtils::Length(FPVector2(Raw(-1234567), Raw(7654321))), FPVector2(Raw(-1234567), Raw(7654321)).Length());
+    EXPECT_EQ(MathUtils::Length(FPVector2(FP(47000), FP(0))), FP(47000));
+    EXPECT_EQ(MathUtils::Length(FPVector2(FP(-300000), FP(400000))), FP(500000));
+    EXPECT_EQ(MathUtils::SquareWide(FP(100000)), fixedpoint::detail::Int128{10000000000} << 16);
+    EXPECT_EQ(MathUtils::LengthSquaredWide(FPVector2(FP(-60000), FP(80000))), fixedpoint::detail::Int128{10000000000} << 16);
+    EXPECT_EQ(MathUtils::Length(FPVector2(FP::MaxValue, FP::MaxValue)), FP::MaxValue);
+}
+
 TEST(MathUtils, TransformRoundTrip) {
     const Transform t(V(3 * 65536, -2 * 65536), Rotation(Raw(39321), Raw(52428)));  // (0.6, 0.8)
     const FPVector2 p = V(65536, 2 * 65536);

@@ -197,6 +197,10 @@ TEST(JointUtilsTest, StiffnessValues) {
         // A static body gives way to the other mass.
         {0, 131072, 65536, 32768, ((two * omega) * omega).RawValue, (((FP(2) * two) * FP::Half) * omega).RawValue},
         {0, 0, 65536, 32768, 0, 0},
+        // Two 50,000 kg bodies in series: 25,000 kg, although 50,000 squared
+        // leaves the raw range.
+        {50000 * 65536LL, 50000 * 65536LL, 65536, 32768, ((FP(25000) * omega) * omega).RawValue,
+         (((FP(25000) * two) * FP::Half) * omega).RawValue},
     };
     for (const Case& c : cases) {
         Body* a = MassiveBody(world, Raw(c.massA));

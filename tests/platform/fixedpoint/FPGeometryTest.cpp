@@ -126,3 +126,13 @@ TEST(FPMatrix, Inverse2x2) {
     EXPECT_EQ(FPMatrix2x2(Raw(200), FP(0), FP(0), Raw(400)).Inverse(),
               FPMatrix2x2(Raw(21474836), Raw(0), Raw(0), Raw(10737418)));
 }
+
+// Entries beyond 2^47 raw, whose products leave 128 bits: (a, b; b, c) with a
+// = b - 2^16 and c = b + 2^16 raw has the determinant -2^32 raw squared, so
+// its inverse is exactly (-c, b; b, -a) raw.
+TEST(FPMatrix, Inverse2x2OfLargeEntries) {
+    for (const std::int64_t b : {std::int64_t{1} << 48, std::int64_t{3} << 50, -(std::int64_t{5} << 55)}) {
+        const FP a = Raw(b - 65536), c = Raw(b + 65536);
+        EXPECT_EQ(FPMatrix2x2(a, Raw(b), Raw(b), c).Inverse(), FPMatrix2x2(-c, Raw(b), Raw(b), -a)) << b;
+    }
+}
