@@ -8,6 +8,8 @@
 // as the one gravity pulled, and a heavy wheel did not turn at all. The raw
 // forms are the products the joints always took; the fine ones round once,
 // to the nearest raw unit.
+#include <type_traits>
+
 #include "physics/common/EffectiveMass.h"
 #include "physics/common/MathUtils.h"
 #include "physics/dynamics/Body.h"
@@ -53,6 +55,21 @@ struct InverseProducts {
             return f(mA, mB, iA, iB);
         }
     };
+
+    // Of a raw inverse and its fine form, the one a solver written for
+    // Inverse takes.
+    template <typename Inverse>
+    static const Inverse& Pick(const FP& raw, const FineInverse& fine) {
+        if constexpr (std::is_same_v<Inverse, FP>) {
+            return raw;
+        } else {
+            return fine;
+        }
+    }
+    // A spring's softness 1/g (0 for g = 0), fine for heavy bodies: a spring
+    // made for a heavy body is stiff, and its raw softness reads a few raw
+    // units or 0, a rigid spring.
+    static FineInverse Softness(FP g) { return FineInverse::Of(g, g != FP::Zero ? FP::One / g : FP::Zero); }
 
     // The shares of an effective mass, in units of 2^-48: the inverse m
     // itself, a·m and a·b·m.
