@@ -36,6 +36,13 @@ struct InverseProducts {
             return {FineInverse::Of(body.Mass(), body.InvMass), FineInverse::Of(inertia, body.InverseInertia)};
         }
         bool Fine() const { return Mass.Shift != 0 || Inertia.Shift != 0; }
+        // f(m, i) with the raw inverses given, or with the fine ones: for a
+        // joint that moves one body.
+        template <typename F>
+        decltype(auto) With(FP m, FP i, F&& f) const {
+            if (Fine()) [[unlikely]] return f(Mass, Inertia);
+            return f(m, i);
+        }
     };
 
     // The fine inverses of a joint's two bodies, loaded at each set-up; Fine
