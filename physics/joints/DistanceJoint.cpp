@@ -188,7 +188,8 @@ void DistanceJoint::SolveVelocityConstraints(physics::SolverData& data) {
             if (Stiffness > FP::Zero) {
                 pointVelocities(vpA, vpB);
                 const FP Cdot = FPVector2::Dot(_u, vpB - vpA);
-                const FP impulse = (-SoftMass) * (Cdot + _bias + Products::Times(_impulse, Products::Pick<Inverse>(_gamma, _fineGamma)));
+                const FP gammaImpulse = Products::Times(_impulse, Products::Pick<Inverse>(_gamma, _fineGamma));
+                const FP impulse = Products::MassTimes<Inverse>(-SoftMass, Cdot + _bias + gammaImpulse);
                 _impulse = _impulse + impulse;
                 ApplyImpulse({impulse * _u.X, impulse * _u.Y}, _rA, _rB, mA, mB, iA, iB, vA, wA, vB, wB);
             }
@@ -197,7 +198,7 @@ void DistanceJoint::SolveVelocityConstraints(physics::SolverData& data) {
                 const FP bias = data.Step.InvDt * FPMath::Max(FP::Zero, C);
                 pointVelocities(vpA, vpB);
                 const FP Cdot = FPVector2::Dot(_u, vpB - vpA);
-                const FP impulse = (-_mass) * (Cdot + bias);
+                const FP impulse = Products::MassTimes<Inverse>(-_mass, Cdot + bias);
                 const FP old = _lowerImpulse;
                 _lowerImpulse = FPMath::Max(FP::Zero, old + impulse);
                 const FP d = _lowerImpulse - old;
@@ -210,7 +211,14 @@ void DistanceJoint::SolveVelocityConstraints(physics::SolverData& data) {
                 pointVelocities(vpA, vpB);
                 const FP Cdot = FPVector2::Dot(_u, vpA - vpB);
                 const FP s = FPMathUtil::SafeAdd(Cdot, bias);
-                const FP m = FPMathUtil::SafeMul(_mass, s);
+                // Saturating like the bias for ordinary bodies; a heavy one's
+                // effective mass would saturate it at every speed.
+                FP m;
+                if constexpr (std::is_same_v<Inverse, FP>) {
+                    m = FPMathUtil::SafeMul(_mass, s);
+                } else {
+                    m = Products::MassTimes<Inverse>(_mass, s);
+                }
                 const FP old = _upperImpulse;
                 _upperImpulse = FPMath::Max(FP::Zero, old - m);
                 const FP d = old - _upperImpulse;
@@ -219,7 +227,7 @@ void DistanceJoint::SolveVelocityConstraints(physics::SolverData& data) {
         } else {
             pointVelocities(vpA, vpB);
             const FP Cdot = FPVector2::Dot(_u, vpB - vpA);
-            const FP impulse = (-Cdot) * _mass;
+            const FP impulse = Products::MassTimes<Inverse>(-Cdot, _mass);
             _impulse = _impulse + impulse;
             ApplyImpulse({impulse * _u.X, impulse * _u.Y}, _rA, _rB, mA, mB, iA, iB, vA, wA, vB, wB);
         }
@@ -244,10 +252,9 @@ bool DistanceJoint::SolvePositionConstraints(physics::SolverData& data) {
     if (!equalLimits && _minLength <= length && length <= _maxLength) return true;
 
     const FP C = (equalLimits || length < _minLength) ? length - _minLength : length - _maxLength;
-    const FP impulse = (-_mass) * C;
-    const FPVector2 P(impulse * n.X, impulse * n.Y);
-
     _inverses.With(_invMassA, _invMassB, _invIa, _invIb, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        const FP impulse = Products::MassTimes<std::decay_t<decltype(mA)>>(-_mass, C);
+        const FPVector2 P(impulse * n.X, impulse * n.Y);
         ApplyImpulse(P, rA, rB, mA, mB, iA, iB, cA, aA, cB, aB);
     });
 

@@ -93,6 +93,19 @@ struct InverseProducts {
     static bool Turns(FP iA, FP iB) { return (iA + iB) > FP::Zero; }
     static bool Turns(const FineInverse& iA, const FineInverse& iB) { return iA.Value != 0 || iB.Value != 0; }
 
+    // An effective mass times a velocity (or length) with the inverses of
+    // kind Inverse: a heavy body's effective mass takes that product past 64
+    // raw bits, whose wrap the raw product would keep; an ordinary one's
+    // stays far inside.
+    template <typename Inverse>
+    static FP MassTimes(FP mass, FP x) {
+        if constexpr (std::is_same_v<Inverse, FP>) {
+            return mass * x;
+        } else {
+            return physics::MathUtils::MulWide(mass, x);
+        }
+    }
+
     // x·m for a raw impulse x: the library's product for a raw inverse.
     static FP Times(FP x, FP m) { return x * m; }
     static FP Times(FP x, const FineInverse& m) { return m.Times(x); }
