@@ -102,9 +102,9 @@ void MotorJoint::InitVelocityConstraints(physics::SolverData& data) {
             _angularImpulse = ratio * _angularImpulse;
             const FPVector2 p = _linearImpulse;
             vA -= FPVector2(Products::Times(p.X, mA), Products::Times(p.Y, mA));
-            wA -= Products::Times(MathUtils::Cross(rA, p) + _angularImpulse, iA);
+            wA -= Products::Times(MathUtils::CrossWide(rA, p) + _angularImpulse, iA);
             vB += FPVector2(Products::Times(p.X, mB), Products::Times(p.Y, mB));
-            wB += Products::Times(MathUtils::Cross(rB, p) + _angularImpulse, iB);
+            wB += Products::Times(MathUtils::CrossWide(rB, p) + _angularImpulse, iB);
         } else {
             _linearImpulse = FPVector2::Zero;
             _angularImpulse = FP::Zero;
