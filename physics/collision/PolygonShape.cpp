@@ -205,7 +205,7 @@ void PolygonShape::ComputeMass(MassData& massData, FP density) const {
     // For small polygons (within 2 units of their origin) the inertia about
     // the centroid from unrounded products: twice the areas, their moments
     // and the second moments, in raw units to the second, third and fourth.
-    bool fine = MathUtils::RawsWithin({density}, 40);
+    bool fine = true;
     for (int i = 0; i < Count; ++i) fine = fine && MathUtils::RawsWithin({Vertices[i].X, Vertices[i].Y}, 17);
     Int128 areas = 0, momentX = 0, momentY = 0, second = 0;
     for (int i = 0; i < Count; ++i) {
@@ -253,7 +253,12 @@ void PolygonShape::ComputeMass(MassData& massData, FP density) const {
         // About s: second / 12; the centroid lies at moment / (3 areas), so
         // about it: second / 12 - |moment|² / (18 areas), times the density.
         const Int128 central = second / 12 - (momentX * momentX + momentY * momentY) / (18 * areas);
-        massData.FineCentralInertia = (central * density.RawValue) >> 32;
+        // From 256 bits for a dense one (a small box of 2^20 kg): its product
+        // leaves 128.
+        using fixedpoint::detail::Int256;
+        massData.FineCentralInertia = MathUtils::BitsOf(central) + MathUtils::BitsOf(density.RawValue) <= 126
+                                          ? (central * density.RawValue) >> 32
+                                          : ((Int256(central) * Int256(density.RawValue)) >> 32).Low128();
     }
     // A small polygon's rounded products can leave its inertia a raw unit
     // below zero; no inertia is negative.

@@ -1,5 +1,7 @@
 #include "physics/joints/DistanceJoint.h"
 
+#include <type_traits>
+
 #include "physics/common/Color.h"
 #include "physics/common/FPMathUtil.h"
 #include "physics/common/MathUtils.h"
@@ -14,6 +16,10 @@ using physics::FPMathUtil;
 using physics::MathUtils;
 using physics::Rotation;
 using physics::Settings;
+
+namespace {
+using Products = InverseProducts;
+} // namespace
 
 void DistanceJointDef::Initialize(physics::Body* b1, physics::Body* b2, const FPVector2& anchor1,
                                   const FPVector2& anchor2) {
@@ -76,16 +82,20 @@ FP DistanceJoint::GetReactionTorque(FP /*inv_dt*/) const { return FP::Zero; }
 // Writes nothing: this kind has no creation text.
 void DistanceJoint::Dump() {}
 
-void DistanceJoint::ApplyImpulse(const FPVector2& P, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const {
-    vA = vA - FPVector2(_invMassA * P.X, _invMassA * P.Y);
-    wA = wA - _invIa * MathUtils::Cross(_rA, P);
-    vB = vB + FPVector2(_invMassB * P.X, _invMassB * P.Y);
-    wB = wB + _invIb * MathUtils::Cross(_rB, P);
+template <typename Inverse>
+void DistanceJoint::ApplyImpulse(const FPVector2& P, const FPVector2& rA, const FPVector2& rB, const Inverse& mA,
+                                 const Inverse& mB, const Inverse& iA, const Inverse& iB, FPVector2& vA, FP& wA,
+                                 FPVector2& vB, FP& wB) {
+    vA = vA - FPVector2(Products::Times(P.X, mA), Products::Times(P.Y, mA));
+    wA = wA - Products::Times(MathUtils::Cross(rA, P), iA);
+    vB = vB + FPVector2(Products::Times(P.X, mB), Products::Times(P.Y, mB));
+    wB = wB + Products::Times(MathUtils::Cross(rB, P), iB);
 }
 
 void DistanceJoint::InitVelocityConstraints(physics::SolverData& data) {
     CopyBodySolverState(Require(BodyA), _indexA, _localCenterA, _invMassA, _invIa);
     CopyBodySolverState(Require(BodyB), _indexB, _localCenterB, _invMassB, _invIb);
+    _inverses.Load(Require(BodyA), Require(BodyB));
 
     FPVector2 cA, cB;
     FP aA, aB;
@@ -112,35 +122,51 @@ void DistanceJoint::InitVelocityConstraints(physics::SolverData& data) {
 
     const FP crAu = MathUtils::Cross(_rA, _u);
     const FP crBu = MathUtils::Cross(_rB, _u);
-    const FP invMass = _invMassA + _invMassB + (_invIa * crAu) * crAu + (_invIb * crBu) * crBu;
-    _mass = invMass != FP::Zero ? FP::One / invMass : FP::Zero;
+    _inverses.With(_invMassA, _invMassB, _invIa, _invIb, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        using Inverse = std::decay_t<decltype(mA)>;
+        const bool soft = Stiffness > FP::Zero && _minLength < _maxLength;
+        FP g = FP::Zero, C = FP::Zero;
+        if (soft) {
+            const FP h = data.Step.Dt;
+            C = _currentLength - _length;
+            g = (Damping + h * Stiffness) * h;
+        }
+        if constexpr (std::is_same_v<Inverse, FP>) {
+            const FP invMass = mA + mB + (iA * crAu) * crAu + (iB * crBu) * crBu;
+            _mass = invMass != FP::Zero ? FP::One / invMass : FP::Zero;
+            if (soft) {
+                _gamma = g != FP::Zero ? FP::One / g : FP::Zero;
+                const FP sum = invMass + _gamma;
+                SoftMass = FPMath::Abs(sum) > Settings::Epsilon ? FP::One / sum : FP::Zero;
+            }
+        } else {
+            const auto invMass = Products::Row(mA, iA, crAu, mB, iB, crBu);
+            _mass = Products::Reciprocal(invMass);
+            if (soft) {
+                _fineGamma = Products::Softness(g);
+                SoftMass = Products::Reciprocal(invMass + Products::Share(_fineGamma));
+            }
+        }
+        if (soft) {
+            _bias = Products::Times((data.Step.Dt * C) * Stiffness, Products::Pick<Inverse>(_gamma, _fineGamma));
+        } else {
+            _gamma = FP::Zero;
+            _fineGamma = {};
+            _bias = FP::Zero;
+            SoftMass = _mass;
+        }
 
-    if (Stiffness > FP::Zero && _minLength < _maxLength) {
-        const FP h = data.Step.Dt;
-        const FP C = _currentLength - _length;
-        const FP k = Stiffness;
-        const FP d = Damping;
-        const FP g = (d + h * k) * h;
-        _gamma = g != FP::Zero ? FP::One / g : FP::Zero;
-        _bias = ((h * C) * k) * _gamma;
-        const FP soft = invMass + _gamma;
-        SoftMass = FPMath::Abs(soft) > Settings::Epsilon ? FP::One / soft : FP::Zero;
-    } else {
-        _gamma = FP::Zero;
-        _bias = FP::Zero;
-        SoftMass = _mass;
-    }
-
-    if (data.Step.WarmStarting) {
-        const FP r = data.Step.DtRatio;
-        _impulse = r * _impulse;
-        _lowerImpulse = r * _lowerImpulse;
-        _upperImpulse = r * _upperImpulse;
-        const FP s = _impulse + _lowerImpulse - _upperImpulse;
-        ApplyImpulse({s * _u.X, s * _u.Y}, vA, wA, vB, wB);
-    } else {
-        _impulse = FP::Zero;
-    }
+        if (data.Step.WarmStarting) {
+            const FP r = data.Step.DtRatio;
+            _impulse = r * _impulse;
+            _lowerImpulse = r * _lowerImpulse;
+            _upperImpulse = r * _upperImpulse;
+            const FP s = _impulse + _lowerImpulse - _upperImpulse;
+            ApplyImpulse({s * _u.X, s * _u.Y}, _rA, _rB, mA, mB, iA, iB, vA, wA, vB, wB);
+        } else {
+            _impulse = FP::Zero;
+        }
+    });
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
@@ -150,51 +176,62 @@ void DistanceJoint::SolveVelocityConstraints(physics::SolverData& data) {
     FP wA, wB;
     LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
-    const auto pointVelocities = [&](FPVector2& vpA, FPVector2& vpB) {
-        vpA = vA + MathUtils::Cross(wA, _rA);
-        vpB = vB + MathUtils::Cross(wB, _rB);
-    };
-    FPVector2 vpA, vpB;
+    _inverses.With(_invMassA, _invMassB, _invIa, _invIb, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        using Inverse = std::decay_t<decltype(mA)>;
+        const auto pointVelocities = [&](FPVector2& vpA, FPVector2& vpB) {
+            vpA = vA + MathUtils::Cross(wA, _rA);
+            vpB = vB + MathUtils::Cross(wB, _rB);
+        };
+        FPVector2 vpA, vpB;
 
-    if (_minLength < _maxLength) {
-        if (Stiffness > FP::Zero) {
+        if (_minLength < _maxLength) {
+            if (Stiffness > FP::Zero) {
+                pointVelocities(vpA, vpB);
+                const FP Cdot = FPVector2::Dot(_u, vpB - vpA);
+                const FP gammaImpulse = Products::Times(_impulse, Products::Pick<Inverse>(_gamma, _fineGamma));
+                const FP impulse = Products::MassTimes<Inverse>(-SoftMass, Cdot + _bias + gammaImpulse);
+                _impulse = _impulse + impulse;
+                ApplyImpulse({impulse * _u.X, impulse * _u.Y}, _rA, _rB, mA, mB, iA, iB, vA, wA, vB, wB);
+            }
+            {
+                const FP C = _currentLength - _minLength;
+                const FP bias = data.Step.InvDt * FPMath::Max(FP::Zero, C);
+                pointVelocities(vpA, vpB);
+                const FP Cdot = FPVector2::Dot(_u, vpB - vpA);
+                const FP impulse = Products::MassTimes<Inverse>(-_mass, Cdot + bias);
+                const FP old = _lowerImpulse;
+                _lowerImpulse = FPMath::Max(FP::Zero, old + impulse);
+                const FP d = _lowerImpulse - old;
+                ApplyImpulse({d * _u.X, d * _u.Y}, _rA, _rB, mA, mB, iA, iB, vA, wA, vB, wB);
+            }
+            {
+                // Saturating: the default maximum is the largest value.
+                const FP C = FPMath::Max(FP::Zero, _maxLength - _currentLength);
+                const FP bias = FPMathUtil::SafeMul(C, data.Step.InvDt);
+                pointVelocities(vpA, vpB);
+                const FP Cdot = FPVector2::Dot(_u, vpA - vpB);
+                const FP s = FPMathUtil::SafeAdd(Cdot, bias);
+                // Saturating like the bias for ordinary bodies; a heavy one's
+                // effective mass would saturate it at every speed.
+                FP m;
+                if constexpr (std::is_same_v<Inverse, FP>) {
+                    m = FPMathUtil::SafeMul(_mass, s);
+                } else {
+                    m = Products::MassTimes<Inverse>(_mass, s);
+                }
+                const FP old = _upperImpulse;
+                _upperImpulse = FPMath::Max(FP::Zero, old - m);
+                const FP d = old - _upperImpulse;
+                ApplyImpulse({d * _u.X, d * _u.Y}, _rA, _rB, mA, mB, iA, iB, vA, wA, vB, wB);
+            }
+        } else {
             pointVelocities(vpA, vpB);
             const FP Cdot = FPVector2::Dot(_u, vpB - vpA);
-            const FP impulse = (-SoftMass) * (Cdot + _bias + _gamma * _impulse);
+            const FP impulse = Products::MassTimes<Inverse>(-Cdot, _mass);
             _impulse = _impulse + impulse;
-            ApplyImpulse({impulse * _u.X, impulse * _u.Y}, vA, wA, vB, wB);
+            ApplyImpulse({impulse * _u.X, impulse * _u.Y}, _rA, _rB, mA, mB, iA, iB, vA, wA, vB, wB);
         }
-        {
-            const FP C = _currentLength - _minLength;
-            const FP bias = data.Step.InvDt * FPMath::Max(FP::Zero, C);
-            pointVelocities(vpA, vpB);
-            const FP Cdot = FPVector2::Dot(_u, vpB - vpA);
-            const FP impulse = (-_mass) * (Cdot + bias);
-            const FP old = _lowerImpulse;
-            _lowerImpulse = FPMath::Max(FP::Zero, old + impulse);
-            const FP d = _lowerImpulse - old;
-            ApplyImpulse({d * _u.X, d * _u.Y}, vA, wA, vB, wB);
-        }
-        {
-            // Saturating: the default maximum is the largest value.
-            const FP C = FPMath::Max(FP::Zero, _maxLength - _currentLength);
-            const FP bias = FPMathUtil::SafeMul(C, data.Step.InvDt);
-            pointVelocities(vpA, vpB);
-            const FP Cdot = FPVector2::Dot(_u, vpA - vpB);
-            const FP s = FPMathUtil::SafeAdd(Cdot, bias);
-            const FP m = FPMathUtil::SafeMul(_mass, s);
-            const FP old = _upperImpulse;
-            _upperImpulse = FPMath::Max(FP::Zero, old - m);
-            const FP d = old - _upperImpulse;
-            ApplyImpulse({d * _u.X, d * _u.Y}, vA, wA, vB, wB);
-        }
-    } else {
-        pointVelocities(vpA, vpB);
-        const FP Cdot = FPVector2::Dot(_u, vpB - vpA);
-        const FP impulse = (-Cdot) * _mass;
-        _impulse = _impulse + impulse;
-        ApplyImpulse({impulse * _u.X, impulse * _u.Y}, vA, wA, vB, wB);
-    }
+    });
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
@@ -215,13 +252,11 @@ bool DistanceJoint::SolvePositionConstraints(physics::SolverData& data) {
     if (!equalLimits && _minLength <= length && length <= _maxLength) return true;
 
     const FP C = (equalLimits || length < _minLength) ? length - _minLength : length - _maxLength;
-    const FP impulse = (-_mass) * C;
-    const FPVector2 P(impulse * n.X, impulse * n.Y);
-
-    cA = cA - FPVector2(_invMassA * P.X, _invMassA * P.Y);
-    aA = aA - _invIa * MathUtils::Cross(rA, P);
-    cB = cB + FPVector2(_invMassB * P.X, _invMassB * P.Y);
-    aB = aB + _invIb * MathUtils::Cross(rB, P);
+    _inverses.With(_invMassA, _invMassB, _invIa, _invIb, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        const FP impulse = Products::MassTimes<std::decay_t<decltype(mA)>>(-_mass, C);
+        const FPVector2 P(impulse * n.X, impulse * n.Y);
+        ApplyImpulse(P, rA, rB, mA, mB, iA, iB, cA, aA, cB, aB);
+    });
 
     StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 

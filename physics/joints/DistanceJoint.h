@@ -1,5 +1,6 @@
 #pragma once
 #include "physics/joints/DistanceJointDef.h"
+#include "physics/joints/InverseProducts.h"
 #include "physics/joints/Joint.h"
 
 namespace joints {
@@ -29,7 +30,12 @@ public:
     bool SolvePositionConstraints(physics::SolverData& data) override;
 
 private:
-    void ApplyImpulse(const FPVector2& P, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const;
+    // Applies the impulse P at the anchors, with the bodies' inverse masses
+    // and inertias (raw or fine).
+    template <typename Inverse>
+    static void ApplyImpulse(const FPVector2& P, const FPVector2& rA, const FPVector2& rB, const Inverse& mA,
+                             const Inverse& mB, const Inverse& iA, const Inverse& iB, FPVector2& vA, FP& wA,
+                             FPVector2& vB, FP& wB);
 
     FPVector2 _localAnchorA;
     FPVector2 _localAnchorB;
@@ -48,6 +54,8 @@ private:
     FPVector2 _rA;
     FPVector2 _rB;
     FPVector2 _u;
+    InverseProducts::Pair _inverses;  // heavy or large bodies': see InverseProducts
+    physics::FineInverse _fineGamma;   // the spring's softness with them
     FP _length;
     FP _minLength;
     FP _maxLength;

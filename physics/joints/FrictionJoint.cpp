@@ -8,6 +8,10 @@
 
 namespace joints {
 
+namespace {
+using Products = InverseProducts;
+} // namespace
+
 using physics::MathUtils;
 using physics::Rotation;
 
@@ -35,6 +39,7 @@ void FrictionJoint::InitVelocityConstraints(physics::SolverData& data) {
     physics::Body& bodyB = Require(BodyB);
     CopyBodySolverState(bodyA, _indexA, _localCenterA, _invMassA, _invIa);
     CopyBodySolverState(bodyB, _indexB, _localCenterB, _invMassB, _invIb);
+    _inverses.Load(bodyA, bodyB);
 
     const FP aA = At(data.Positions, _indexA).Angle;
     const FP aB = At(data.Positions, _indexB).Angle;
@@ -42,7 +47,6 @@ void FrictionJoint::InitVelocityConstraints(physics::SolverData& data) {
     FP wA, wB;
     LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
-    const FP mA = _invMassA, mB = _invMassB, iA = _invIa, iB = _invIb;
 
     _rA = MathUtils::Mul(Rotation(aA), _localAnchorA - _localCenterA);
     _rB = MathUtils::Mul(Rotation(aB), _localAnchorB - _localCenterB);
@@ -52,22 +56,24 @@ void FrictionJoint::InitVelocityConstraints(physics::SolverData& data) {
     // Exact, and solved rather than inverted (see EffectiveMass): a heavy
     // body's entries are a few raw units, whose rounded products leave the
     // matrix singular, and a small body's inverted masses round to 0.
-    _linearMass = physics::EffectiveMass::Point(mA, mB, iA, iB, rA, rB).Inverse();
-    _angularMass = physics::EffectiveMass::Invert(physics::EffectiveMass::Term(iA) + physics::EffectiveMass::Term(iB));
+    _inverses.With(_invMassA, _invMassB, _invIa, _invIb, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        _linearMass = Products::Point(mA, mB, iA, iB, rA, rB).Inverse();
+        _angularMass = physics::EffectiveMass::Invert(Products::Share(iA) + Products::Share(iB));
 
-    if (data.Step.WarmStarting) {
-        const FP ratio = data.Step.DtRatio;
-        _linearImpulse = FPVector2(ratio * _linearImpulse.X, ratio * _linearImpulse.Y);
-        _angularImpulse = ratio * _angularImpulse;
-        const FPVector2 p = _linearImpulse;
-        vA -= p * mA;
-        wA -= (MathUtils::Cross(rA, p) + _angularImpulse) * iA;
-        vB += p * mB;
-        wB += (MathUtils::Cross(rB, p) + _angularImpulse) * iB;
-    } else {
-        _linearImpulse = FPVector2::Zero;
-        _angularImpulse = FP::Zero;
-    }
+        if (data.Step.WarmStarting) {
+            const FP ratio = data.Step.DtRatio;
+            _linearImpulse = FPVector2(ratio * _linearImpulse.X, ratio * _linearImpulse.Y);
+            _angularImpulse = ratio * _angularImpulse;
+            const FPVector2 p = _linearImpulse;
+            vA -= FPVector2(Products::Times(p.X, mA), Products::Times(p.Y, mA));
+            wA -= Products::Times(MathUtils::CrossWide(rA, p) + _angularImpulse, iA);
+            vB += FPVector2(Products::Times(p.X, mB), Products::Times(p.Y, mB));
+            wB += Products::Times(MathUtils::CrossWide(rB, p) + _angularImpulse, iB);
+        } else {
+            _linearImpulse = FPVector2::Zero;
+            _angularImpulse = FP::Zero;
+        }
+    });
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
@@ -77,24 +83,25 @@ void FrictionJoint::SolveVelocityConstraints(physics::SolverData& data) {
     FP wA, wB;
     LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
-    const FP mA = _invMassA, mB = _invMassB, iA = _invIa, iB = _invIb;
     const FP h = data.Step.Dt;
 
-    using E = physics::EffectiveMass;
-    // Angular first, so the linear part sees the spin it leaves.
-    {
-        const FP maxImpulse = _maxTorque * h;
-        const E::Int128 impulse = E::Accumulate(_angularImpulse, _angularMass.Solve(wA - wB), [maxImpulse](FP total) {
-            return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
-        });
-        wA -= MathUtils::MulRound(impulse, iA);
-        wB += MathUtils::MulRound(impulse, iB);
-    }
+    _inverses.With(_invMassA, _invMassB, _invIa, _invIb, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        using E = physics::EffectiveMass;
+        // Angular first, so the linear part sees the spin it leaves.
+        {
+            const FP maxImpulse = _maxTorque * h;
+            const E::Int128 impulse = E::Accumulate(_angularImpulse, _angularMass.Solve(wA - wB), [maxImpulse](FP total) {
+                return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
+            });
+            wA -= Products::Change(impulse, iA);
+            wB += Products::Change(impulse, iB);
+        }
 
-    {
-        const FPVector2 cdot = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA);
-        SolveLimitedPointImpulse(_linearMass, cdot, _maxForce * h, _linearImpulse, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
-    }
+        {
+            const FPVector2 cdot = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA);
+            SolveLimitedPointImpulse(_linearMass, cdot, _maxForce * h, _linearImpulse, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
+        }
+    });
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "physics/joints/FrictionJointDef.h"
 #include "physics/common/EffectiveMass.h"
+#include "physics/joints/InverseProducts.h"
 #include "physics/joints/Joint.h"
 
 namespace joints {
@@ -35,6 +36,7 @@ public:
 private:
     FP _angularImpulse;
     physics::EffectiveMass::Inverse1 _angularMass;  // from the exact iA + iB: see EffectiveMass
+    InverseProducts::Pair _inverses;  // heavy or large bodies': see InverseProducts
     int _indexA = 0;
     int _indexB = 0;
     FP _invIa;

@@ -204,12 +204,15 @@ GearJoint::Jacobian GearJoint::Build(FP aA, FP aB, FP aC, FP aD, FP& mass) const
 
 namespace {
 
+using Products = InverseProducts;
+
 // One body's share of an impulse I along its Jacobian row: x += (m × I) × Jv,
 // a += (i × I) × Jw, or the same subtracted.
-void Push(FPVector2& x, FP& a, FP m, FP i, FP I, const FPVector2& Jv, FP Jw, bool add) {
-    const FP mI = m * I;
+template <typename Inverse>
+void Push(FPVector2& x, FP& a, const Inverse& m, const Inverse& i, FP I, const FPVector2& Jv, FP Jw, bool add) {
+    const FP mI = Products::Times(I, m);
     const FPVector2 dx(mI * Jv.X, mI * Jv.Y);
-    const FP da = (i * I) * Jw;
+    const FP da = Products::Times(I, i) * Jw;
     if (add) {
         x += dx;
         a += da;
@@ -220,6 +223,32 @@ void Push(FPVector2& x, FP& a, FP m, FP i, FP I, const FPVector2& Jv, FP Jw, boo
 }
 
 } // namespace
+
+FP GearJoint::EffectiveMass(const Jacobian& j, FP rawSum) const {
+    if (!_fine) [[likely]] return rawSum > FP::Zero ? FP::One / rawSum : FP::Zero;
+    Products::Int256 sum = Products::Share(j.JwA, j.JwA, _fineA.Inertia) + Products::Share(j.JwC, j.JwC, _fineC.Inertia) +
+                           Products::Share(j.JwB, j.JwB, _fineB.Inertia) + Products::Share(j.JwD, j.JwD, _fineD.Inertia);
+    if (_typeA != JointType::RevoluteJoint) sum = sum + Products::Share(_fineA.Mass) + Products::Share(_fineC.Mass);
+    if (_typeB != JointType::RevoluteJoint) {
+        sum = sum + Products::Share(_ratio, _ratio, _fineB.Mass) + Products::Share(_ratio, _ratio, _fineD.Mass);
+    }
+    return sum > Products::Int256(0) ? Products::Reciprocal(sum) : FP::Zero;
+}
+
+void GearJoint::PushAll(FP I, const Jacobian& j, FPVector2& xA, FP& aA, FPVector2& xB, FP& aB, FPVector2& xC, FP& aC,
+                        FPVector2& xD, FP& aD) const {
+    if (_fine) [[unlikely]] {
+        Push(xA, aA, _fineA.Mass, _fineA.Inertia, I, j.JvAC, j.JwA, true);
+        Push(xB, aB, _fineB.Mass, _fineB.Inertia, I, j.JvBD, j.JwB, true);
+        Push(xC, aC, _fineC.Mass, _fineC.Inertia, I, j.JvAC, j.JwC, false);
+        Push(xD, aD, _fineD.Mass, _fineD.Inertia, I, j.JvBD, j.JwD, false);
+    } else {
+        Push(xA, aA, _mA, _iA, I, j.JvAC, j.JwA, true);
+        Push(xB, aB, _mB, _iB, I, j.JvBD, j.JwB, true);
+        Push(xC, aC, _mC, _iC, I, j.JvAC, j.JwC, false);
+        Push(xD, aD, _mD, _iD, I, j.JvBD, j.JwD, false);
+    }
+}
 
 void GearJoint::InitVelocityConstraints(physics::SolverData& data) {
     physics::Body& bA = Require(BodyA);
@@ -257,6 +286,11 @@ void GearJoint::InitVelocityConstraints(physics::SolverData& data) {
     _iB = bB.InverseInertia;
     _iC = bC.InverseInertia;
     _iD = bD.InverseInertia;
+    _fineA = InverseProducts::Body::Of(bA);
+    _fineB = InverseProducts::Body::Of(bB);
+    _fineC = InverseProducts::Body::Of(bC);
+    _fineD = InverseProducts::Body::Of(bD);
+    _fine = _fineA.Fine() || _fineB.Fine() || _fineC.Fine() || _fineD.Fine();
 
     const FP aA = data.Positions[Ix(_indexA)].Angle;
     const FP aB = data.Positions[Ix(_indexB)].Angle;
@@ -275,14 +309,11 @@ void GearJoint::InitVelocityConstraints(physics::SolverData& data) {
     _jwB = j.JwB;
     _jwC = j.JwC;
     _jwD = j.JwD;
-    _mass = mass > FP::Zero ? FP::One / mass : FP::Zero;
+    _mass = EffectiveMass(j, mass);
 
     if (data.Step.WarmStarting) {
         // Carried over unscaled.
-        Push(vA.V, vA.W, _mA, _iA, _impulse, _jvAc, _jwA, true);
-        Push(vB.V, vB.W, _mB, _iB, _impulse, _jvBd, _jwB, true);
-        Push(vC.V, vC.W, _mC, _iC, _impulse, _jvAc, _jwC, false);
-        Push(vD.V, vD.W, _mD, _iD, _impulse, _jvBd, _jwD, false);
+        PushAll(_impulse, j, vA.V, vA.W, vB.V, vB.W, vC.V, vC.W, vD.V, vD.W);
     } else {
         _impulse = FP::Zero;
     }
@@ -305,10 +336,14 @@ void GearJoint::SolveVelocityConstraints(physics::SolverData& data) {
     const FP impulse = (-_mass) * Cdot;
     _impulse += impulse;
 
-    Push(vA.V, vA.W, _mA, _iA, impulse, _jvAc, _jwA, true);
-    Push(vB.V, vB.W, _mB, _iB, impulse, _jvBd, _jwB, true);
-    Push(vC.V, vC.W, _mC, _iC, impulse, _jvAc, _jwC, false);
-    Push(vD.V, vD.W, _mD, _iD, impulse, _jvBd, _jwD, false);
+    Jacobian j;
+    j.JvAC = _jvAc;
+    j.JvBD = _jvBd;
+    j.JwA = _jwA;
+    j.JwB = _jwB;
+    j.JwC = _jwC;
+    j.JwD = _jwD;
+    PushAll(impulse, j, vA.V, vA.W, vB.V, vB.W, vC.V, vC.W, vD.V, vD.W);
 
     data.Velocities[Ix(_indexA)] = vA;
     data.Velocities[Ix(_indexB)] = vB;
@@ -346,12 +381,10 @@ bool GearJoint::SolvePositionConstraints(physics::SolverData& data) {
     }
 
     const FP C = coordinateA + (_ratio * coordinateB) - _constant;
-    const FP impulse = mass > FP::Zero ? (-C) / mass : FP::Zero;
+    FP impulse = mass > FP::Zero ? (-C) / mass : FP::Zero;
+    if (_fine) [[unlikely]] impulse = (-C) * EffectiveMass(j, mass);
 
-    Push(pA.Center, pA.Angle, _mA, _iA, impulse, j.JvAC, j.JwA, true);
-    Push(pB.Center, pB.Angle, _mB, _iB, impulse, j.JvBD, j.JwB, true);
-    Push(pC.Center, pC.Angle, _mC, _iC, impulse, j.JvAC, j.JwC, false);
-    Push(pD.Center, pD.Angle, _mD, _iD, impulse, j.JvBD, j.JwD, false);
+    PushAll(impulse, j, pA.Center, pA.Angle, pB.Center, pB.Angle, pC.Center, pC.Angle, pD.Center, pD.Angle);
 
     data.Positions[Ix(_indexA)] = pA;
     data.Positions[Ix(_indexB)] = pB;

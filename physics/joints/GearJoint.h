@@ -1,5 +1,6 @@
 #pragma once
 #include "physics/joints/GearJointDef.h"
+#include "physics/joints/InverseProducts.h"
 #include "physics/joints/Joint.h"
 
 namespace joints {
@@ -34,6 +35,13 @@ public:
 private:
     struct Jacobian;
     Jacobian Build(FP aA, FP aB, FP aC, FP aD, FP& mass) const;
+    // The effective mass of the rows j: from the raw inverse sum, or exact
+    // from the fine inverses of heavy or large bodies.
+    FP EffectiveMass(const Jacobian& j, FP rawSum) const;
+    // Applies the impulse I along the rows to the four bodies' velocities or
+    // positions: A and B take it, C and D give it back.
+    void PushAll(FP I, const Jacobian& j, FPVector2& xA, FP& aA, FPVector2& xB, FP& aB, FPVector2& xC, FP& aC,
+                 FPVector2& xD, FP& aD) const;
     static bool Linked(const physics::Body* moving, const Joint* joint, const physics::Body* ground);
     bool CoupledJointsLinked() const;
     // Only while the coupled joints are linked.
@@ -80,6 +88,8 @@ private:
     FP _mD;
     FP _mass;
     FP _ratio;
+    InverseProducts::Body _fineA, _fineB, _fineC, _fineD;  // heavy or large bodies': see InverseProducts
+    bool _fine = false;
     // False for a step whose set-up found a coupled joint gone.
     bool _active = false;
 };

@@ -10,6 +10,10 @@
 
 namespace joints {
 
+namespace {
+using Products = InverseProducts;
+} // namespace
+
 using physics::MathUtils;
 using physics::Rotation;
 
@@ -65,6 +69,7 @@ void MotorJoint::InitVelocityConstraints(physics::SolverData& data) {
     physics::Body& bodyB = Require(BodyB);
     CopyBodySolverState(bodyA, _indexA, _localCenterA, _invMassA, _invIa);
     CopyBodySolverState(bodyB, _indexB, _localCenterB, _invMassB, _invIb);
+    _inverses.Load(bodyA, bodyB);
 
     const FPVector2 cA = At(data.Positions, _indexA).Center;
     const FP aA = At(data.Positions, _indexA).Angle;
@@ -74,7 +79,6 @@ void MotorJoint::InitVelocityConstraints(physics::SolverData& data) {
     FP wA, wB;
     LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
-    const FP mA = _invMassA, mB = _invMassB, iA = _invIa, iB = _invIb;
 
     // A's arm reaches the target point; B's reaches B's origin.
     _rA = MathUtils::Mul(Rotation(aA), _linearOffset - _localCenterA);
@@ -85,25 +89,27 @@ void MotorJoint::InitVelocityConstraints(physics::SolverData& data) {
     // Exact, and solved rather than inverted (see EffectiveMass): a heavy
     // body's entries are a few raw units, whose rounded products leave the
     // matrix singular, and a small body's inverted masses round to 0.
-    _linearMass = physics::EffectiveMass::Point(mA, mB, iA, iB, rA, rB).Inverse();
-    _angularMass = physics::EffectiveMass::Invert(physics::EffectiveMass::Term(iA) + physics::EffectiveMass::Term(iB));
+    _inverses.With(_invMassA, _invMassB, _invIa, _invIb, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        _linearMass = Products::Point(mA, mB, iA, iB, rA, rB).Inverse();
+        _angularMass = physics::EffectiveMass::Invert(Products::Share(iA) + Products::Share(iB));
 
-    _linearError = cB + rB - cA - rA;
-    _angularError = aB - aA - _angularOffset;
+        _linearError = cB + rB - cA - rA;
+        _angularError = aB - aA - _angularOffset;
 
-    if (data.Step.WarmStarting) {
-        const FP ratio = data.Step.DtRatio;
-        _linearImpulse = FPVector2(ratio * _linearImpulse.X, ratio * _linearImpulse.Y);
-        _angularImpulse = ratio * _angularImpulse;
-        const FPVector2 p = _linearImpulse;
-        vA -= p * mA;
-        wA -= (MathUtils::Cross(rA, p) + _angularImpulse) * iA;
-        vB += p * mB;
-        wB += (MathUtils::Cross(rB, p) + _angularImpulse) * iB;
-    } else {
-        _linearImpulse = FPVector2::Zero;
-        _angularImpulse = FP::Zero;
-    }
+        if (data.Step.WarmStarting) {
+            const FP ratio = data.Step.DtRatio;
+            _linearImpulse = FPVector2(ratio * _linearImpulse.X, ratio * _linearImpulse.Y);
+            _angularImpulse = ratio * _angularImpulse;
+            const FPVector2 p = _linearImpulse;
+            vA -= FPVector2(Products::Times(p.X, mA), Products::Times(p.Y, mA));
+            wA -= Products::Times(MathUtils::CrossWide(rA, p) + _angularImpulse, iA);
+            vB += FPVector2(Products::Times(p.X, mB), Products::Times(p.Y, mB));
+            wB += Products::Times(MathUtils::CrossWide(rB, p) + _angularImpulse, iB);
+        } else {
+            _linearImpulse = FPVector2::Zero;
+            _angularImpulse = FP::Zero;
+        }
+    });
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
@@ -113,26 +119,27 @@ void MotorJoint::SolveVelocityConstraints(physics::SolverData& data) {
     FP wA, wB;
     LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
-    const FP mA = _invMassA, mB = _invMassB, iA = _invIa, iB = _invIb;
     const FP h = data.Step.Dt;
     const FP correction = _correctionFactor * data.Step.InvDt;
 
-    using E = physics::EffectiveMass;
-    {
-        const FP cdot = wB - wA + correction * _angularError;
-        const FP maxImpulse = _maxTorque * h;
-        const E::Int128 impulse = E::Accumulate(_angularImpulse, _angularMass.Solve(-cdot), [maxImpulse](FP total) {
-            return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
-        });
-        wA -= MathUtils::MulRound(impulse, iA);
-        wB += MathUtils::MulRound(impulse, iB);
-    }
+    _inverses.With(_invMassA, _invMassB, _invIa, _invIb, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        using E = physics::EffectiveMass;
+        {
+            const FP cdot = wB - wA + correction * _angularError;
+            const FP maxImpulse = _maxTorque * h;
+            const E::Int128 impulse = E::Accumulate(_angularImpulse, _angularMass.Solve(-cdot), [maxImpulse](FP total) {
+                return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
+            });
+            wA -= Products::Change(impulse, iA);
+            wB += Products::Change(impulse, iB);
+        }
 
-    {
-        const FPVector2 cdot = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA) +
-                               FPVector2(correction * _linearError.X, correction * _linearError.Y);
-        SolveLimitedPointImpulse(_linearMass, cdot, _maxForce * h, _linearImpulse, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
-    }
+        {
+            const FPVector2 cdot = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA) +
+                                   FPVector2(correction * _linearError.X, correction * _linearError.Y);
+            SolveLimitedPointImpulse(_linearMass, cdot, _maxForce * h, _linearImpulse, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
+        }
+    });
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }

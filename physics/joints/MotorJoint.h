@@ -1,5 +1,6 @@
 #pragma once
 #include "physics/common/EffectiveMass.h"
+#include "physics/joints/InverseProducts.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/MotorJointDef.h"
 
@@ -42,6 +43,7 @@ private:
     FP _angularError;
     FP _angularImpulse;
     physics::EffectiveMass::Inverse1 _angularMass;  // from the exact iA + iB: see EffectiveMass
+    InverseProducts::Pair _inverses;  // heavy or large bodies': see InverseProducts
     FP _angularOffset;
     FP _correctionFactor;
     int _indexA = 0;

@@ -1,5 +1,7 @@
 #include "physics/joints/MouseJoint.h"
 
+#include <type_traits>
+
 #include "physics/common/DumpLogger.h"
 #include "physics/common/MathUtils.h"
 #include "physics/dynamics/Body.h"
@@ -15,6 +17,8 @@ namespace {
 
 // Fixed spin damping of body B at each set-up.
 constexpr FP AngularDampingFactor = FP::FromRaw(64225);  // 0.98
+
+using Products = InverseProducts;
 
 } // namespace
 
@@ -58,33 +62,40 @@ void MouseJoint::InitVelocityConstraints(physics::SolverData& data) {
     FP wB = At(data.Velocities, _indexB).W;
     const Rotation qB(aB);
 
-    const FP mB = _invMassB, iB = _invIb;
+    _inverseB = InverseProducts::Body::Of(bodyB);
     const FP h = data.Step.Dt;
-
     const FP k = h * Stiffness;
-    _gamma = (Damping + k) * h;
-    if (_gamma != FP::Zero) _gamma = FP::One / _gamma;
-    _beta = _gamma * k;
-
+    const FP g = (Damping + k) * h;
     _rB = MathUtils::Mul(qB, _localAnchorB - _localCenterB);
-
-    // Exact, and solved rather than inverted (see EffectiveMass): a heavy
-    // crate's entries are a few raw units, whose rounded products leave the
-    // matrix singular.
-    _mass = physics::EffectiveMass::Point(FP::Zero, mB, FP::Zero, iB, FPVector2::Zero, _rB, _gamma).Inverse();
-
-    _C = cB + _rB - Target;
-    _C = FPVector2(_beta * _C.X, _beta * _C.Y);
-
     wB = AngularDampingFactor * wB;
 
-    if (data.Step.WarmStarting) {
-        _impulse = FPVector2(data.Step.DtRatio * _impulse.X, data.Step.DtRatio * _impulse.Y);
-        vB += FPVector2(mB * _impulse.X, mB * _impulse.Y);
-        wB += MathUtils::Cross(_rB, _impulse) * iB;
-    } else {
-        _impulse = FPVector2::Zero;
-    }
+    _inverseB.With(_invMassB, _invIb, [&](const auto& mB, const auto& iB) {
+        using Inverse = std::decay_t<decltype(mB)>;
+        if constexpr (std::is_same_v<Inverse, FP>) {
+            _gamma = g;
+            if (_gamma != FP::Zero) _gamma = FP::One / _gamma;
+        } else {
+            _fineGamma = Products::Softness(g);
+        }
+        const Inverse& gamma = Products::Pick<Inverse>(_gamma, _fineGamma);
+        _beta = Products::Times(k, gamma);
+
+        // Exact, and solved rather than inverted (see EffectiveMass): a heavy
+        // crate's entries are a few raw units, whose rounded products leave the
+        // matrix singular.
+        _mass = Products::Point(Inverse{}, mB, Inverse{}, iB, FPVector2::Zero, _rB, gamma).Inverse();
+
+        _C = cB + _rB - Target;
+        _C = FPVector2(_beta * _C.X, _beta * _C.Y);
+
+        if (data.Step.WarmStarting) {
+            _impulse = FPVector2(data.Step.DtRatio * _impulse.X, data.Step.DtRatio * _impulse.Y);
+            vB += FPVector2(Products::Times(_impulse.X, mB), Products::Times(_impulse.Y, mB));
+            wB += Products::Times(MathUtils::Cross(_rB, _impulse), iB);
+        } else {
+            _impulse = FPVector2::Zero;
+        }
+    });
 
     // Written back also without warm starting, so the spin damping lands.
     At(data.Velocities, _indexB).V = vB;
@@ -95,23 +106,26 @@ void MouseJoint::SolveVelocityConstraints(physics::SolverData& data) {
     FPVector2 vB = At(data.Velocities, _indexB).V;
     FP wB = At(data.Velocities, _indexB).W;
 
-    const FP mB = _invMassB, iB = _invIb;
     const FP h = data.Step.Dt;
 
-    const FPVector2 cdot = vB + MathUtils::Cross(wB, _rB);
-    const FPVector2 v = cdot + _C + FPVector2(_impulse.X * _gamma, _impulse.Y * _gamma);
-    // The squares without wrapping: a heavy crate's impulse and limit pass
-    // 46,341 units, whose raw squares leave 64 bits.
-    const FP maxImpulse = MaxForce * h;
-    const MathUtils::FineVector2 impulse =
-        physics::EffectiveMass::Accumulate(_impulse, _mass.Solve(-v), [maxImpulse](const FPVector2& total) {
-            if (MathUtils::LengthSquaredWide(total) <= MathUtils::SquareWide(maxImpulse)) return total;
-            const FP s = maxImpulse / MathUtils::Length(total);
-            return FPVector2(s * total.X, s * total.Y);
-        });
+    _inverseB.With(_invMassB, _invIb, [&](const auto& mB, const auto& iB) {
+        using Inverse = std::decay_t<decltype(mB)>;
+        const Inverse& gamma = Products::Pick<Inverse>(_gamma, _fineGamma);
+        const FPVector2 cdot = vB + MathUtils::Cross(wB, _rB);
+        const FPVector2 v = cdot + _C + FPVector2(Products::Times(_impulse.X, gamma), Products::Times(_impulse.Y, gamma));
+        // The squares without wrapping: a heavy crate's impulse and limit pass
+        // 46,341 units, whose raw squares leave 64 bits.
+        const FP maxImpulse = MaxForce * h;
+        const MathUtils::FineVector2 impulse =
+            physics::EffectiveMass::Accumulate(_impulse, _mass.Solve(-v), [maxImpulse](const FPVector2& total) {
+                if (MathUtils::LengthSquaredWide(total) <= MathUtils::SquareWide(maxImpulse)) return total;
+                const FP s = maxImpulse / MathUtils::Length(total);
+                return FPVector2(s * total.X, s * total.Y);
+            });
 
-    vB += MathUtils::MulRound(impulse, mB);
-    wB += MathUtils::CrossMulRound(_rB, impulse, iB);
+        vB += Products::Change(impulse, mB);
+        wB += Products::Turn(_rB, impulse, iB);
+    });
     At(data.Velocities, _indexB).V = vB;
     At(data.Velocities, _indexB).W = wB;
 }

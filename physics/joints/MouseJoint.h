@@ -1,5 +1,6 @@
 #pragma once
 #include "physics/common/EffectiveMass.h"
+#include "physics/joints/InverseProducts.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/MouseJointDef.h"
 
@@ -45,6 +46,8 @@ private:
     FPVector2 _localCenterB;
     physics::EffectiveMass::Inverse2 _mass;  // of the exact soft point matrix: see EffectiveMass
     FPVector2 _rB;
+    InverseProducts::Body _inverseB;  // a heavy or large body's: see InverseProducts
+    physics::FineInverse _fineGamma;   // the softness with them
 };
 
 } // namespace joints

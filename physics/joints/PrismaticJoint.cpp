@@ -115,8 +115,15 @@ FP PrismaticJoint::GetReactionTorque(FP inv_dt) const { return _impulse.Y * inv_
 // Writes nothing: this kind has no creation text.
 void PrismaticJoint::Dump() {}
 
-void PrismaticJoint::ApplyAxial(physics::EffectiveMass::Int128 d, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const {
-    ApplyBlock({0, 0, d}, _perp, _s1, _s2, _axis, _a1, _a2, vA, wA, vB, wB);
+namespace {
+using Products = InverseProducts;
+} // namespace
+
+template <typename Inverse>
+void PrismaticJoint::ApplyAxial(physics::EffectiveMass::Int128 d, const Inverse& mA, const Inverse& mB,
+                                const Inverse& iA, const Inverse& iB, FPVector2& vA, FP& wA, FPVector2& vB,
+                                FP& wB) const {
+    ApplyBlock({0, 0, d}, _perp, _s1, _s2, _axis, _a1, _a2, mA, mB, iA, iB, vA, wA, vB, wB);
 }
 
 // The perpendicular (X), angular (Y) and axial (Z) impulse, solved with 32
@@ -126,24 +133,24 @@ void PrismaticJoint::ApplyAxial(physics::EffectiveMass::Int128 d, FPVector2& vA,
 // The perpendicular and angular rows' matrix, exact (see EffectiveMass): a
 // heavy body far from the anchor makes it nearly singular. Bodies that cannot
 // turn leave the angular row empty; it takes 1 instead.
-physics::EffectiveMass::Matrix2 PrismaticJoint::PerpendicularMass(FP mA, FP mB, FP iA, FP iB, FP s1, FP s2) {
-    using E = physics::EffectiveMass;
-    const FP k22 = iA + iB;
-    return {E::Term(mA) + E::Term(mB) + E::Term(s1, s1, iA) + E::Term(s2, s2, iB), E::Term(s1, iA) + E::Term(s2, iB),
-            E::Term(k22 == FP::Zero ? FP::One : k22)};
+template <typename Inverse>
+physics::EffectiveMass::Matrix2 PrismaticJoint::PerpendicularMass(const Inverse& mA, const Inverse& mB,
+                                                                  const Inverse& iA, const Inverse& iB, FP s1, FP s2) {
+    return {Products::Row(mA, iA, s1, mB, iB, s2), Products::Share(s1, iA) + Products::Share(s2, iB),
+            Products::Turns(iA, iB) ? Products::Share(iA) + Products::Share(iB) : Products::Share(FP::One)};
 }
 
+template <typename Inverse>
 void PrismaticJoint::ApplyBlock(const MathUtils::FineVector3& f, const FPVector2& perp, FP s1, FP s2,
-                                const FPVector2& axis, FP a1, FP a2, FPVector2& vA, FP& wA, FPVector2& vB,
-                                FP& wB) const {
-    const auto linear = [&f, &perp, &axis](FP m) {
-        return FPVector2(MathUtils::DotMulRound(f.Z, axis.X, f.X, perp.X, 0, m),
-                         MathUtils::DotMulRound(f.Z, axis.Y, f.X, perp.Y, 0, m));
+                                const FPVector2& axis, FP a1, FP a2, const Inverse& mA, const Inverse& mB,
+                                const Inverse& iA, const Inverse& iB, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) {
+    const auto linear = [&f, &perp, &axis](const Inverse& m) {
+        return FPVector2(Products::Change(f.Z, axis.X, f.X, perp.X, 0, m), Products::Change(f.Z, axis.Y, f.X, perp.Y, 0, m));
     };
-    vA = vA - linear(_invMassA);
-    wA = wA - MathUtils::DotMulRound(f.X, s1, f.Z, a1, f.Y, _invIA);
-    vB = vB + linear(_invMassB);
-    wB = wB + MathUtils::DotMulRound(f.X, s2, f.Z, a2, f.Y, _invIB);
+    vA = vA - linear(mA);
+    wA = wA - Products::Change(f.X, s1, f.Z, a1, f.Y, iA);
+    vB = vB + linear(mB);
+    wB = wB + Products::Change(f.X, s2, f.Z, a2, f.Y, iB);
 }
 
 FP PrismaticJoint::AxialSpeed(const FPVector2& vA, FP wA, const FPVector2& vB, FP wB) const {
@@ -153,7 +160,7 @@ FP PrismaticJoint::AxialSpeed(const FPVector2& vA, FP wA, const FPVector2& vB, F
 void PrismaticJoint::InitVelocityConstraints(physics::SolverData& data) {
     CopyBodySolverState(Require(BodyA), _indexA, _localCenterA, _invMassA, _invIA);
     CopyBodySolverState(Require(BodyB), _indexB, _localCenterB, _invMassB, _invIB);
-    const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
+    _inverses.Load(Require(BodyA), Require(BodyB));
 
     FPVector2 cA, cB;
     FP aA, aB;
@@ -171,43 +178,45 @@ void PrismaticJoint::InitVelocityConstraints(physics::SolverData& data) {
     _axis = MathUtils::Mul(qA, LocalXAxisA);
     _a1 = MathUtils::Cross(e, _axis);
     _a2 = MathUtils::Cross(rB, _axis);
-    // Not inverted (see EffectiveMass): a small body far from the anchor has
-    // an axial effective mass of thousands, whose rounded inverse is 0.
-    _axialMass = physics::EffectiveMass::Invert(physics::EffectiveMass::Row(mA, iA, _a1, mB, iB, _a2));
-
     _perp = MathUtils::Mul(qA, LocalYAxisA);
     _s1 = MathUtils::Cross(e, _perp);
     _s2 = MathUtils::Cross(rB, _perp);
-    _k = PerpendicularMass(mA, mB, iA, iB, _s1, _s2).Inverse();
 
-    if (_enableLimit) {
-        _translation = FPVector2::Dot(_axis, d);
-    } else {
-        _lowerImpulse = FP::Zero;
-        _upperImpulse = FP::Zero;
-    }
-    if (!_enableMotor) _motorImpulse = FP::Zero;
+    _inverses.With(_invMassA, _invMassB, _invIA, _invIB, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        // Not inverted (see EffectiveMass): a small body far from the anchor has
+        // an axial effective mass of thousands, whose rounded inverse is 0.
+        _axialMass = physics::EffectiveMass::Invert(Products::Row(mA, iA, _a1, mB, iB, _a2));
+        _k = PerpendicularMass(mA, mB, iA, iB, _s1, _s2).Inverse();
 
-    if (data.Step.WarmStarting) {
-        const FP r = data.Step.DtRatio;
-        _impulse = {r * _impulse.X, r * _impulse.Y};
-        _motorImpulse = r * _motorImpulse;
-        _lowerImpulse = r * _lowerImpulse;
-        _upperImpulse = r * _upperImpulse;
-        const FP axial = _motorImpulse + _lowerImpulse - _upperImpulse;
-        const FPVector2 P(axial * _axis.X + _impulse.X * _perp.X, axial * _axis.Y + _impulse.X * _perp.Y);
-        const FP LA = _impulse.X * _s1 + _impulse.Y + axial * _a1;
-        const FP LB = _impulse.X * _s2 + _impulse.Y + axial * _a2;
-        vA = vA - FPVector2(mA * P.X, mA * P.Y);
-        wA = wA - LA * iA;
-        vB = vB + FPVector2(mB * P.X, mB * P.Y);
-        wB = wB + LB * iB;
-    } else {
-        _impulse = FPVector2::Zero;
-        _motorImpulse = FP::Zero;
-        _lowerImpulse = FP::Zero;
-        _upperImpulse = FP::Zero;
-    }
+        if (_enableLimit) {
+            _translation = FPVector2::Dot(_axis, d);
+        } else {
+            _lowerImpulse = FP::Zero;
+            _upperImpulse = FP::Zero;
+        }
+        if (!_enableMotor) _motorImpulse = FP::Zero;
+
+        if (data.Step.WarmStarting) {
+            const FP r = data.Step.DtRatio;
+            _impulse = {r * _impulse.X, r * _impulse.Y};
+            _motorImpulse = r * _motorImpulse;
+            _lowerImpulse = r * _lowerImpulse;
+            _upperImpulse = r * _upperImpulse;
+            const FP axial = _motorImpulse + _lowerImpulse - _upperImpulse;
+            const FPVector2 P(axial * _axis.X + _impulse.X * _perp.X, axial * _axis.Y + _impulse.X * _perp.Y);
+            const FP LA = _impulse.X * _s1 + _impulse.Y + axial * _a1;
+            const FP LB = _impulse.X * _s2 + _impulse.Y + axial * _a2;
+            vA = vA - FPVector2(Products::Times(P.X, mA), Products::Times(P.Y, mA));
+            wA = wA - Products::Times(LA, iA);
+            vB = vB + FPVector2(Products::Times(P.X, mB), Products::Times(P.Y, mB));
+            wB = wB + Products::Times(LB, iB);
+        } else {
+            _impulse = FPVector2::Zero;
+            _motorImpulse = FP::Zero;
+            _lowerImpulse = FP::Zero;
+            _upperImpulse = FP::Zero;
+        }
+    });
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
@@ -217,36 +226,38 @@ void PrismaticJoint::SolveVelocityConstraints(physics::SolverData& data) {
     FP wA, wB;
     LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
-    using E = physics::EffectiveMass;
-    if (_enableMotor) {
-        const FP Cdot = AxialSpeed(vA, wA, vB, wB);
-        const FP maxImpulse = _maxMotorForce * data.Step.Dt;
-        ApplyAxial(E::Accumulate(_motorImpulse, _axialMass.Solve(_motorSpeed - Cdot),
-                                 [maxImpulse](FP total) { return MathUtils::Clamp(total, -maxImpulse, maxImpulse); }),
-                   vA, wA, vB, wB);
-    }
-
-    if (_enableLimit) {
-        const FP h = data.Step.InvDt;
-        const auto positive = [](FP total) { return FPMath::Max(total, FP::Zero); };
-        {
-            const FP C = _translation - _lowerTranslation;
+    _inverses.With(_invMassA, _invMassB, _invIA, _invIB, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        using E = physics::EffectiveMass;
+        if (_enableMotor) {
             const FP Cdot = AxialSpeed(vA, wA, vB, wB);
-            ApplyAxial(E::Accumulate(_lowerImpulse, _axialMass.Solve(-(Cdot + h * FPMath::Max(C, FP::Zero))), positive),
-                       vA, wA, vB, wB);
+            const FP maxImpulse = _maxMotorForce * data.Step.Dt;
+            ApplyAxial(E::Accumulate(_motorImpulse, _axialMass.Solve(_motorSpeed - Cdot),
+                                     [maxImpulse](FP total) { return MathUtils::Clamp(total, -maxImpulse, maxImpulse); }),
+                       mA, mB, iA, iB, vA, wA, vB, wB);
         }
-        {
-            const FP C = _upperTranslation - _translation;
-            const FP Cdot = FPVector2::Dot(_axis, vA - vB) + _a1 * wA - _a2 * wB;
-            ApplyAxial(-E::Accumulate(_upperImpulse, _axialMass.Solve(-(Cdot + h * FPMath::Max(C, FP::Zero))), positive),
-                       vA, wA, vB, wB);
-        }
-    }
 
-    const FPVector2 negCdot(_s1 * wA - (FPVector2::Dot(_perp, vB - vA) + _s2 * wB), wA - wB);
-    const MathUtils::FineVector2 df = _k.Solve(negCdot);
-    _impulse = _impulse + MathUtils::Rounded(df);
-    ApplyBlock({df.X, df.Y, 0}, _perp, _s1, _s2, _axis, _a1, _a2, vA, wA, vB, wB);
+        if (_enableLimit) {
+            const FP h = data.Step.InvDt;
+            const auto positive = [](FP total) { return FPMath::Max(total, FP::Zero); };
+            {
+                const FP C = _translation - _lowerTranslation;
+                const FP Cdot = AxialSpeed(vA, wA, vB, wB);
+                ApplyAxial(E::Accumulate(_lowerImpulse, _axialMass.Solve(-(Cdot + h * FPMath::Max(C, FP::Zero))), positive),
+                           mA, mB, iA, iB, vA, wA, vB, wB);
+            }
+            {
+                const FP C = _upperTranslation - _translation;
+                const FP Cdot = FPVector2::Dot(_axis, vA - vB) + _a1 * wA - _a2 * wB;
+                ApplyAxial(-E::Accumulate(_upperImpulse, _axialMass.Solve(-(Cdot + h * FPMath::Max(C, FP::Zero))), positive),
+                           mA, mB, iA, iB, vA, wA, vB, wB);
+            }
+        }
+
+        const FPVector2 negCdot(_s1 * wA - (FPVector2::Dot(_perp, vB - vA) + _s2 * wB), wA - wB);
+        const MathUtils::FineVector2 df = _k.Solve(negCdot);
+        _impulse = _impulse + MathUtils::Rounded(df);
+        ApplyBlock({df.X, df.Y, 0}, _perp, _s1, _s2, _axis, _a1, _a2, mA, mB, iA, iB, vA, wA, vB, wB);
+    });
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
@@ -255,7 +266,6 @@ bool PrismaticJoint::SolvePositionConstraints(physics::SolverData& data) {
     FPVector2 cA, cB;
     FP aA, aB;
     LoadPositions(data, _indexA, cA, aA, _indexB, cB, aB);
-    const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
 
     const Rotation qA(aA), qB(aB);
     const FPVector2 rA = MathUtils::Mul(qA, LocalAnchorA - _localCenterA);
@@ -295,22 +305,24 @@ bool PrismaticJoint::SolvePositionConstraints(physics::SolverData& data) {
         }
     }
 
-    using E = physics::EffectiveMass;
-    const E::Matrix2 k = PerpendicularMass(mA, mB, iA, iB, s1, s2);
-    MathUtils::FineVector3 impulse;
-    if (active) {
-        const E::Matrix3 K{k.M00,
-                           k.M01,
-                           E::Term(s1, a1, iA) + E::Term(s2, a2, iB),
-                           k.M11,
-                           E::Term(a1, iA) + E::Term(a2, iB),
-                           E::Term(mA) + E::Term(mB) + E::Term(a1, a1, iA) + E::Term(a2, a2, iB)};
-        impulse = K.Solve(physics::FPVector3(-C1.X, -C1.Y, -C2));
-    } else {
-        const MathUtils::FineVector2 impulse1 = k.Solve(FPVector2(-C1.X, -C1.Y));
-        impulse = {impulse1.X, impulse1.Y, 0};
-    }
-    ApplyBlock(impulse, perp, s1, s2, axis, a1, a2, cA, aA, cB, aB);
+    _inverses.With(_invMassA, _invMassB, _invIA, _invIB, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        using E = physics::EffectiveMass;
+        const E::Matrix2 k = PerpendicularMass(mA, mB, iA, iB, s1, s2);
+        MathUtils::FineVector3 impulse;
+        if (active) {
+            const E::Matrix3 K{k.M00,
+                               k.M01,
+                               Products::Share(s1, a1, iA) + Products::Share(s2, a2, iB),
+                               k.M11,
+                               Products::Share(a1, iA) + Products::Share(a2, iB),
+                               Products::Row(mA, iA, a1, mB, iB, a2)};
+            impulse = K.Solve(physics::FPVector3(-C1.X, -C1.Y, -C2));
+        } else {
+            const MathUtils::FineVector2 impulse1 = k.Solve(FPVector2(-C1.X, -C1.Y));
+            impulse = {impulse1.X, impulse1.Y, 0};
+        }
+        ApplyBlock(impulse, perp, s1, s2, axis, a1, a2, mA, mB, iA, iB, cA, aA, cB, aB);
+    });
 
     StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 

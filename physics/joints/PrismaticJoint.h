@@ -1,6 +1,7 @@
 #pragma once
 #include "physics/common/EffectiveMass.h"
 #include "physics/common/MathUtils.h"
+#include "physics/joints/InverseProducts.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/PrismaticJointDef.h"
 
@@ -51,14 +52,21 @@ public:
     bool SolvePositionConstraints(physics::SolverData& data) override;
 
 private:
-    // Applies an impulse d (32 more fraction bits) along the axis to the four velocities.
-    void ApplyAxial(physics::EffectiveMass::Int128 d, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const;
+    // Applies an impulse d (32 more fraction bits) along the axis to the four
+    // velocities, with the bodies' inverse masses and inertias (raw or fine).
+    template <typename Inverse>
+    void ApplyAxial(physics::EffectiveMass::Int128 d, const Inverse& mA, const Inverse& mB, const Inverse& iA,
+                    const Inverse& iB, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const;
     FP AxialSpeed(const FPVector2& vA, FP wA, const FPVector2& vB, FP wB) const;
-    static physics::EffectiveMass::Matrix2 PerpendicularMass(FP mA, FP mB, FP iA, FP iB, FP s1, FP s2);
+    template <typename Inverse>
+    static physics::EffectiveMass::Matrix2 PerpendicularMass(const Inverse& mA, const Inverse& mB, const Inverse& iA,
+                                                             const Inverse& iB, FP s1, FP s2);
     // Applies the perpendicular (X), angular (Y) and axial (Z) impulse f to
     // the two bodies' velocities or positions.
-    void ApplyBlock(const physics::MathUtils::FineVector3& f, const FPVector2& perp, FP s1, FP s2,
-                    const FPVector2& axis, FP a1, FP a2, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const;
+    template <typename Inverse>
+    static void ApplyBlock(const physics::MathUtils::FineVector3& f, const FPVector2& perp, FP s1, FP s2,
+                           const FPVector2& axis, FP a1, FP a2, const Inverse& mA, const Inverse& mB,
+                           const Inverse& iA, const Inverse& iB, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB);
 
     FPVector2 _impulse;  // X perpendicular, Y angular
     FP _motorImpulse;
@@ -87,6 +95,7 @@ private:
     physics::EffectiveMass::Inverse2 _k;  // of the exact perpendicular block: see EffectiveMass
     FP _translation;
     physics::EffectiveMass::Inverse1 _axialMass;  // of the exact sum: see EffectiveMass
+    InverseProducts::Pair _inverses;  // heavy or large bodies': see InverseProducts
 };
 
 } // namespace joints

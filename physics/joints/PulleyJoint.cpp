@@ -1,5 +1,7 @@
 #include "physics/joints/PulleyJoint.h"
 
+#include <type_traits>
+
 #include "physics/common/DumpLogger.h"
 #include "physics/common/MathUtils.h"
 #include "physics/common/Rotation.h"
@@ -86,12 +88,31 @@ void PulleyJoint::RopeDirections(const FPVector2& cA, const FPVector2& rA, const
 
     const FP ruA = MathUtils::Cross(rA, uA);
     const FP ruB = MathUtils::Cross(rB, uB);
-    const FP mA = _invMassA;
-    const FP mB = _invMassB;
-    const FP iA = _invIa;
-    const FP iB = _invIb;
-    mass = (mA + ((iA * ruA) * ruA)) + ((mB + ((iB * ruB) * ruB)) * (_ratio * _ratio));
-    if (mass > FP::Zero) mass = FP::One / mass;
+    mass = _inverses.With(_invMassA, _invMassB, _invIa, _invIb, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        using Products = InverseProducts;
+        if constexpr (std::is_same_v<std::decay_t<decltype(mA)>, FP>) {
+            const FP sum = (mA + ((iA * ruA) * ruA)) + ((mB + ((iB * ruB) * ruB)) * (_ratio * _ratio));
+            return sum > FP::Zero ? FP::One / sum : sum;
+        } else {
+            // B's share times ratio², exact.
+            const Products::Int256 b = Products::Share(mB) + Products::Share(ruB, ruB, iB);
+            const Products::Int256 ratio2 = Products::Int256(_ratio.RawValue) * Products::Int256(_ratio.RawValue);
+            return Products::Reciprocal(Products::Share(mA) + Products::Share(ruA, ruA, iA) + ((b * ratio2) >> 32));
+        }
+    });
+}
+
+void PulleyJoint::Apply(FP impulse, const FPVector2& uA, const FPVector2& rA, const FPVector2& uB,
+                        const FPVector2& rB, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const {
+    const FPVector2 PA = (-impulse) * uA;
+    const FPVector2 PB = ((-impulse) * _ratio) * uB;
+    _inverses.With(_invMassA, _invMassB, _invIa, _invIb, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        using Products = InverseProducts;
+        vA += FPVector2(Products::Times(PA.X, mA), Products::Times(PA.Y, mA));
+        wA += Products::Times(MathUtils::Cross(rA, PA), iA);
+        vB += FPVector2(Products::Times(PB.X, mB), Products::Times(PB.Y, mB));
+        wB += Products::Times(MathUtils::Cross(rB, PB), iB);
+    });
 }
 
 void PulleyJoint::InitVelocityConstraints(physics::SolverData& data) {
@@ -99,6 +120,7 @@ void PulleyJoint::InitVelocityConstraints(physics::SolverData& data) {
     physics::Body& bodyB = Require(BodyB);
     CopyBodySolverState(bodyA, _indexA, _localCenterA, _invMassA, _invIa);
     CopyBodySolverState(bodyB, _indexB, _localCenterB, _invMassB, _invIb);
+    _inverses.Load(bodyA, bodyB);
 
     FPVector2 cA, cB;
     FP aA, aB;
@@ -118,12 +140,7 @@ void PulleyJoint::InitVelocityConstraints(physics::SolverData& data) {
 
     if (data.Step.WarmStarting) {
         _impulse = data.Step.DtRatio * _impulse;
-        const FPVector2 PA = (-_impulse) * _uA;
-        const FPVector2 PB = ((-_impulse) * _ratio) * _uB;
-        vA += FPVector2(_invMassA * PA.X, _invMassA * PA.Y);
-        wA += MathUtils::Cross(_rA, PA) * _invIa;
-        vB += FPVector2(_invMassB * PB.X, _invMassB * PB.Y);
-        wB += MathUtils::Cross(_rB, PB) * _invIb;
+        Apply(_impulse, _uA, _rA, _uB, _rB, vA, wA, vB, wB);
     } else {
         _impulse = FP::Zero;
     }
@@ -142,13 +159,7 @@ void PulleyJoint::SolveVelocityConstraints(physics::SolverData& data) {
     // mass × (−Cdot) with Cdot = −uA·vpA − ratio × uB·vpB.
     const FP impulse = _mass * (FPVector2::Dot(_uA, vpA) + (_ratio * FPVector2::Dot(_uB, vpB)));
     _impulse += impulse;
-
-    const FPVector2 PA = (-impulse) * _uA;
-    const FPVector2 PB = ((-impulse) * _ratio) * _uB;
-    vA += _invMassA * PA;
-    wA += MathUtils::Cross(_rA, PA) * _invIa;
-    vB += _invMassB * PB;
-    wB += MathUtils::Cross(_rB, PB) * _invIb;
+    Apply(impulse, _uA, _rA, _uB, _rB, vA, wA, vB, wB);
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
@@ -173,13 +184,7 @@ bool PulleyJoint::SolvePositionConstraints(physics::SolverData& data) {
     const FP C = _constant - lengthA - (_ratio * lengthB);
     const FP linearError = physics::FPMath::Abs(C);
 
-    const FP impulse = (-mass) * C;
-    const FPVector2 PA = (-impulse) * uA;
-    const FPVector2 PB = ((-impulse) * _ratio) * uB;
-    cA += PA * _invMassA;
-    aA += MathUtils::Cross(rA, PA) * _invIa;
-    cB += PB * _invMassB;
-    aB += MathUtils::Cross(rB, PB) * _invIb;
+    Apply((-mass) * C, uA, rA, uB, rB, cA, aA, cB, aB);
 
     StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 

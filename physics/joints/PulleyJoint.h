@@ -1,4 +1,5 @@
 #pragma once
+#include "physics/joints/InverseProducts.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/PulleyJointDef.h"
 
@@ -36,6 +37,10 @@ private:
     // effective mass along the ropes, from centres and arms.
     void RopeDirections(const FPVector2& cA, const FPVector2& rA, const FPVector2& cB, const FPVector2& rB,
                         FPVector2& uA, FPVector2& uB, FP& mass, FP& lengthA, FP& lengthB) const;
+    // Applies the rope impulse (A's share; B takes it times the ratio) to
+    // two velocities or positions.
+    void Apply(FP impulse, const FPVector2& uA, const FPVector2& rA, const FPVector2& uB, const FPVector2& rB,
+               FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) const;
 
     FP _constant;
     FP _lengthA;
@@ -57,6 +62,7 @@ private:
     FP _mass;
     FPVector2 _rA;
     FPVector2 _rB;
+    InverseProducts::Pair _inverses;  // heavy or large bodies': see InverseProducts
     FPVector2 _uA;
     FPVector2 _uB;
 };

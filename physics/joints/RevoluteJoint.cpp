@@ -5,6 +5,7 @@
 #include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
+#include "physics/joints/InverseProducts.h"
 #include "physics/joints/JointSolverAccess.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/corelib/Format.h"
@@ -16,6 +17,8 @@ using physics::Rotation;
 using physics::Settings;
 
 namespace {
+
+using Products = InverseProducts;
 
 // The point constraint's impulse K⁻¹b, kept with 32 more fraction bits and
 // scaled by each body's inverse mass and inertia before it is rounded: a body
@@ -30,8 +33,14 @@ struct PointImpulse {
     FPVector2 Rounded() const { return MathUtils::Rounded(fine); }
     // The change of a body's velocity (or position) and of its angular
     // velocity (or angle), each rounded once.
-    FPVector2 Linear(FP invMass) const { return MathUtils::MulRound(fine, invMass); }
-    FP Angular(const FPVector2& r, FP invI) const { return MathUtils::CrossMulRound(r, fine, invI); }
+    template <typename Inverse>
+    FPVector2 Linear(const Inverse& invMass) const {
+        return Products::Change(fine, invMass);
+    }
+    template <typename Inverse>
+    FP Angular(const FPVector2& r, const Inverse& invI) const {
+        return Products::Turn(r, fine, invI);
+    }
 };
 
 } // namespace
@@ -124,41 +133,42 @@ void RevoluteJoint::InitVelocityConstraints(physics::SolverData& data) {
     _rA = MathUtils::Mul(qA, LocalAnchorA - _localCenterA);
     _rB = MathUtils::Mul(qB, LocalAnchorB - _localCenterB);
 
-    const FP mA = _invMassA, mB = _invMassB;
-    const FP iA = _invIa, iB = _invIb;
-    // Exact (see EffectiveMass): a heavy body far from its anchor makes it
-    // nearly singular, and rounded entries flung the body away.
-    _K = physics::EffectiveMass::Point(mA, mB, iA, iB, _rA, _rB).Inverse();
+    _inverses.Load(Require(BodyA), Require(BodyB));
+    _inverses.With(_invMassA, _invMassB, _invIa, _invIb, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        // Exact (see EffectiveMass): a heavy body far from its anchor makes it
+        // nearly singular, and rounded entries flung the body away.
+        _K = Products::Point(mA, mB, iA, iB, _rA, _rB).Inverse();
 
-    // Not inverted (see EffectiveMass): a small body's 1/(iA + iB) is 0.
-    _axialMass = physics::EffectiveMass::Invert(physics::EffectiveMass::Term(iA) + physics::EffectiveMass::Term(iB));
-    const bool fixedRotation = !((iA + iB) > FP::Zero);
+        // Not inverted (see EffectiveMass): a small body's 1/(iA + iB) is 0.
+        _axialMass = physics::EffectiveMass::Invert(Products::Share(iA) + Products::Share(iB));
+        const bool fixedRotation = !Products::Turns(iA, iB);
 
-    _angle = (aB - aA) - ReferenceAngle;
-    if (!_enableLimit || fixedRotation) {
-        _lowerImpulse = FP::Zero;
-        _upperImpulse = FP::Zero;
-    }
-    if (!_enableMotor || fixedRotation) _motorImpulse = FP::Zero;
+        _angle = (aB - aA) - ReferenceAngle;
+        if (!_enableLimit || fixedRotation) {
+            _lowerImpulse = FP::Zero;
+            _upperImpulse = FP::Zero;
+        }
+        if (!_enableMotor || fixedRotation) _motorImpulse = FP::Zero;
 
-    if (data.Step.WarmStarting) {
-        const FP r = data.Step.DtRatio;
-        _impulse = {r * _impulse.X, r * _impulse.Y};
-        _motorImpulse = r * _motorImpulse;
-        _lowerImpulse = r * _lowerImpulse;
-        _upperImpulse = r * _upperImpulse;
-        const FP axial = _motorImpulse + _lowerImpulse - _upperImpulse;
-        const FPVector2 P = _impulse;
-        vA = vA - FPVector2(mA * P.X, mA * P.Y);
-        wA = wA - (MathUtils::Cross(_rA, P) + axial) * iA;
-        vB = vB + FPVector2(mB * P.X, mB * P.Y);
-        wB = wB + (MathUtils::Cross(_rB, P) + axial) * iB;
-    } else {
-        _impulse = FPVector2::Zero;
-        _motorImpulse = FP::Zero;
-        _lowerImpulse = FP::Zero;
-        _upperImpulse = FP::Zero;
-    }
+        if (data.Step.WarmStarting) {
+            const FP r = data.Step.DtRatio;
+            _impulse = {r * _impulse.X, r * _impulse.Y};
+            _motorImpulse = r * _motorImpulse;
+            _lowerImpulse = r * _lowerImpulse;
+            _upperImpulse = r * _upperImpulse;
+            const FP axial = _motorImpulse + _lowerImpulse - _upperImpulse;
+            const FPVector2 P = _impulse;
+            vA = vA - FPVector2(Products::Times(P.X, mA), Products::Times(P.Y, mA));
+            wA = wA - Products::Times(MathUtils::Cross(_rA, P) + axial, iA);
+            vB = vB + FPVector2(Products::Times(P.X, mB), Products::Times(P.Y, mB));
+            wB = wB + Products::Times(MathUtils::Cross(_rB, P) + axial, iB);
+        } else {
+            _impulse = FPVector2::Zero;
+            _motorImpulse = FP::Zero;
+            _lowerImpulse = FP::Zero;
+            _upperImpulse = FP::Zero;
+        }
+    });
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
@@ -168,49 +178,49 @@ void RevoluteJoint::SolveVelocityConstraints(physics::SolverData& data) {
     FP wA, wB;
     LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
-    const FP mA = _invMassA, mB = _invMassB;
-    const FP iA = _invIa, iB = _invIb;
-    const bool fixedRotation = (iA + iB) == FP::Zero;
+    _inverses.With(_invMassA, _invMassB, _invIa, _invIb, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        const bool fixedRotation = !Products::Turns(iA, iB);
 
-    using E = physics::EffectiveMass;
-    if (_enableMotor && !fixedRotation) {
-        const FP Cdot = (wB - wA) - _motorSpeed;
-        const FP maxImpulse = _maxMotorTorque * data.Step.Dt;
-        const E::Int128 d = E::Accumulate(_motorImpulse, _axialMass.Solve(-Cdot), [maxImpulse](FP total) {
-            return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
-        });
-        wA = wA - MathUtils::MulRound(d, iA);
-        wB = wB + MathUtils::MulRound(d, iB);
-    }
-
-    if (_enableLimit && !fixedRotation) {
-        const FP h = data.Step.InvDt;
-        const auto positive = [](FP total) { return physics::FPMath::Max(total, FP::Zero); };
-        {
-            const FP C = _angle - _lowerAngle;
-            const FP Cdot = wB - wA;
-            const E::Int128 d =
-                E::Accumulate(_lowerImpulse, _axialMass.Solve(-(Cdot + h * physics::FPMath::Max(C, FP::Zero))), positive);
-            wA = wA - MathUtils::MulRound(d, iA);
-            wB = wB + MathUtils::MulRound(d, iB);
+        using E = physics::EffectiveMass;
+        if (_enableMotor && !fixedRotation) {
+            const FP Cdot = (wB - wA) - _motorSpeed;
+            const FP maxImpulse = _maxMotorTorque * data.Step.Dt;
+            const E::Int128 d = E::Accumulate(_motorImpulse, _axialMass.Solve(-Cdot), [maxImpulse](FP total) {
+                return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
+            });
+            wA = wA - Products::Change(d, iA);
+            wB = wB + Products::Change(d, iB);
         }
-        {
-            const FP C = _upperAngle - _angle;
-            const FP Cdot = wA - wB;
-            const E::Int128 d =
-                E::Accumulate(_upperImpulse, _axialMass.Solve(-(Cdot + h * physics::FPMath::Max(C, FP::Zero))), positive);
-            wA = wA + MathUtils::MulRound(d, iA);
-            wB = wB - MathUtils::MulRound(d, iB);
-        }
-    }
 
-    const FPVector2 negCdot = vA + MathUtils::Cross(wA, _rA) - vB - MathUtils::Cross(wB, _rB);
-    const PointImpulse impulse(_K, negCdot);
-    _impulse = _impulse + impulse.Rounded();
-    vA = vA - impulse.Linear(mA);
-    wA = wA - impulse.Angular(_rA, iA);
-    vB = vB + impulse.Linear(mB);
-    wB = wB + impulse.Angular(_rB, iB);
+        if (_enableLimit && !fixedRotation) {
+            const FP h = data.Step.InvDt;
+            const auto positive = [](FP total) { return physics::FPMath::Max(total, FP::Zero); };
+            {
+                const FP C = _angle - _lowerAngle;
+                const FP Cdot = wB - wA;
+                const E::Int128 d = E::Accumulate(
+                    _lowerImpulse, _axialMass.Solve(-(Cdot + h * physics::FPMath::Max(C, FP::Zero))), positive);
+                wA = wA - Products::Change(d, iA);
+                wB = wB + Products::Change(d, iB);
+            }
+            {
+                const FP C = _upperAngle - _angle;
+                const FP Cdot = wA - wB;
+                const E::Int128 d = E::Accumulate(
+                    _upperImpulse, _axialMass.Solve(-(Cdot + h * physics::FPMath::Max(C, FP::Zero))), positive);
+                wA = wA + Products::Change(d, iA);
+                wB = wB - Products::Change(d, iB);
+            }
+        }
+
+        const FPVector2 negCdot = vA + MathUtils::Cross(wA, _rA) - vB - MathUtils::Cross(wB, _rB);
+        const PointImpulse impulse(_K, negCdot);
+        _impulse = _impulse + impulse.Rounded();
+        vA = vA - impulse.Linear(mA);
+        wA = wA - impulse.Angular(_rA, iA);
+        vB = vB + impulse.Linear(mB);
+        wB = wB + impulse.Angular(_rB, iB);
+    });
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
@@ -220,40 +230,40 @@ bool RevoluteJoint::SolvePositionConstraints(physics::SolverData& data) {
     FP aA, aB;
     LoadPositions(data, _indexA, cA, aA, _indexB, cB, aB);
 
-    const FP mA = _invMassA, mB = _invMassB;
-    const FP iA = _invIa, iB = _invIb;
     FP angularError = FP::Zero;
-
-    if (_enableLimit && (iA + iB) != FP::Zero) {
-        const FP angle = (aB - aA) - ReferenceAngle;
-        const FP mac = Settings::MaxAngularCorrection;
-        const FP slop = Settings::AngularSlop;
-        FP C = FP::Zero;
-        if (physics::FPMath::Abs(_upperAngle - _lowerAngle) < slop * FP::FromRaw(131072)) {
-            C = MathUtils::Clamp(angle - _lowerAngle, -mac, mac);
-        } else if (angle <= _lowerAngle) {
-            C = MathUtils::Clamp((angle - _lowerAngle) + slop, -mac, FP::Zero);
-        } else if (angle >= _upperAngle) {
-            C = MathUtils::Clamp((angle - _upperAngle) - slop, FP::Zero, mac);
+    FP positionError = FP::Zero;
+    _inverses.With(_invMassA, _invMassB, _invIa, _invIb, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        if (_enableLimit && Products::Turns(iA, iB)) {
+            const FP angle = (aB - aA) - ReferenceAngle;
+            const FP mac = Settings::MaxAngularCorrection;
+            const FP slop = Settings::AngularSlop;
+            FP C = FP::Zero;
+            if (physics::FPMath::Abs(_upperAngle - _lowerAngle) < slop * FP::FromRaw(131072)) {
+                C = MathUtils::Clamp(angle - _lowerAngle, -mac, mac);
+            } else if (angle <= _lowerAngle) {
+                C = MathUtils::Clamp((angle - _lowerAngle) + slop, -mac, FP::Zero);
+            } else if (angle >= _upperAngle) {
+                C = MathUtils::Clamp((angle - _upperAngle) - slop, FP::Zero, mac);
+            }
+            const auto limitImpulse = _axialMass.Solve(-C);
+            aA = aA - Products::Change(limitImpulse, iA);
+            aB = aB + Products::Change(limitImpulse, iB);
+            angularError = physics::FPMath::Abs(C);
         }
-        const auto limitImpulse = _axialMass.Solve(-C);
-        aA = aA - MathUtils::MulRound(limitImpulse, iA);
-        aB = aB + MathUtils::MulRound(limitImpulse, iB);
-        angularError = physics::FPMath::Abs(C);
-    }
 
-    const Rotation qA(aA), qB(aB);
-    const FPVector2 rA = MathUtils::Mul(qA, LocalAnchorA - _localCenterA);
-    const FPVector2 rB = MathUtils::Mul(qB, LocalAnchorB - _localCenterB);
-    const FPVector2 C = cB + rB - cA - rA;
-    const FP positionError = MathUtils::Length(C);
+        const Rotation qA(aA), qB(aB);
+        const FPVector2 rA = MathUtils::Mul(qA, LocalAnchorA - _localCenterA);
+        const FPVector2 rB = MathUtils::Mul(qB, LocalAnchorB - _localCenterB);
+        const FPVector2 C = cB + rB - cA - rA;
+        positionError = MathUtils::Length(C);
 
-    // The correction is the negated solution: A moves along it, B against.
-    const PointImpulse solution(physics::EffectiveMass::Point(mA, mB, iA, iB, rA, rB).Inverse(), C);
-    cA = cA + solution.Linear(mA);
-    aA = aA + solution.Angular(rA, iA);
-    cB = cB - solution.Linear(mB);
-    aB = aB - solution.Angular(rB, iB);
+        // The correction is the negated solution: A moves along it, B against.
+        const PointImpulse solution(Products::Point(mA, mB, iA, iB, rA, rB).Inverse(), C);
+        cA = cA + solution.Linear(mA);
+        aA = aA + solution.Angular(rA, iA);
+        cB = cB - solution.Linear(mB);
+        aB = aB - solution.Angular(rB, iB);
+    });
 
     StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 

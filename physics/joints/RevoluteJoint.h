@@ -1,5 +1,6 @@
 #pragma once
 #include "physics/common/EffectiveMass.h"
+#include "physics/joints/InverseProducts.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/RevoluteJointDef.h"
 
@@ -68,6 +69,7 @@ private:
     FPVector2 _rA;
     FPVector2 _rB;
     FP _upperAngle;
+    InverseProducts::Pair _inverses;  // heavy or large bodies': see InverseProducts
 
 public:
     FPVector2 LocalAnchorA;

@@ -1,5 +1,6 @@
 #pragma once
 #include "physics/common/EffectiveMass.h"
+#include "physics/joints/InverseProducts.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/WeldJointDef.h"
 
@@ -54,6 +55,8 @@ private:
     physics::EffectiveMass::Inverse2 _pointMass;
     FPVector2 _rA;
     FPVector2 _rB;
+    InverseProducts::Pair _inverses;  // heavy or large bodies': see InverseProducts
+    physics::FineInverse _fineGamma;   // the soft angle's softness with them
 };
 
 } // namespace joints

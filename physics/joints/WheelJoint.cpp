@@ -1,10 +1,13 @@
 #include "physics/joints/WheelJoint.h"
 
+#include <type_traits>
+
 #include "physics/common/Color.h"
 #include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
 #include "physics/joints/AxisJointDraw.h"
+#include "physics/joints/InverseProducts.h"
 #include "physics/joints/JointSolverAccess.h"
 #include "platform/corelib/Exceptions.h"
 
@@ -14,6 +17,10 @@ using physics::FPMath;
 using physics::MathUtils;
 using physics::Rotation;
 using physics::Settings;
+
+namespace {
+using Products = InverseProducts;
+} // namespace
 
 void WheelJointDef::Initialize(physics::Body* bA, physics::Body* bB, const FPVector2& anchor, const FPVector2& axis) {
     RequireBodyArguments(bA, "bA", bB, "bB");
@@ -118,7 +125,7 @@ void WheelJoint::Dump() { throw corelib::NotImplementedException("The method or 
 void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
     CopyBodySolverState(Require(BodyA), _indexA, _localCenterA, _invMassA, _invIA);
     CopyBodySolverState(Require(BodyB), _indexB, _localCenterB, _invMassB, _invIB);
-    const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
+    _inverses.Load(Require(BodyA), Require(BodyB));
     const FP h = data.Step.Dt;
 
     FPVector2 cA, cB;
@@ -137,69 +144,79 @@ void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
     _ay = MathUtils::Mul(qA, _localYAxisA);
     _sAy = MathUtils::Cross(e, _ay);
     _sBy = MathUtils::Cross(rB, _ay);
-    using E = physics::EffectiveMass;
-    _mass = E::Invert(E::Row(mA, iA, _sAy, mB, iB, _sBy));
-
     _ax = MathUtils::Mul(qA, _localXAxisA);
     _sAx = MathUtils::Cross(e, _ax);
     _sBx = MathUtils::Cross(rB, _ax);
-    const E::Int256 invMass = E::Row(mA, iA, _sAx, mB, iB, _sBx);
-    _axialMass = E::Invert(invMass);
 
-    _springMass = {};
-    _springMassBelowZero = FP::Zero;
-    _bias = FP::Zero;
-    _gamma = FP::Zero;
-    if (_stiffness > FP::Zero && invMass > E::Int256(0)) {
-        const FP C = FPVector2::Dot(d, _ax);
-        _gamma = (_damping + _stiffness * h) * h;
-        if (_gamma > FP::Zero) _gamma = FP::One / _gamma;
-        _bias = (_stiffness * (h * C)) * _gamma;
-        const E::Int256 springMass = invMass + E::Term(_gamma);
-        if (springMass > E::Int256(0)) {
-            _springMass = E::Invert(springMass);
+    _inverses.With(_invMassA, _invMassB, _invIA, _invIB, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        using Inverse = std::decay_t<decltype(mA)>;
+        using E = physics::EffectiveMass;
+        _mass = E::Invert(Products::Row(mA, iA, _sAy, mB, iB, _sBy));
+        const E::Int256 invMass = Products::Row(mA, iA, _sAx, mB, iB, _sBx);
+        _axialMass = E::Invert(invMass);
+
+        _springMass = {};
+        _springMassBelowZero = FP::Zero;
+        _bias = FP::Zero;
+        _gamma = FP::Zero;
+        _fineGamma = {};
+        if (_stiffness > FP::Zero && invMass > E::Int256(0)) {
+            const FP C = FPVector2::Dot(d, _ax);
+            const FP g = (_damping + _stiffness * h) * h;
+            if constexpr (std::is_same_v<Inverse, FP>) {
+                _gamma = g;
+                if (_gamma > FP::Zero) _gamma = FP::One / _gamma;
+            } else {
+                _fineGamma = Products::Softness(g);
+            }
+            const Inverse& gamma = Products::Pick<Inverse>(_gamma, _fineGamma);
+            _bias = Products::Times(_stiffness * (h * C), gamma);
+            const E::Int256 springMass = invMass + Products::Share(gamma);
+            if (springMass > E::Int256(0)) {
+                _springMass = E::Invert(springMass);
+            } else {
+                _springMassBelowZero = FP::FromRaw(static_cast<std::int64_t>((springMass >> 32).Low128()));
+            }
         } else {
-            _springMassBelowZero = FP::FromRaw(static_cast<std::int64_t>((springMass >> 32).Low128()));
+            _springImpulse = FP::Zero;
         }
-    } else {
-        _springImpulse = FP::Zero;
-    }
 
-    if (_enableLimit) {
-        _translation = FPVector2::Dot(_ax, d);
-    } else {
-        _lowerImpulse = FP::Zero;
-        _upperImpulse = FP::Zero;
-    }
+        if (_enableLimit) {
+            _translation = FPVector2::Dot(_ax, d);
+        } else {
+            _lowerImpulse = FP::Zero;
+            _upperImpulse = FP::Zero;
+        }
 
-    if (_enableMotor) {
-        _motorMass = E::Invert(E::Term(iA) + E::Term(iB));
-    } else {
-        _motorMass = {};
-        _motorImpulse = FP::Zero;
-    }
+        if (_enableMotor) {
+            _motorMass = E::Invert(Products::Share(iA) + Products::Share(iB));
+        } else {
+            _motorMass = {};
+            _motorImpulse = FP::Zero;
+        }
 
-    if (data.Step.WarmStarting) {
-        // The limit impulses are carried over unscaled.
-        const FP r = data.Step.DtRatio;
-        _impulse = r * _impulse;
-        _springImpulse = _springImpulse * r;
-        _motorImpulse = _motorImpulse * r;
-        const FP a = _springImpulse + _lowerImpulse - _upperImpulse;
-        const FPVector2 P(a * _ax.X + _impulse * _ay.X, a * _ax.Y + _impulse * _ay.Y);
-        const FP LA = _impulse * _sAy + _motorImpulse + a * _sAx;
-        const FP LB = _impulse * _sBy + _motorImpulse + a * _sBx;
-        vA = vA - FPVector2(P.X * mA, P.Y * mA);
-        wA = wA - LA * iA;
-        vB = vB + FPVector2(P.X * mB, P.Y * mB);
-        wB = wB + LB * iB;
-    } else {
-        _impulse = FP::Zero;
-        _springImpulse = FP::Zero;
-        _motorImpulse = FP::Zero;
-        _lowerImpulse = FP::Zero;
-        _upperImpulse = FP::Zero;
-    }
+        if (data.Step.WarmStarting) {
+            // The limit impulses are carried over unscaled.
+            const FP r = data.Step.DtRatio;
+            _impulse = r * _impulse;
+            _springImpulse = _springImpulse * r;
+            _motorImpulse = _motorImpulse * r;
+            const FP a = _springImpulse + _lowerImpulse - _upperImpulse;
+            const FPVector2 P(a * _ax.X + _impulse * _ay.X, a * _ax.Y + _impulse * _ay.Y);
+            const FP LA = _impulse * _sAy + _motorImpulse + a * _sAx;
+            const FP LB = _impulse * _sBy + _motorImpulse + a * _sBx;
+            vA = vA - FPVector2(Products::Times(P.X, mA), Products::Times(P.Y, mA));
+            wA = wA - Products::Times(LA, iA);
+            vB = vB + FPVector2(Products::Times(P.X, mB), Products::Times(P.Y, mB));
+            wB = wB + Products::Times(LB, iB);
+        } else {
+            _impulse = FP::Zero;
+            _springImpulse = FP::Zero;
+            _motorImpulse = FP::Zero;
+            _lowerImpulse = FP::Zero;
+            _upperImpulse = FP::Zero;
+        }
+    });
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
@@ -209,72 +226,76 @@ void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
 // body far from the axis has an effective mass of thousands, whose rounded
 // inverse is 0, and it turns every raw unit of impulse into many raw units of
 // velocity.
-void WheelJoint::Apply(physics::EffectiveMass::Int128 f, const FPVector2& u, FP sA, FP sB, FPVector2& vA, FP& wA,
-                       FPVector2& vB, FP& wB) const {
-    const auto linear = [f, &u](FP m) { return FPVector2(MathUtils::MulRound(f, u.X, m), MathUtils::MulRound(f, u.Y, m)); };
-    vA = vA - linear(_invMassA);
-    wA = wA - MathUtils::MulRound(f, sA, _invIA);
-    vB = vB + linear(_invMassB);
-    wB = wB + MathUtils::MulRound(f, sB, _invIB);
+template <typename Inverse>
+void WheelJoint::Apply(physics::EffectiveMass::Int128 f, const FPVector2& u, FP sA, FP sB, const Inverse& mA,
+                       const Inverse& mB, const Inverse& iA, const Inverse& iB, FPVector2& vA, FP& wA, FPVector2& vB,
+                       FP& wB) {
+    const auto linear = [f, &u](const Inverse& m) { return FPVector2(Products::Change(f, u.X, m), Products::Change(f, u.Y, m)); };
+    vA = vA - linear(mA);
+    wA = wA - Products::Change(f, sA, iA);
+    vB = vB + linear(mB);
+    wB = wB + Products::Change(f, sB, iB);
 }
 
 void WheelJoint::SolveVelocityConstraints(physics::SolverData& data) {
-    using E = physics::EffectiveMass;
-    const FP iA = _invIA, iB = _invIB;
     const FP h = data.Step.Dt;
     FPVector2 vA, vB;
     FP wA, wB;
     LoadVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 
-    {
-        const FP Cdot = FPVector2::Dot(_ax, vB - vA) + _sBx * wB - _sAx * wA;
-        const FP rhs = Cdot + _bias + _springImpulse * _gamma;
-        E::Int128 impulse = _springMass.Solve(-rhs);
-        if (_springMassBelowZero < FP::Zero) impulse = E::Int128{((-_springMassBelowZero) * rhs).RawValue} << 32;
-        _springImpulse = _springImpulse + MathUtils::MulRound(impulse, FP::One);
-        Apply(impulse, _ax, _sAx, _sBx, vA, wA, vB, wB);
-    }
-
-    // A disabled motor applies nothing, whatever its maximum torque.
-    if (_enableMotor) {
-        const FP Cdot = wB - wA - _motorSpeed;
-        const FP maxImpulse = _maxMotorTorque * h;
-        const E::Int128 impulse = E::Accumulate(_motorImpulse, _motorMass.Solve(-Cdot), [maxImpulse](FP s) {
-            return s < -maxImpulse ? -maxImpulse : FPMath::Min(s, maxImpulse);
-        });
-        wA = wA - MathUtils::MulRound(impulse, iA);
-        wB = wB + MathUtils::MulRound(impulse, iB);
-    }
-
-    if (_enableLimit) {
-        const auto positive = [](FP s) { return FPMath::Max(s, FP::Zero); };
+    _inverses.With(_invMassA, _invMassB, _invIA, _invIB, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+        using Inverse = std::decay_t<decltype(mA)>;
+        using E = physics::EffectiveMass;
         {
-            const FP C = _translation - _lowerTranslation;
             const FP Cdot = FPVector2::Dot(_ax, vB - vA) + _sBx * wB - _sAx * wA;
-            const FP rhs = Cdot + data.Step.InvDt * FPMath::Max(C, FP::Zero);
-            Apply(E::Accumulate(_lowerImpulse, _axialMass.Solve(-rhs), positive), _ax, _sAx, _sBx, vA, wA, vB, wB);
+            const FP rhs = Cdot + _bias + Products::Times(_springImpulse, Products::Pick<Inverse>(_gamma, _fineGamma));
+            E::Int128 impulse = _springMass.Solve(-rhs);
+            if (_springMassBelowZero < FP::Zero) impulse = E::Int128{((-_springMassBelowZero) * rhs).RawValue} << 32;
+            _springImpulse = _springImpulse + MathUtils::MulRound(impulse, FP::One);
+            Apply(impulse, _ax, _sAx, _sBx, mA, mB, iA, iB, vA, wA, vB, wB);
         }
-        {
-            const FP C = _upperTranslation - _translation;
-            const FP Cdot = FPVector2::Dot(_ax, vA - vB) + _sAx * wA - _sBx * wB;
-            const FP rhs = Cdot + data.Step.InvDt * FPMath::Max(C, FP::Zero);
-            Apply(-E::Accumulate(_upperImpulse, _axialMass.Solve(-rhs), positive), _ax, _sAx, _sBx, vA, wA, vB, wB);
-        }
-    }
 
-    {
-        const FP Cdot = FPVector2::Dot(_ay, vB - vA) + _sBy * wB - _sAy * wA;
-        const E::Int128 impulse = _mass.Solve(-Cdot);
-        _impulse = _impulse + MathUtils::MulRound(impulse, FP::One);
-        Apply(impulse, _ay, _sAy, _sBy, vA, wA, vB, wB);
-    }
+        // A disabled motor applies nothing, whatever its maximum torque.
+        if (_enableMotor) {
+            const FP Cdot = wB - wA - _motorSpeed;
+            const FP maxImpulse = _maxMotorTorque * h;
+            const E::Int128 impulse = E::Accumulate(_motorImpulse, _motorMass.Solve(-Cdot), [maxImpulse](FP s) {
+                return s < -maxImpulse ? -maxImpulse : FPMath::Min(s, maxImpulse);
+            });
+            wA = wA - Products::Change(impulse, iA);
+            wB = wB + Products::Change(impulse, iB);
+        }
+
+        if (_enableLimit) {
+            const auto positive = [](FP s) { return FPMath::Max(s, FP::Zero); };
+            {
+                const FP C = _translation - _lowerTranslation;
+                const FP Cdot = FPVector2::Dot(_ax, vB - vA) + _sBx * wB - _sAx * wA;
+                const FP rhs = Cdot + data.Step.InvDt * FPMath::Max(C, FP::Zero);
+                Apply(E::Accumulate(_lowerImpulse, _axialMass.Solve(-rhs), positive), _ax, _sAx, _sBx, mA, mB, iA, iB,
+                      vA, wA, vB, wB);
+            }
+            {
+                const FP C = _upperTranslation - _translation;
+                const FP Cdot = FPVector2::Dot(_ax, vA - vB) + _sAx * wA - _sBx * wB;
+                const FP rhs = Cdot + data.Step.InvDt * FPMath::Max(C, FP::Zero);
+                Apply(-E::Accumulate(_upperImpulse, _axialMass.Solve(-rhs), positive), _ax, _sAx, _sBx, mA, mB, iA, iB,
+                      vA, wA, vB, wB);
+            }
+        }
+
+        {
+            const FP Cdot = FPVector2::Dot(_ay, vB - vA) + _sBy * wB - _sAy * wA;
+            const E::Int128 impulse = _mass.Solve(-Cdot);
+            _impulse = _impulse + MathUtils::MulRound(impulse, FP::One);
+            Apply(impulse, _ay, _sAy, _sBy, mA, mB, iA, iB, vA, wA, vB, wB);
+        }
+    });
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
 }
 
 bool WheelJoint::SolvePositionConstraints(physics::SolverData& data) {
-    using E = physics::EffectiveMass;
-    const FP mA = _invMassA, mB = _invMassB, iA = _invIA, iB = _invIB;
     FPVector2 cA, cB;
     FP aA, aB;
     LoadPositions(data, _indexA, cA, aA, _indexB, cB, aB);
@@ -303,7 +324,10 @@ bool WheelJoint::SolvePositionConstraints(physics::SolverData& data) {
         }
 
         if (C != FP::Zero) {
-            Apply(E::Solve(E::Row(mA, iA, sAx, mB, iB, sBx), -C), ax, sAx, sBx, cA, aA, cB, aB);
+            _inverses.With(_invMassA, _invMassB, _invIA, _invIB, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+                const auto f = physics::EffectiveMass::Solve(Products::Row(mA, iA, sAx, mB, iB, sBx), -C);
+                Apply(f, ax, sAx, sBx, mA, mB, iA, iB, cA, aA, cB, aB);
+            });
             linearError = FPMath::Abs(C);
         }
     }
@@ -319,7 +343,9 @@ bool WheelJoint::SolvePositionConstraints(physics::SolverData& data) {
         const FP sBy = MathUtils::Cross(rB, ay);
         const FP C = FPVector2::Dot(d, ay);
         // The effective mass of the velocity set-up's lever arms.
-        Apply(_mass.Solve(-C), ay, sAy, sBy, cA, aA, cB, aB);
+        _inverses.With(_invMassA, _invMassB, _invIA, _invIB, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
+            Apply(_mass.Solve(-C), ay, sAy, sBy, mA, mB, iA, iB, cA, aA, cB, aB);
+        });
         linearError = FPMath::Max(linearError, FPMath::Abs(C));
     }
 

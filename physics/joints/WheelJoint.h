@@ -1,5 +1,6 @@
 #pragma once
 #include "physics/common/EffectiveMass.h"
+#include "physics/joints/InverseProducts.h"
 #include "physics/joints/Joint.h"
 #include "physics/joints/WheelJointDef.h"
 
@@ -50,9 +51,12 @@ public:
 
 private:
     // Applies an impulse f (32 more fraction bits) along u, with lever arms
-    // sA and sB, to two velocities or positions.
-    void Apply(physics::EffectiveMass::Int128 f, const FPVector2& u, FP sA, FP sB, FPVector2& vA, FP& wA,
-               FPVector2& vB, FP& wB) const;
+    // sA and sB, to two velocities or positions, with the bodies' inverse
+    // masses and inertias (raw or fine).
+    template <typename Inverse>
+    static void Apply(physics::EffectiveMass::Int128 f, const FPVector2& u, FP sA, FP sB, const Inverse& mA,
+                      const Inverse& mB, const Inverse& iA, const Inverse& iB, FPVector2& vA, FP& wA, FPVector2& vB,
+                      FP& wB);
     FPVector2 _localAnchorA;
     FPVector2 _localAnchorB;
     FPVector2 _localXAxisA;
@@ -93,6 +97,8 @@ private:
     FP _springMassBelowZero;  // a softness that outweighs the mass: the sum, not inverted
     FP _bias;
     FP _gamma;
+    InverseProducts::Pair _inverses;  // heavy or large bodies': see InverseProducts
+    physics::FineInverse _fineGamma;   // the spring's softness with them
 };
 
 } // namespace joints

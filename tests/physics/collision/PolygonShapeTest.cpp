@@ -283,7 +283,9 @@ TEST(PolygonShapeTest, SmallPolygonsHaveNoNegativeInertiaAndAFineOne) {
         double hx, hy, cx, cy, density;
     };
     const Case cases[] = {{0.05, 0.02, 0, 0, 1},   {0.01, 0.01, 0, 0, 1},   {0.05, 0.02, 0.3, -0.1, 1},
-                          {0.02, 0.005, 0, 0, 0.5}, {0.5, 0.25, 0, 0, 1},    {0.05, 0.02, 0, 0, 8000}};
+                          {0.02, 0.005, 0, 0, 0.5}, {0.5, 0.25, 0, 0, 1},    {0.05, 0.02, 0, 0, 8000},
+                          // A 0.05 box of 2^20 kg, the heaviest body.
+                          {0.025, 0.025, 0, 0, 419430400}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hx << " x " << c.hy << " at " << c.cx << ", " << c.cy);
         PolygonShape box;
@@ -292,8 +294,11 @@ TEST(PolygonShapeTest, SmallPolygonsHaveNoNegativeInertiaAndAFineOne) {
         MassData md;
         box.ComputeMass(md, FP::FromDecimal(c.density));
         EXPECT_GE(md.RotationInertia, FP::Zero);
-        const double mass = md.Mass.AsDouble();
-        const double exact = mass * (4 * (c.hx * c.hx + c.hy * c.hy)) / 12;  // about the centre
+        // The box's own, from its raw half-sizes (its rounded mass is a raw
+        // unit of area short).
+        const double hx = FP::FromDecimal(c.hx).AsDouble(), hy = FP::FromDecimal(c.hy).AsDouble();
+        const double mass = FP::FromDecimal(c.density).AsDouble() * 4 * hx * hy;
+        const double exact = mass * (4 * (hx * hx + hy * hy)) / 12;  // about the centre
         EXPECT_NEAR(static_cast<double>(md.FineCentralInertia) / 281474976710656.0 / exact, 1, 0.01);
     }
 }

@@ -1,8 +1,10 @@
 // Every joint kind over the sizes, masses and arms of a game: bobs of 0.05 to
-// 1 unit and 0.01 to 65,000 kg (a body's largest mass) on arms of 0.5 to 100 units, with mouse,
-// motor and friction forces up to 1000 times the weight. No step may raise,
-// and no joint may fling its bodies away. Under the checked-arithmetic build
-// every product that leaves 64 bits stops the run with its file and line.
+// 1 unit and 0.01 kg to 2^20 kg (a body's largest mass) on arms of 0.5 to 100
+// units, with mouse, motor and friction forces up to 1000 times the weight.
+// No step may raise, no joint may fling its bodies away, and a heavy scene
+// moves as the same scene of 1 kg bodies does. Under the checked-arithmetic
+// build every product that leaves 64 bits stops the run with its file and
+// line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +40,7 @@ using namespace jointscene;
 namespace {
 
 constexpr double kGravity = 10;
-constexpr double kLargestMass = 65000;  // a body of more is refused
+constexpr double kLargestMass = 1048576;  // 2^20 kg: a body of more is refused
 
 FP Dec(double value) { return FP::FromDecimal(value); }
 
@@ -243,7 +245,7 @@ void Build(Scene& s, const Case& c) {
 
 std::vector<Case> Cases(const char* kind) {
     std::vector<Case> cases;
-    for (const double mass : {0.01, 1.0, 1000.0, 10000.0, 40000.0, kLargestMass}) {
+    for (const double mass : {0.01, 4.0, 16.0, 256.0, 1000.0, 10000.0, 40000.0, 65000.0, 100000.0, kLargestMass}) {
         for (const double arm : {0.5, 10.0, 100.0}) {
             for (const bool box : {true, false}) {
                 for (const double size : {0.05, 0.2, 1.0}) cases.push_back({kind, {box, size, mass}, arm});
@@ -253,6 +255,54 @@ std::vector<Case> Cases(const char* kind) {
         }
     }
     return cases;
+}
+
+struct Pose {
+    double x, y, angle;
+};
+
+struct Outcome {
+    std::vector<std::vector<Pose>> poses;  // per step, per bob
+    double farthest = 0, error = 0;
+};
+
+// Two seconds by default: a free fall takes a body 20 units down.
+Outcome Simulate(const Case& c, int steps = 120) {
+    Scene scene;
+    Build(scene, c);
+    Outcome out;
+    for (int i = 0; i < steps; ++i) {
+        if (scene.drive) scene.drive(i);
+        try {
+            scene.world.Step(Dt, 8, 3);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "Step " << i << " raised: " << e.what();
+            break;
+        }
+        std::vector<Pose> poses;
+        for (const Body* b : scene.bobs) {
+            const FPVector2 p = b->GetPosition();
+            poses.push_back({p.X.AsDouble(), p.Y.AsDouble(), b->GetAngle().AsDouble()});
+            out.farthest = std::max(out.farthest, std::hypot(p.X.AsDouble(), p.Y.AsDouble()));
+        }
+        out.poses.push_back(poses);
+        if (scene.error) out.error = std::max(out.error, scene.error());
+    }
+    return out;
+}
+
+// The farthest the bobs of two runs come apart, in position or in angle times
+// the bob's size.
+double Deviation(const Outcome& a, const Outcome& b, double size) {
+    double d = 0;
+    for (std::size_t i = 0; i < std::min(a.poses.size(), b.poses.size()); ++i) {
+        for (std::size_t j = 0; j < a.poses[i].size(); ++j) {
+            const Pose& p = a.poses[i][j];
+            const Pose& q = b.poses[i][j];
+            d = std::max({d, std::hypot(p.x - q.x, p.y - q.y), std::abs(p.angle - q.angle) * size});
+        }
+    }
+    return d;
 }
 
 class JointSweepTest : public testing::TestWithParam<const char*> {};
@@ -268,27 +318,37 @@ TEST_P(JointSweepTest, NeitherRaisesNorFlingsItsBodiesAtAnyGameScale) {
 #ifdef VIREO_CHECKED_ARITHMETIC
         std::fprintf(stderr, "%s\n", name.str().c_str());  // a trap stops the process: name the case first
 #endif
-        Scene scene;
-        Build(scene, c);
-        // Two seconds: a free fall takes a body 20 units down.
+        const Outcome out = Simulate(c);
         const double bound = 3 * c.arm + 30;
-        double farthest = 0, error = 0;
-        for (int i = 0; i < 120; ++i) {
-            if (scene.drive) scene.drive(i);
-            try {
-                scene.world.Step(Dt, 8, 3);
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << "Step " << i << " raised: " << e.what();
-                break;
+        EXPECT_LT(out.farthest, bound);
+        EXPECT_LT(out.error, 0.02 * c.arm + 0.02);
+    }
+}
+
+// Masses, forces, stiffnesses and torques all scale with the bob's mass, so a
+// heavy scene takes the path of the same scene at 1 kg: a joint that read the
+// coarse raw inverses of heavy bodies (a few raw units from 256 kg on) solved
+// them as bodies of another mass and drifted off by units within half a second.
+TEST_P(JointSweepTest, HeavyBodiesTakeThePathOfLightOnes) {
+    const std::string kind = GetParam();
+    // The wheel's chassis and the pulley's second load are heavier than the bob.
+    const double heaviest = kind == "wheel" ? kLargestMass / 10 : kind == "pulley" ? kLargestMass / 2 : kLargestMass;
+    for (const double mass : {1000.0, 40000.0, 100000.0, kLargestMass}) {
+        if (mass > heaviest) continue;
+        for (const double arm : {0.5, 10.0, 100.0}) {
+            for (const bool box : {true, false}) {
+                for (const double size : {0.05, 0.2, 1.0}) {
+                    const Case heavy{GetParam(), {box, size, mass}, arm};
+                    const Case light{GetParam(), {box, size, 1}, arm};
+                    std::ostringstream name;
+                    name << kind << (box ? " box " : " circle ") << size << " mass " << mass << " arm " << arm;
+                    SCOPED_TRACE(name.str());
+                    // Half a second: long enough for a misread mass to show, short
+                    // of where a light bob's own rounding makes the paths part.
+                    EXPECT_LT(Deviation(Simulate(heavy, 30), Simulate(light, 30), size), 0.06);
+                }
             }
-            for (const Body* b : scene.bobs) {
-                const FPVector2 p = b->GetPosition();
-                farthest = std::max(farthest, std::hypot(p.X.AsDouble(), p.Y.AsDouble()));
-            }
-            if (scene.error) error = std::max(error, scene.error());
         }
-        EXPECT_LT(farthest, bound);
-        EXPECT_LT(error, 0.02 * c.arm + 0.02);
     }
 }
 
