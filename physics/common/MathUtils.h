@@ -72,6 +72,9 @@ struct MathUtils {
     // negative, and the solvers turn that into a steady drift. This one is
     // odd in either operand: MulRound(-a, b) == -MulRound(a, b).
     static constexpr FP MulRound(FP a, FP b) {
+        // The bias's sign from the factors' (that of the product that does not
+        // wrap; a zero product rounds to 0 either way): known before the
+        // product, it leaves the solvers' chains of products one step shorter.
         const auto product = static_cast<std::uint64_t>(fixedpoint::detail::WrapMul(a.RawValue, b.RawValue));
         const auto bias = 32768u + static_cast<std::uint64_t>((a.RawValue ^ b.RawValue) >> 63);
         return FP::FromRaw(static_cast<std::int64_t>(product + bias) >> FP::FractionalBits);
