@@ -646,8 +646,14 @@ void ContactSolver::Setup(const ContactSolverDef& def) {
     bool anyFine = false;
 
     for (int i = 0; i < _contactCount; ++i) {
-        // The island's contacts lie all over the heap: load those two ahead.
-        if (i + 2 < _contactCount) _contacts[At(i + 2)]->PrefetchSolverLines();
+        // The island's contacts lie all over the heap: load those four ahead,
+        // and the fixtures of those two ahead, whose contacts have arrived.
+        if (i + 4 < _contactCount) _contacts[At(i + 4)]->PrefetchSolverLines();
+        if (i + 2 < _contactCount) {
+            const Contact* ahead = _contacts[At(i + 2)];
+            __builtin_prefetch(ahead->FixtureA);
+            __builtin_prefetch(ahead->FixtureB);
+        }
         Contact* contact = _contacts[At(i)];
         Fixture* fixtureA = contact->FixtureA;
         Fixture* fixtureB = contact->FixtureB;
@@ -706,11 +712,7 @@ void ContactSolver::Setup(const ContactSolverDef& def) {
                 vcp.NormalImpulse = FP::Zero;
                 vcp.TangentImpulse = FP::Zero;
             }
-            vcp.Ra = FPVector2::Zero;
-            vcp.Rb = FPVector2::Zero;
-            vcp.NormalMass = FP::Zero;
-            vcp.TangentMass = FP::Zero;
-            vcp.VelocityBias = FP::Zero;
+            // The arms, masses and bias: InitializeVelocityConstraints.
             pc.LocalPoints[j] = mp.LocalPoint;
         }
     }
