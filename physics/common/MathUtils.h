@@ -71,7 +71,14 @@ struct MathUtils {
     // the torques of two equal impulses at opposite arms, leave one raw unit
     // negative, and the solvers turn that into a steady drift. This one is
     // odd in either operand: MulRound(-a, b) == -MulRound(a, b).
-    static constexpr FP MulRound(FP a, FP b) { return RoundProduct(fixedpoint::detail::WrapMul(a.RawValue, b.RawValue)); }
+    static constexpr FP MulRound(FP a, FP b) {
+        // The bias's sign from the factors' (that of the product that does not
+        // wrap; a zero product rounds to 0 either way): known before the
+        // product, it leaves the solvers' chains of products one step shorter.
+        const auto product = static_cast<std::uint64_t>(fixedpoint::detail::WrapMul(a.RawValue, b.RawValue));
+        const auto bias = 32768u + static_cast<std::uint64_t>((a.RawValue ^ b.RawValue) >> 63);
+        return FP::FromRaw(static_cast<std::int64_t>(product + bias) >> FP::FractionalBits);
+    }
     // The same from 128 bits where the 64-bit product leaves the range,
     // saturated to it: for a product that may, such as a large friction times
     // a heavy body's impulse.
@@ -242,9 +249,11 @@ struct MathUtils {
     // once to the nearest raw unit (halves away from zero); the product is exact.
     static constexpr FP ScaleRound(std::int64_t rawSquared, FP s) {
         const fixedpoint::detail::Int128 product = fixedpoint::detail::Int128{rawSquared} * s.RawValue;
-        // As in MulRound(FP, FP): half a raw unit, less one below zero.
-        const fixedpoint::detail::Int128 half = (fixedpoint::detail::Int128{1} << 31) + (product >> 127);
-        return FP::FromRaw(static_cast<std::int64_t>((product + half) >> (2 * FP::FractionalBits)));
+        // As in MulRound(FP, FP): half a raw unit, less one below zero. The
+        // product's sign is that of its factors' (a zero product rounds to 0
+        // either way), known before the product is.
+        const auto half = (std::uint64_t{1} << 31) + static_cast<std::uint64_t>((rawSquared ^ s.RawValue) >> 63);
+        return FP::FromRaw(static_cast<std::int64_t>((product + fixedpoint::detail::Int128{half}) >> (2 * FP::FractionalBits)));
     }
 
     static constexpr FP Clamp(FP a, FP low, FP high) { return a < low ? low : (a > high ? high : a); }

@@ -1,6 +1,5 @@
 #include "physics/dynamics/ContactSolver.h"
 
-#include <cstring>
 #include <type_traits>
 
 #include "physics/collision/WorldManifold.h"
@@ -82,14 +81,6 @@ FP MassTimesRound(const FineContactConstraint&, FP m, FP v) {
     const ContactPositionConstraint& pc = constraints[At(index)];
     FPMath::PrefetchSinCos(positions[At(pc.IndexA)].Angle);
     FPMath::PrefetchSinCos(positions[At(pc.IndexB)].Angle);
-}
-
-// Clears the first count records in one pass: the constraint records are plain
-// values whose cleared state is all zero bytes.
-template <typename T>
-void ClearRecords(std::span<T> records, int count) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    std::memset(static_cast<void*>(records.data()), 0, sizeof(T) * static_cast<std::size_t>(count));
 }
 
 // Whether the two points' block is well conditioned: k11² < 1000 · det, in
@@ -655,8 +646,14 @@ void ContactSolver::Setup(const ContactSolverDef& def) {
     bool anyFine = false;
 
     for (int i = 0; i < _contactCount; ++i) {
-        // The island's contacts lie all over the heap: load those two ahead.
-        if (i + 2 < _contactCount) _contacts[At(i + 2)]->PrefetchSolverLines();
+        // The island's contacts lie all over the heap: load those four ahead,
+        // and the fixtures of those two ahead, whose contacts have arrived.
+        if (i + 4 < _contactCount) _contacts[At(i + 4)]->PrefetchSolverLines();
+        if (i + 2 < _contactCount) {
+            const Contact* ahead = _contacts[At(i + 2)];
+            __builtin_prefetch(ahead->FixtureA);
+            __builtin_prefetch(ahead->FixtureB);
+        }
         Contact* contact = _contacts[At(i)];
         Fixture* fixtureA = contact->FixtureA;
         Fixture* fixtureB = contact->FixtureB;
@@ -715,11 +712,7 @@ void ContactSolver::Setup(const ContactSolverDef& def) {
                 vcp.NormalImpulse = FP::Zero;
                 vcp.TangentImpulse = FP::Zero;
             }
-            vcp.Ra = FPVector2::Zero;
-            vcp.Rb = FPVector2::Zero;
-            vcp.NormalMass = FP::Zero;
-            vcp.TangentMass = FP::Zero;
-            vcp.VelocityBias = FP::Zero;
+            // The arms, masses and bias: InitializeVelocityConstraints.
             pc.LocalPoints[j] = mp.LocalPoint;
         }
     }
@@ -883,8 +876,12 @@ void ContactSolver::Reset() {
     if (PositionConstraints.data() == nullptr || VelocityConstraints.data() == nullptr) {
         throw corelib::InvalidOperationException("The contact solver holds no constraints.");
     }
-    ClearRecords(PositionConstraints, _contactCount);
-    ClearRecords(VelocityConstraints, _contactCount);
+    // Not cleared: the records are plain values that refer to nothing, and
+    // Setup and InitializeVelocityConstraints write every field a solve or a
+    // listener reads (K and the block's NormalMass only where a block is
+    // solved). Clearing them was several megabytes a step at 5,000 bodies.
+    static_assert(std::is_trivially_copyable_v<ContactPositionConstraint> &&
+                  std::is_trivially_copyable_v<ContactVelocityConstraint>);
     corelib::ArrayPool<ContactPositionConstraint>::Shared().Return(PositionConstraints, false);
     PositionConstraints = {};
     corelib::ArrayPool<ContactVelocityConstraint>::Shared().Return(VelocityConstraints, false);
