@@ -344,21 +344,30 @@ template <typename Inverses>
     v.Apply(inverses, Along(inverses, vc.Normal, lambda), vcp.Ra, vcp.Rb);
 }
 
-// The block's K·x, row by row: from the raw entries, or from the fine
-// ones of heavy or large bodies.
+// The block's K·x, row by row, and the speed K·x + b of the point that does
+// not push where the other alone does: from the raw entries, from the fine
+// ones of heavy or large bodies, or (Summed, for an ordinary constraint) each
+// row's sum rounded once.
 struct BlockProducts {
     const FPMatrix2x2& K;
     FP Row0(const FPVector2& x) const { return (K.M00 * x.X) + (K.M01 * x.Y); }
     FP Row1(const FPVector2& x) const { return (K.M10 * x.X) + (K.M11 * x.Y); }
-    FP M10(FP x) const { return K.M10 * x; }
-    FP M01(FP x) const { return K.M01 * x; }
+    FP Speed1(FP x0, FP b1) const { return K.M10 * x0 + b1; }
+    FP Speed0(FP x1, FP b0) const { return K.M01 * x1 + b0; }
 };
 struct FineBlockProducts {
     const FineContactConstraint& f;
     FP Row0(const FPVector2& x) const { return Times48(f.K11, x.X) + Times48(f.K12, x.Y); }
     FP Row1(const FPVector2& x) const { return Times48(f.K12, x.X) + Times48(f.K22, x.Y); }
-    FP M10(FP x) const { return Times48(f.K12, x); }
-    FP M01(FP x) const { return Times48(f.K12, x); }
+    FP Speed1(FP x0, FP b1) const { return Times48(f.K12, x0) + b1; }
+    FP Speed0(FP x1, FP b0) const { return Times48(f.K12, x1) + b0; }
+};
+struct SummedBlockProducts {
+    const FPMatrix2x2& K;
+    rows::Sum Row0(const FPVector2& x) const { return rows::Product(K.M00, x.X) + rows::Product(K.M01, x.Y); }
+    rows::Sum Row1(const FPVector2& x) const { return rows::Product(K.M10, x.X) + rows::Product(K.M11, x.Y); }
+    FP Speed1(FP x0, FP b1) const { return rows::Floor(rows::Product(K.M10, x0) + rows::Scaled(b1)); }
+    FP Speed0(FP x1, FP b0) const { return rows::Floor(rows::Product(K.M01, x1) + rows::Scaled(b0)); }
 };
 
 // Two-point normal constraint: finds the first of the four cases (both, only
@@ -375,15 +384,12 @@ template <typename Inverses, typename Products>
     const FPVector2 dv2 = v.Relative(inverses, cp2.Ra, cp2.Rb);
     const FPMatrix2x2& NM = vc.NormalMass;
     const auto times = [&inverses](FP m, FP velocity) { return MassTimes(inverses, m, velocity); };
-    // b = vn − bias − K·a, and the unclamped solution x = −NM·b; where only
-    // one point pushes, the other's speed K·x + b.
+    // b = vn − bias − K·a, and the unclamped solution x = −NM·b.
     FPVector2 b, x;
     if constexpr (kOrdinary<Inverses>) {
         using rows::Product;
-        b = FPVector2(rows::Floor(rows::Dot(dv1, n) - rows::Scaled(cp1.VelocityBias) - Product(vc.K.M00, a.X) -
-                                  Product(vc.K.M01, a.Y)),
-                      rows::Floor(rows::Dot(dv2, n) - rows::Scaled(cp2.VelocityBias) - Product(vc.K.M10, a.X) -
-                                  Product(vc.K.M11, a.Y)));
+        b = FPVector2(rows::Floor(rows::Dot(dv1, n) - rows::Scaled(cp1.VelocityBias) - K.Row0(a)),
+                      rows::Floor(rows::Dot(dv2, n) - rows::Scaled(cp2.VelocityBias) - K.Row1(a)));
         x = FPVector2(-rows::Floor(Product(NM.M00, b.X) + Product(NM.M01, b.Y)),
                       -rows::Floor(Product(NM.M10, b.X) + Product(NM.M11, b.Y)));
     } else {
@@ -391,20 +397,15 @@ template <typename Inverses, typename Products>
                       FPVector2::Dot(dv2, n) - cp2.VelocityBias - K.Row1(a));
         x = FPVector2(-(times(NM.M00, b.X) + times(NM.M01, b.Y)), -(times(NM.M10, b.X) + times(NM.M11, b.Y)));
     }
-    // m·x + b, m the entry of K the path reads.
-    const auto speed = [](FP product, FP m, FP xi, FP bi) {
-        if constexpr (kOrdinary<Inverses>) return rows::Floor(rows::Product(m, xi) + rows::Scaled(bi));
-        return product + bi;
-    };
     bool accepted = x.X >= FP::Zero && x.Y >= FP::Zero;
     if (!accepted) {
         x = FPVector2(times(-cp1.NormalMass, b.X), FP::Zero);
-        const FP vn2 = speed(kOrdinary<Inverses> ? FP::Zero : K.M10(x.X), vc.K.M10, x.X, b.Y);
+        const FP vn2 = K.Speed1(x.X, b.Y);
         accepted = x.X >= FP::Zero && vn2 >= FP::Zero;
     }
     if (!accepted) {
         x = FPVector2(FP::Zero, times(-cp2.NormalMass, b.Y));
-        const FP vn1 = speed(kOrdinary<Inverses> ? FP::Zero : K.M01(x.Y), vc.K.M01, x.Y, b.X);
+        const FP vn1 = K.Speed0(x.Y, b.X);
         accepted = x.Y >= FP::Zero && vn1 >= FP::Zero;
     }
     if (!accepted) {
@@ -461,10 +462,10 @@ void SolveVelocities(std::span<ContactVelocityConstraint> constraints, int count
         } else if (vc.PointCount == 2) {
             SolveFriction(vc, vc, vc.Points.Value0, v);
             SolveFriction(vc, vc, vc.Points.Value1, v);
-            SolveBlock(vc, vc, BlockProducts{vc.K}, v);
+            SolveBlock(vc, vc, SummedBlockProducts{vc.K}, v);
         } else {
             for (int j = 0; j < vc.PointCount; ++j) SolveFriction(vc, vc, vc.Points[j], v);
-            SolveBlock(vc, vc, BlockProducts{vc.K}, v);
+            SolveBlock(vc, vc, SummedBlockProducts{vc.K}, v);
         }
         v.Store(velocities, vc);
     }
