@@ -55,6 +55,18 @@ struct MathUtils {
     }
 
     static constexpr FPVector2 Mul(const Transform& t, const FPVector2& v) { return Mul(t.Rotation, v) + t.Position; }
+    // Mul and Dot with each sum of products rounded down once instead of each
+    // product (the sums wrap as the products do).
+    static constexpr FPVector2 MulOnce(const Rotation& q, const FPVector2& v) {
+        return {FloorUnrounded(static_cast<std::int64_t>(RawProduct(q.Cos, v.X) - RawProduct(q.Sin, v.Y))),
+                FloorUnrounded(static_cast<std::int64_t>(RawProduct(q.Sin, v.X) + RawProduct(q.Cos, v.Y)))};
+    }
+    static constexpr FPVector2 MulOnce(const Transform& t, const FPVector2& v) {
+        return MulOnce(t.Rotation, v) + t.Position;
+    }
+    static constexpr FP DotOnce(const FPVector2& a, const FPVector2& b) {
+        return FloorUnrounded(static_cast<std::int64_t>(RawProduct(a.X, b.X) + RawProduct(a.Y, b.Y)));
+    }
     static constexpr FPVector2 MulT(const Transform& t, const FPVector2& v) {
         return MulT(t.Rotation, v - t.Position);
     }
@@ -255,6 +267,12 @@ struct MathUtils {
         const auto half = (std::uint64_t{1} << 31) + static_cast<std::uint64_t>((rawSquared ^ s.RawValue) >> 63);
         return FP::FromRaw(static_cast<std::int64_t>((product + fixedpoint::detail::Int128{half}) >> (2 * FP::FractionalBits)));
     }
+
+    // A raw product, and a raw value, in raw units squared (2^-32), wrapping
+    // as UnroundedCross does: terms of a sum that is rounded once.
+    static constexpr std::int64_t UnroundedProduct(FP a, FP b) { return static_cast<std::int64_t>(RawProduct(a, b)); }
+    static constexpr std::int64_t Unrounded(FP a) { return fixedpoint::detail::WrapShl(a.RawValue, FP::FractionalBits); }
+    static constexpr FP FloorUnrounded(std::int64_t rawSquared) { return FP::FromRaw(rawSquared >> FP::FractionalBits); }
 
     static constexpr FP Clamp(FP a, FP low, FP high) { return a < low ? low : (a > high ? high : a); }
 

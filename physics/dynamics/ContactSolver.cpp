@@ -25,6 +25,41 @@ FPVector2 RelativeVelocity(const FPVector2& vA, FP wA, const FPVector2& vB, FP w
     return {vB.X - vA.X - (wB * rb.Y) + (wA * ra.Y), vB.Y - vA.Y + (wB * rb.X) - (wA * ra.X)};
 }
 
+// The rows of ordinary constraints sum their raw products (raw units squared,
+// wrapping as the products do) and round each sum once: down where each
+// product was rounded down, to the nearest (halves up) where each was rounded
+// to the nearest. The same formulas as above with fewer roundings, which were
+// most of the velocity iterations' instructions. The velocity clamps and the
+// bounds on masses and features keep the sums far inside 64 bits, as the
+// products; the checked build sums in 128 bits and stops at a sum that
+// leaves 64. Constraints with a heavy or large body keep their rounded
+// products.
+namespace rows {
+#ifdef VIREO_CHECKED_ARITHMETIC
+using Sum = fixedpoint::detail::Int128;
+inline Sum Scaled(FP a) { return Sum{a.RawValue} * FP::OneRaw; }
+inline std::int64_t Raw(Sum sum) { return fixedpoint::detail::NarrowRaw(sum); }
+#else
+using Sum = std::uint64_t;
+inline Sum Scaled(FP a) { return static_cast<Sum>(MathUtils::Unrounded(a)); }
+inline std::int64_t Raw(Sum sum) { return static_cast<std::int64_t>(sum); }
+#endif
+inline FP Floor(Sum sum) { return FP::FromRaw(Raw(sum) >> FP::FractionalBits); }
+inline FP Round(Sum sum) {
+    return FP::FromRaw(static_cast<std::int64_t>(static_cast<std::uint64_t>(Raw(sum)) + 32768u) >> FP::FractionalBits);
+}
+inline Sum Product(FP a, FP b) { return static_cast<Sum>(MathUtils::UnroundedProduct(a, b)); }
+
+// vB + wB × rb − vA − wA × ra, each component one sum.
+inline FPVector2 RelativeVelocity(const FPVector2& vA, FP wA, const FPVector2& vB, FP wB, const FPVector2& ra,
+                                  const FPVector2& rb) {
+    return {Floor(Scaled(vB.X - vA.X) - Product(wB, rb.Y) + Product(wA, ra.Y)),
+            Floor(Scaled(vB.Y - vA.Y) + Product(wB, rb.X) - Product(wA, ra.X))};
+}
+// Dot(a, b) unrounded.
+inline Sum Dot(const FPVector2& a, const FPVector2& b) { return Product(a.X, b.X) + Product(a.Y, b.Y); }
+} // namespace rows
+
 FP InverseOrZero(FP k) { return k > FP::Zero ? FP::One / k : FP::Zero; }
 
 using fixedpoint::detail::Int128;
@@ -252,10 +287,17 @@ struct PairVelocities {
         vB = vB + f.InvMassB.Times(P1 + P2);
         wB = wB + f.InvIb.TimesTorque(ExactCross(cp1.Rb, P1) + ExactCross(cp2.Rb, P2));
     }
-    FPVector2 Relative(const FPVector2& ra, const FPVector2& rb) const {
+    FPVector2 Relative(const FineContactConstraint&, const FPVector2& ra, const FPVector2& rb) const {
         return RelativeVelocity(vA, wA, vB, wB, ra, rb);
     }
+    FPVector2 Relative(const ContactVelocityConstraint&, const FPVector2& ra, const FPVector2& rb) const {
+        return rows::RelativeVelocity(vA, wA, vB, wB, ra, rb);
+    }
 };
+
+// Whether a row belongs to an ordinary constraint (see rows).
+template <typename Inverses>
+constexpr bool kOrdinary = std::is_same_v<Inverses, ContactVelocityConstraint>;
 
 // One point's friction row. The rows are inlined into the loop so that the
 // pair's velocities stay in registers across them.
@@ -263,12 +305,17 @@ template <typename Inverses>
 [[gnu::always_inline]] inline void SolveFriction(const ContactVelocityConstraint& vc, const Inverses& inverses,
                                                  VelocityConstraintPoint& vcp, PairVelocities& v) {
     const FPVector2 t(vc.Normal.Y, -vc.Normal.X);
-    const FPVector2 dv = v.Relative(vcp.Ra, vcp.Rb);
+    const FPVector2 dv = v.Relative(inverses, vcp.Ra, vcp.Rb);
     // Rounded: with the library's product every step's friction impulse
     // came out up to a raw unit toward -t, and a column of boxes slid
     // and leaned steadily toward -x.
-    FP lambda = MassTimesRound(
-        inverses, vcp.TangentMass, vc.TangentSpeed - MathUtils::MulRound(dv.X, t.X) - MathUtils::MulRound(dv.Y, t.Y));
+    FP speed;
+    if constexpr (kOrdinary<Inverses>) {
+        speed = rows::Round(rows::Scaled(vc.TangentSpeed) - rows::Dot(dv, t));
+    } else {
+        speed = vc.TangentSpeed - MathUtils::MulRound(dv.X, t.X) - MathUtils::MulRound(dv.Y, t.Y);
+    }
+    FP lambda = MassTimesRound(inverses, vcp.TangentMass, speed);
     // Rounded: a light body's normal impulse is a few hundred raw units,
     // and a bound always rounded down made its friction weaker than Coulomb's.
     // From 128 bits: a large friction times a heavy body's impulse leaves 64.
@@ -283,7 +330,13 @@ template <typename Inverses>
 template <typename Inverses>
 [[gnu::always_inline]] inline void SolveNormal(const ContactVelocityConstraint& vc, const Inverses& inverses,
                                                VelocityConstraintPoint& vcp, PairVelocities& v) {
-    const FP vn = FPVector2::Dot(v.Relative(vcp.Ra, vcp.Rb), vc.Normal);
+    const FPVector2 dv = v.Relative(inverses, vcp.Ra, vcp.Rb);
+    FP vn;
+    if constexpr (kOrdinary<Inverses>) {
+        vn = rows::Floor(rows::Dot(dv, vc.Normal));
+    } else {
+        vn = FPVector2::Dot(dv, vc.Normal);
+    }
     FP lambda = MassTimes(inverses, -vcp.NormalMass, vn - vcp.VelocityBias);
     const FP newImpulse = FPMath::Max(vcp.NormalImpulse + lambda, FP::Zero);
     lambda = newImpulse - vcp.NormalImpulse;
@@ -291,21 +344,30 @@ template <typename Inverses>
     v.Apply(inverses, Along(inverses, vc.Normal, lambda), vcp.Ra, vcp.Rb);
 }
 
-// The block's K·x, row by row: from the raw entries, or from the fine
-// ones of heavy or large bodies.
+// The block's K·x, row by row, and the speed K·x + b of the point that does
+// not push where the other alone does: from the raw entries, from the fine
+// ones of heavy or large bodies, or (Summed, for an ordinary constraint) each
+// row's sum rounded once.
 struct BlockProducts {
     const FPMatrix2x2& K;
     FP Row0(const FPVector2& x) const { return (K.M00 * x.X) + (K.M01 * x.Y); }
     FP Row1(const FPVector2& x) const { return (K.M10 * x.X) + (K.M11 * x.Y); }
-    FP M10(FP x) const { return K.M10 * x; }
-    FP M01(FP x) const { return K.M01 * x; }
+    FP Speed1(FP x0, FP b1) const { return K.M10 * x0 + b1; }
+    FP Speed0(FP x1, FP b0) const { return K.M01 * x1 + b0; }
 };
 struct FineBlockProducts {
     const FineContactConstraint& f;
     FP Row0(const FPVector2& x) const { return Times48(f.K11, x.X) + Times48(f.K12, x.Y); }
     FP Row1(const FPVector2& x) const { return Times48(f.K12, x.X) + Times48(f.K22, x.Y); }
-    FP M10(FP x) const { return Times48(f.K12, x); }
-    FP M01(FP x) const { return Times48(f.K12, x); }
+    FP Speed1(FP x0, FP b1) const { return Times48(f.K12, x0) + b1; }
+    FP Speed0(FP x1, FP b0) const { return Times48(f.K12, x1) + b0; }
+};
+struct SummedBlockProducts {
+    const FPMatrix2x2& K;
+    rows::Sum Row0(const FPVector2& x) const { return rows::Product(K.M00, x.X) + rows::Product(K.M01, x.Y); }
+    rows::Sum Row1(const FPVector2& x) const { return rows::Product(K.M10, x.X) + rows::Product(K.M11, x.Y); }
+    FP Speed1(FP x0, FP b1) const { return rows::Floor(rows::Product(K.M10, x0) + rows::Scaled(b1)); }
+    FP Speed0(FP x1, FP b0) const { return rows::Floor(rows::Product(K.M01, x1) + rows::Scaled(b0)); }
 };
 
 // Two-point normal constraint: finds the first of the four cases (both, only
@@ -318,22 +380,32 @@ template <typename Inverses, typename Products>
     VelocityConstraintPoint& cp2 = vc.Points.Value1;
     const FPVector2 n = vc.Normal;
     const FPVector2 a(cp1.NormalImpulse, cp2.NormalImpulse);
-    FP vn1 = FPVector2::Dot(v.Relative(cp1.Ra, cp1.Rb), n);
-    FP vn2 = FPVector2::Dot(v.Relative(cp2.Ra, cp2.Rb), n);
+    const FPVector2 dv1 = v.Relative(inverses, cp1.Ra, cp1.Rb);
+    const FPVector2 dv2 = v.Relative(inverses, cp2.Ra, cp2.Rb);
     const FPMatrix2x2& NM = vc.NormalMass;
-    const FPVector2 b(vn1 - cp1.VelocityBias - K.Row0(a), vn2 - cp2.VelocityBias - K.Row1(a));
-
     const auto times = [&inverses](FP m, FP velocity) { return MassTimes(inverses, m, velocity); };
-    FPVector2 x(-(times(NM.M00, b.X) + times(NM.M01, b.Y)), -(times(NM.M10, b.X) + times(NM.M11, b.Y)));
+    // b = vn − bias − K·a, and the unclamped solution x = −NM·b.
+    FPVector2 b, x;
+    if constexpr (kOrdinary<Inverses>) {
+        using rows::Product;
+        b = FPVector2(rows::Floor(rows::Dot(dv1, n) - rows::Scaled(cp1.VelocityBias) - K.Row0(a)),
+                      rows::Floor(rows::Dot(dv2, n) - rows::Scaled(cp2.VelocityBias) - K.Row1(a)));
+        x = FPVector2(-rows::Floor(Product(NM.M00, b.X) + Product(NM.M01, b.Y)),
+                      -rows::Floor(Product(NM.M10, b.X) + Product(NM.M11, b.Y)));
+    } else {
+        b = FPVector2(FPVector2::Dot(dv1, n) - cp1.VelocityBias - K.Row0(a),
+                      FPVector2::Dot(dv2, n) - cp2.VelocityBias - K.Row1(a));
+        x = FPVector2(-(times(NM.M00, b.X) + times(NM.M01, b.Y)), -(times(NM.M10, b.X) + times(NM.M11, b.Y)));
+    }
     bool accepted = x.X >= FP::Zero && x.Y >= FP::Zero;
     if (!accepted) {
         x = FPVector2(times(-cp1.NormalMass, b.X), FP::Zero);
-        vn2 = K.M10(x.X) + b.Y;
+        const FP vn2 = K.Speed1(x.X, b.Y);
         accepted = x.X >= FP::Zero && vn2 >= FP::Zero;
     }
     if (!accepted) {
         x = FPVector2(FP::Zero, times(-cp2.NormalMass, b.Y));
-        vn1 = K.M01(x.Y) + b.X;
+        const FP vn1 = K.Speed0(x.Y, b.X);
         accepted = x.Y >= FP::Zero && vn1 >= FP::Zero;
     }
     if (!accepted) {
@@ -390,10 +462,10 @@ void SolveVelocities(std::span<ContactVelocityConstraint> constraints, int count
         } else if (vc.PointCount == 2) {
             SolveFriction(vc, vc, vc.Points.Value0, v);
             SolveFriction(vc, vc, vc.Points.Value1, v);
-            SolveBlock(vc, vc, BlockProducts{vc.K}, v);
+            SolveBlock(vc, vc, SummedBlockProducts{vc.K}, v);
         } else {
             for (int j = 0; j < vc.PointCount; ++j) SolveFriction(vc, vc, vc.Points[j], v);
-            SolveBlock(vc, vc, BlockProducts{vc.K}, v);
+            SolveBlock(vc, vc, SummedBlockProducts{vc.K}, v);
         }
         v.Store(velocities, vc);
     }
@@ -496,6 +568,7 @@ struct PointCorrection {
 // The corrections of a constraint's points from its raw inverses, and from
 // the fine ones of heavy or large bodies; false without an effective mass.
 struct OrdinaryCorrector {
+    static constexpr bool Fine = false;
     FP mA, iA, mB, iB, baumgarte;
     bool operator()(FP depth, const FPVector2& normal, const FPVector2& rA, const FPVector2& rB,
                     PointCorrection& out) const {
@@ -510,6 +583,7 @@ struct OrdinaryCorrector {
     }
 };
 struct FineCorrector {
+    static constexpr bool Fine = true;
     FineContactConstraint f;
     FP baumgarte;
     bool operator()(FP depth, const FPVector2& normal, const FPVector2& rA, const FPVector2& rB,
@@ -543,12 +617,21 @@ template <typename Corrector>
         if (moved) {
             xfA.Rotation.Set(aA);
             xfB.Rotation.Set(aB);
-            xfA.Position = cA - MathUtils::Mul(xfA.Rotation, pc.LocalCenterA);
-            xfB.Position = cB - MathUtils::Mul(xfB.Rotation, pc.LocalCenterB);
+            if constexpr (Corrector::Fine) {
+                xfA.Position = cA - MathUtils::Mul(xfA.Rotation, pc.LocalCenterA);
+                xfB.Position = cB - MathUtils::Mul(xfB.Rotation, pc.LocalCenterB);
+            } else {
+                xfA.Position = cA - MathUtils::MulOnce(xfA.Rotation, pc.LocalCenterA);
+                xfB.Position = cB - MathUtils::MulOnce(xfB.Rotation, pc.LocalCenterB);
+            }
         }
 
         PositionSolverManifold psm;
-        psm.Initialize(pc, xfA, xfB, j);
+        if constexpr (Corrector::Fine) {
+            psm.InitializeFine(pc, xfA, xfB, j);
+        } else {
+            psm.Initialize(pc, xfA, xfB, j);
+        }
         const FPVector2 normal = psm.Normal;
         const FPVector2 point = psm.Point;
         const FP separation = psm.Separation;
@@ -827,7 +910,9 @@ void ContactSolver::WarmStart() {
         const FPVector2 t(n.Y, -n.X);
         for (int j = 0; j < vc.PointCount; ++j) {
             const VelocityConstraintPoint& vcp = vc.Points[j];
-            const FPVector2 P = MathUtils::MulRound(t, vcp.TangentImpulse) + MathUtils::MulRound(n, vcp.NormalImpulse);
+            using rows::Product;
+            const FPVector2 P(rows::Round(Product(t.X, vcp.TangentImpulse) + Product(n.X, vcp.NormalImpulse)),
+                              rows::Round(Product(t.Y, vcp.TangentImpulse) + Product(n.Y, vcp.NormalImpulse)));
             v.Apply(vc, P, vcp.Ra, vcp.Rb);
         }
         v.Store(_velocities, vc);
