@@ -64,11 +64,7 @@ void FrictionJoint::InitVelocityConstraints(physics::SolverData& data) {
             const FP ratio = data.Step.DtRatio;
             _linearImpulse = FPVector2(ratio * _linearImpulse.X, ratio * _linearImpulse.Y);
             _angularImpulse = ratio * _angularImpulse;
-            const FPVector2 p = _linearImpulse;
-            vA -= FPVector2(Products::Times(p.X, mA), Products::Times(p.Y, mA));
-            wA -= Products::Times(MathUtils::CrossWide(rA, p) + _angularImpulse, iA);
-            vB += FPVector2(Products::Times(p.X, mB), Products::Times(p.Y, mB));
-            wB += Products::Times(MathUtils::CrossWide(rB, p) + _angularImpulse, iB);
+            ApplyPointAndAngularImpulse(_linearImpulse, _angularImpulse, mA, iA, rA, vA, wA, mB, iB, rB, vB, wB);
         } else {
             _linearImpulse = FPVector2::Zero;
             _angularImpulse = FP::Zero;
