@@ -86,10 +86,7 @@ template <typename Inverse>
 void DistanceJoint::ApplyImpulse(const FPVector2& P, const FPVector2& rA, const FPVector2& rB, const Inverse& mA,
                                  const Inverse& mB, const Inverse& iA, const Inverse& iB, FPVector2& vA, FP& wA,
                                  FPVector2& vB, FP& wB) {
-    vA = vA - FPVector2(Products::Times(P.X, mA), Products::Times(P.Y, mA));
-    wA = wA - Products::Times(MathUtils::Cross(rA, P), iA);
-    vB = vB + FPVector2(Products::Times(P.X, mB), Products::Times(P.Y, mB));
-    wB = wB + Products::Times(MathUtils::Cross(rB, P), iB);
+    Products::Apply(P, MathUtils::Cross(rA, P), MathUtils::Cross(rB, P), mA, iA, mB, iB, vA, wA, vB, wB);
 }
 
 void DistanceJoint::InitVelocityConstraints(physics::SolverData& data) {

@@ -109,6 +109,16 @@ struct InverseProducts {
     // x·m for a raw impulse x: the library's product for a raw inverse.
     static FP Times(FP x, FP m) { return x * m; }
     static FP Times(FP x, const FineInverse& m) { return m.Times(x); }
+    // A linear impulse P and the angular impulses LA and LB (P's torques
+    // included) applied to two bodies' velocities or positions.
+    template <typename Inverse>
+    static void Apply(const FPVector2& P, FP LA, FP LB, const Inverse& mA, const Inverse& iA, const Inverse& mB,
+                      const Inverse& iB, FPVector2& vA, FP& wA, FPVector2& vB, FP& wB) {
+        vA = vA - FPVector2(Times(P.X, mA), Times(P.Y, mA));
+        wA = wA - Times(LA, iA);
+        vB = vB + FPVector2(Times(P.X, mB), Times(P.Y, mB));
+        wB = wB + Times(LB, iB);
+    }
     // The same, rounded to the nearest.
     static FP TimesRound(FP x, FP m) { return physics::MathUtils::MulRound(x, m); }
     static FP TimesRound(FP x, const FineInverse& m) { return m.Times(x); }

@@ -24,17 +24,6 @@ void SolveLimitedPointImpulse(const physics::EffectiveMass::Inverse2& mass, cons
     wB += Products::Turn(rB, impulse, iB);
 }
 
-template <typename Inverse>
-void ApplyPointAndAngularImpulse(const FPVector2& p, FP angular, const Inverse& mA, const Inverse& iA,
-                                 const FPVector2& rA, FPVector2& vA, FP& wA, const Inverse& mB, const Inverse& iB,
-                                 const FPVector2& rB, FPVector2& vB, FP& wB) {
-    using Products = InverseProducts;
-    vA -= FPVector2(Products::Times(p.X, mA), Products::Times(p.Y, mA));
-    wA -= Products::Times(MathUtils::CrossWide(rA, p) + angular, iA);
-    vB += FPVector2(Products::Times(p.X, mB), Products::Times(p.Y, mB));
-    wB += Products::Times(MathUtils::CrossWide(rB, p) + angular, iB);
-}
-
 template void SolveLimitedPointImpulse<FP>(const physics::EffectiveMass::Inverse2&, const FPVector2&, FP, FPVector2&,
                                            const FP&, const FP&, const FPVector2&, FPVector2&, FP&, const FP&,
                                            const FP&, const FPVector2&, FPVector2&, FP&);
@@ -42,11 +31,5 @@ template void SolveLimitedPointImpulse<physics::FineInverse>(
     const physics::EffectiveMass::Inverse2&, const FPVector2&, FP, FPVector2&, const physics::FineInverse&,
     const physics::FineInverse&, const FPVector2&, FPVector2&, FP&, const physics::FineInverse&,
     const physics::FineInverse&, const FPVector2&, FPVector2&, FP&);
-template void ApplyPointAndAngularImpulse<FP>(const FPVector2&, FP, const FP&, const FP&, const FPVector2&,
-                                              FPVector2&, FP&, const FP&, const FP&, const FPVector2&, FPVector2&,
-                                              FP&);
-template void ApplyPointAndAngularImpulse<physics::FineInverse>(
-    const FPVector2&, FP, const physics::FineInverse&, const physics::FineInverse&, const FPVector2&, FPVector2&,
-    FP&, const physics::FineInverse&, const physics::FineInverse&, const FPVector2&, FPVector2&, FP&);
 
 } // namespace joints

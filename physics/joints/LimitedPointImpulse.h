@@ -18,11 +18,4 @@ void SolveLimitedPointImpulse(const physics::EffectiveMass::Inverse2& mass, cons
                               FPVector2& vA, FP& wA, const Inverse& mB, const Inverse& iB, const FPVector2& rB,
                               FPVector2& vB, FP& wB);
 
-// The warm start of the same two joints: the point impulse p and the angular
-// impulse applied to both bodies; the torques are taken without wrapping.
-template <typename Inverse>
-void ApplyPointAndAngularImpulse(const FPVector2& p, FP angular, const Inverse& mA, const Inverse& iA,
-                                 const FPVector2& rA, FPVector2& vA, FP& wA, const Inverse& mB, const Inverse& iB,
-                                 const FPVector2& rB, FPVector2& vB, FP& wB);
-
 } // namespace joints

@@ -100,7 +100,9 @@ void MotorJoint::InitVelocityConstraints(physics::SolverData& data) {
             const FP ratio = data.Step.DtRatio;
             _linearImpulse = FPVector2(ratio * _linearImpulse.X, ratio * _linearImpulse.Y);
             _angularImpulse = ratio * _angularImpulse;
-            ApplyPointAndAngularImpulse(_linearImpulse, _angularImpulse, mA, iA, rA, vA, wA, mB, iB, rB, vB, wB);
+            const FPVector2 p = _linearImpulse;
+            Products::Apply(p, MathUtils::CrossWide(rA, p) + _angularImpulse, MathUtils::CrossWide(rB, p) + _angularImpulse,
+                            mA, iA, mB, iB, vA, wA, vB, wB);
         } else {
             _linearImpulse = FPVector2::Zero;
             _angularImpulse = FP::Zero;

@@ -206,10 +206,7 @@ void PrismaticJoint::InitVelocityConstraints(physics::SolverData& data) {
             const FPVector2 P(axial * _axis.X + _impulse.X * _perp.X, axial * _axis.Y + _impulse.X * _perp.Y);
             const FP LA = _impulse.X * _s1 + _impulse.Y + axial * _a1;
             const FP LB = _impulse.X * _s2 + _impulse.Y + axial * _a2;
-            vA = vA - FPVector2(Products::Times(P.X, mA), Products::Times(P.Y, mA));
-            wA = wA - Products::Times(LA, iA);
-            vB = vB + FPVector2(Products::Times(P.X, mB), Products::Times(P.Y, mB));
-            wB = wB + Products::Times(LB, iB);
+            Products::Apply(P, LA, LB, mA, iA, mB, iB, vA, wA, vB, wB);
         } else {
             _impulse = FPVector2::Zero;
             _motorImpulse = FP::Zero;

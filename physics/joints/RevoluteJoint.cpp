@@ -158,10 +158,8 @@ void RevoluteJoint::InitVelocityConstraints(physics::SolverData& data) {
             _upperImpulse = r * _upperImpulse;
             const FP axial = _motorImpulse + _lowerImpulse - _upperImpulse;
             const FPVector2 P = _impulse;
-            vA = vA - FPVector2(Products::Times(P.X, mA), Products::Times(P.Y, mA));
-            wA = wA - Products::Times(MathUtils::Cross(_rA, P) + axial, iA);
-            vB = vB + FPVector2(Products::Times(P.X, mB), Products::Times(P.Y, mB));
-            wB = wB + Products::Times(MathUtils::Cross(_rB, P) + axial, iB);
+            Products::Apply(P, MathUtils::Cross(_rA, P) + axial, MathUtils::Cross(_rB, P) + axial, mA, iA, mB, iB, vA,
+                            wA, vB, wB);
         } else {
             _impulse = FPVector2::Zero;
             _motorImpulse = FP::Zero;

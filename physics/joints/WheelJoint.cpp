@@ -205,10 +205,7 @@ void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
             const FPVector2 P(a * _ax.X + _impulse * _ay.X, a * _ax.Y + _impulse * _ay.Y);
             const FP LA = _impulse * _sAy + _motorImpulse + a * _sAx;
             const FP LB = _impulse * _sBy + _motorImpulse + a * _sBx;
-            vA = vA - FPVector2(Products::Times(P.X, mA), Products::Times(P.Y, mA));
-            wA = wA - Products::Times(LA, iA);
-            vB = vB + FPVector2(Products::Times(P.X, mB), Products::Times(P.Y, mB));
-            wB = wB + Products::Times(LB, iB);
+            Products::Apply(P, LA, LB, mA, iA, mB, iB, vA, wA, vB, wB);
         } else {
             _impulse = FP::Zero;
             _springImpulse = FP::Zero;
