@@ -143,11 +143,7 @@ struct MathUtils {
         // Two terms below 2^47 and two inverse masses of at most 2^32: no sum wraps.
         return mA + mB + FP::FromRaw(p2 >> FP::FractionalBits) + FP::FromRaw(q2 >> FP::FractionalBits);
     }
-    static constexpr FP Saturated(fixedpoint::detail::Int128 raw) {
-        if (raw > INT64_MAX) return FP::MaxValue;
-        if (raw < INT64_MIN) return FP::MinValue;
-        return FP::FromRaw(static_cast<std::int64_t>(raw));
-    }
+    static constexpr FP Saturated(fixedpoint::detail::Int128 raw) { return FP::FromRaw(fixedpoint::detail::SaturateRaw(raw)); }
     static constexpr FP CrossRound(const FPVector2& a, const FPVector2& b) {
         return MulRound(a.X, b.Y) - MulRound(a.Y, b.X);
     }

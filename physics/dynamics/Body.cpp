@@ -22,8 +22,9 @@ FP InverseOfMass(FP mass) { return FPMath::Max(FP::One / mass, FP::FromRaw(1)); 
 
 // 1/I of a positive inertia; below one raw unit to the nearest, so that an
 // inertia up to 2^33 raw (131,072 kg m², a 2 x 2 box of 100,000 kg) turns
-// at about its rate. A larger one keeps 0 and does not turn: a raw unit
-// would turn a long slab millions of times too easily.
+// at about its rate. A larger one reads 0, since a raw unit would turn a
+// long slab millions of times too easily; the body still turns, through
+// PerInertia and the solvers' fine inverses.
 FP InverseOfInertia(FP inertia) {
     const FP inverse = FP::One / inertia;
     return inverse == FP::Zero && inertia.RawValue <= (std::int64_t{1} << 33) ? FP::FromRaw(1) : inverse;

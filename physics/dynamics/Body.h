@@ -31,7 +31,9 @@ public:
     // the inverse mass is one raw unit (the reciprocal would read 0, as if
     // the body were fixed): such a body counts as 65,536 kg against the
     // bodies it touches, while gravity, forces and impulses act on its mass.
-    // Its inverse inertia likewise never reads 0. CreateFixture,
+    // Its raw inverse inertia reads 0 from 131,072 kg m², yet it turns: the
+    // step divides torques by the inertia, and contacts and joints take the
+    // fine inverses of such a body. CreateFixture,
     // Fixture::SetDensity, SetBodyType and SetMassData refuse a heavier body,
     // or one whose rotational inertia leaves the range, with an
     // argument-out-of-range error, and the body stays as it was.
@@ -150,8 +152,7 @@ public:
 
     // Engine-internal: the velocity an impulse gives, impulse / mass, and
     // the angular velocity of an angular impulse, impulse / inertia (0 for a
-    // body of fixed rotation). Times the inverse, as the design has it,
-    // while the inverse keeps 8 bits; beyond 256 kg (or 256 kg m²) divided
+    // body of fixed rotation). Times the inverse while it keeps 8 bits; beyond 256 kg (or 256 kg m²) divided
     // by the mass (or inertia): a 40,000 kg body's inverse mass is one raw
     // unit for 1.6, and times it gravity made the body fall at 0.6 g; an
     // inverse inertia reads 0 from about 131,072 kg m².

@@ -95,18 +95,16 @@ FP MassTimes(const FineContactConstraint&, FP m, FP v) {
 FPVector2 Along(const ContactVelocityConstraint&, const FPVector2& direction, FP lambda) {
     return MathUtils::MulRound(direction, lambda);
 }
+// a·b from 128 bits to the nearest raw unit.
+FP RoundWide(FP a, FP b) {
+    return FP::FromRaw(fixedpoint::detail::NarrowRaw(
+        fixedpoint::detail::RoundShift(Int128{a.RawValue} * b.RawValue, FP::FractionalBits)));
+}
 FPVector2 Along(const FineContactConstraint&, const FPVector2& direction, FP lambda) {
-    const auto component = [lambda](FP d) {
-        return FP::FromRaw(fixedpoint::detail::NarrowRaw(
-            fixedpoint::detail::RoundShift(Int128{d.RawValue} * lambda.RawValue, FP::FractionalBits)));
-    };
-    return {component(direction.X), component(direction.Y)};
+    return {RoundWide(direction.X, lambda), RoundWide(direction.Y, lambda)};
 }
 FP MassTimesRound(const ContactVelocityConstraint&, FP m, FP v) { return MathUtils::MulRound(m, v); }
-FP MassTimesRound(const FineContactConstraint&, FP m, FP v) {
-    return FP::FromRaw(fixedpoint::detail::NarrowRaw(
-        fixedpoint::detail::RoundShift(Int128{m.RawValue} * v.RawValue, FP::FractionalBits)));
-}
+FP MassTimesRound(const FineContactConstraint&, FP m, FP v) { return RoundWide(m, v); }
 
 // The rotations of a constraint's bodies are table reads at angles spread
 // over the whole table: the loops fetch those of a constraint ahead.

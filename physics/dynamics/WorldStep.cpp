@@ -262,12 +262,18 @@ void World::Solve(const TimeStep& step) {
 }
 
 void World::SynchronizeAfterError() {
-    // Which bodies moved before the error is not known: every one that can.
-    for (std::size_t i = _bodies.size(); i-- > 0;) {
-        Body* b = _bodies[i];
-        if (b != nullptr && !IsStatic(b)) b->SynchronizeFixtures();
-    }
     HasNewContacts = true;
+    // Runs while the error unwinds: a second one (the move buffer failing to
+    // grow) would end the program, and the game's own error is the one to
+    // report. The boxes not moved here follow their bodies at the next step.
+    try {
+        // Which bodies moved before the error is not known: every one that can.
+        for (std::size_t i = _bodies.size(); i-- > 0;) {
+            Body* b = _bodies[i];
+            if (b != nullptr && !IsStatic(b)) b->SynchronizeFixtures();
+        }
+    } catch (...) {
+    }
 }
 
 } // namespace physics
