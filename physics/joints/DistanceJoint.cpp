@@ -86,7 +86,7 @@ template <typename Inverse>
 void DistanceJoint::ApplyImpulse(const FPVector2& P, const FPVector2& rA, const FPVector2& rB, const Inverse& mA,
                                  const Inverse& mB, const Inverse& iA, const Inverse& iB, FPVector2& vA, FP& wA,
                                  FPVector2& vB, FP& wB) {
-    Products::Apply(P, MathUtils::Cross(rA, P), MathUtils::Cross(rB, P), mA, iA, mB, iB, vA, wA, vB, wB);
+    Products::Apply(P, MathUtils::CrossWide(rA, P), MathUtils::CrossWide(rB, P), mA, iA, mB, iB, vA, wA, vB, wB);
 }
 
 void DistanceJoint::InitVelocityConstraints(physics::SolverData& data) {

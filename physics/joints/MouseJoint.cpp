@@ -91,7 +91,7 @@ void MouseJoint::InitVelocityConstraints(physics::SolverData& data) {
         if (data.Step.WarmStarting) {
             _impulse = FPVector2(data.Step.DtRatio * _impulse.X, data.Step.DtRatio * _impulse.Y);
             vB += FPVector2(Products::Times(_impulse.X, mB), Products::Times(_impulse.Y, mB));
-            wB += Products::Times(MathUtils::Cross(_rB, _impulse), iB);
+            wB += Products::Times(MathUtils::CrossWide(_rB, _impulse), iB);
         } else {
             _impulse = FPVector2::Zero;
         }

@@ -109,9 +109,9 @@ void PulleyJoint::Apply(FP impulse, const FPVector2& uA, const FPVector2& rA, co
     _inverses.With(_invMassA, _invMassB, _invIa, _invIb, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
         using Products = InverseProducts;
         vA += FPVector2(Products::Times(PA.X, mA), Products::Times(PA.Y, mA));
-        wA += Products::Times(MathUtils::Cross(rA, PA), iA);
+        wA += Products::Times(MathUtils::CrossWide(rA, PA), iA);
         vB += FPVector2(Products::Times(PB.X, mB), Products::Times(PB.Y, mB));
-        wB += Products::Times(MathUtils::Cross(rB, PB), iB);
+        wB += Products::Times(MathUtils::CrossWide(rB, PB), iB);
     });
 }
 

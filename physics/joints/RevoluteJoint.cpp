@@ -158,7 +158,7 @@ void RevoluteJoint::InitVelocityConstraints(physics::SolverData& data) {
             _upperImpulse = r * _upperImpulse;
             const FP axial = _motorImpulse + _lowerImpulse - _upperImpulse;
             const FPVector2 P = _impulse;
-            Products::Apply(P, MathUtils::Cross(_rA, P) + axial, MathUtils::Cross(_rB, P) + axial, mA, iA, mB, iB, vA,
+            Products::Apply(P, MathUtils::CrossWide(_rA, P) + axial, MathUtils::CrossWide(_rB, P) + axial, mA, iA, mB, iB, vA,
                             wA, vB, wB);
         } else {
             _impulse = FPVector2::Zero;
