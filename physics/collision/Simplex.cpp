@@ -28,9 +28,7 @@ FP Weight(Int128 part, Int128 whole) {
 // The fixed-point product a·b (rounded toward minus infinity), kept wide: the
 // triangle's products of two cross products leave 64 bits on simplexes of a
 // few hundred units.
-Int128 WideProduct(FP a, FP b) {
-    return (static_cast<Int128>(a.RawValue) * b.RawValue) >> FP::FractionalBits;
-}
+Int128 WideProduct(FP a, FP b) { return MathUtils::ProductWide(a, b); }
 
 // V = V1 * a1 + V2 * a2 per component, each product rounded on its own.
 FPVector2 Weighted(const FPVector2& v1, FP a1, const FPVector2& v2, FP a2) {

@@ -227,10 +227,11 @@ struct MathUtils {
         return FP::FromRaw(fixedpoint::detail::SaturateRaw(fixedpoint::detail::RoundShift256(sum * Int256(s.RawValue), 64)));
     }
 
-    // a·a, rounded as the FP product is, without wrapping.
-    static constexpr fixedpoint::detail::Int128 SquareWide(FP a) {
-        return (fixedpoint::detail::Int128{a.RawValue} * a.RawValue) >> FP::FractionalBits;
+    // a·b, rounded as the FP product is, without wrapping.
+    static constexpr fixedpoint::detail::Int128 ProductWide(FP a, FP b) {
+        return (fixedpoint::detail::Int128{a.RawValue} * b.RawValue) >> FP::FractionalBits;
     }
+    static constexpr fixedpoint::detail::Int128 SquareWide(FP a) { return ProductWide(a, a); }
     // (X·X) + (Y·Y), each square rounded as the FP product is, without
     // wrapping: the squared length wherever that fits in a raw value.
     static constexpr fixedpoint::detail::Int128 LengthSquaredWide(const FPVector2& v) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "physics/common/Color.h"
+#include "physics/common/MathUtils.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/fixedpoint/Int128.h"
 
@@ -22,24 +23,11 @@ using fixedpoint::detail::UInt128;
 // about 46,341 units (and the product of two squares from about 215), so
 // they are formed in 128 bits: each product floored to raw units as the FP
 // product is, exact where that one would wrap.
-constexpr Int128 WideProduct(FP a, FP b) { return (Int128{a.RawValue} * b.RawValue) >> FP::FractionalBits; }
+constexpr Int128 WideProduct(FP a, FP b) { return physics::MathUtils::ProductWide(a, b); }
+constexpr Int128 SquaredLength(const FPVector2& d) { return physics::MathUtils::LengthSquaredWide(d); }
+constexpr FP Saturated(Int128 raw) { return physics::MathUtils::Saturated(raw); }
 
-// (d.Y·d.Y) + (d.X·d.X)
-constexpr Int128 SquaredLength(const FPVector2& d) { return WideProduct(d.Y, d.Y) + WideProduct(d.X, d.X); }
-
-// The raw value, or the end of the raw range it lies beyond.
-constexpr FP Saturated(Int128 raw) {
-    constexpr Int128 largest = INT64_MAX;
-    constexpr Int128 smallest = INT64_MIN;
-    return FP::FromRaw(static_cast<std::int64_t>(raw > largest ? largest : (raw < smallest ? smallest : raw)));
-}
-
-// The square root of a non-negative raw value, as FPMath::Sqrt takes it.
-FP Root(Int128 raw) {
-    return Saturated(static_cast<Int128>(fixedpoint::detail::ISqrt(static_cast<UInt128>(raw) << FP::FractionalBits)));
-}
-
-FP SegmentLength(const FPVector2& d) { return Root(SquaredLength(d)); }
+FP SegmentLength(const FPVector2& d) { return physics::MathUtils::Length(d); }
 
 // n/d as the FP quotient takes it (n shifted by the fraction bits, then
 // truncated toward zero), for |n| < 2^112; d = 0 gives 0.
