@@ -57,20 +57,8 @@ void FrictionJoint::InitVelocityConstraints(physics::SolverData& data) {
     // body's entries are a few raw units, whose rounded products leave the
     // matrix singular, and a small body's inverted masses round to 0.
     _inverses.With(_invMassA, _invMassB, _invIa, _invIb, [&](const auto& mA, const auto& mB, const auto& iA, const auto& iB) {
-        _linearMass = Products::Point(mA, mB, iA, iB, rA, rB).Inverse();
-        _angularMass = physics::EffectiveMass::Invert(Products::Share(iA) + Products::Share(iB));
-
-        if (data.Step.WarmStarting) {
-            const FP ratio = data.Step.DtRatio;
-            _linearImpulse = FPVector2(ratio * _linearImpulse.X, ratio * _linearImpulse.Y);
-            _angularImpulse = ratio * _angularImpulse;
-            const FPVector2 p = _linearImpulse;
-            Products::Apply(p, MathUtils::CrossWide(rA, p) + _angularImpulse, MathUtils::CrossWide(rB, p) + _angularImpulse,
-                            mA, iA, mB, iB, vA, wA, vB, wB);
-        } else {
-            _linearImpulse = FPVector2::Zero;
-            _angularImpulse = FP::Zero;
-        }
+        SetUpPointAndAngularRows(data.Step, mA, mB, iA, iB, rA, rB, _linearMass, _angularMass, _linearImpulse,
+                                 _angularImpulse, vA, wA, vB, wB);
     });
 
     StoreVelocities(data, _indexA, vA, wA, _indexB, vB, wB);
