@@ -237,12 +237,9 @@ struct MathUtils {
     static constexpr fixedpoint::detail::Int128 LengthSquaredWide(const FPVector2& v) {
         return SquareWide(v.X) + SquareWide(v.Y);
     }
-    // The square root of LengthSquaredWide, as the library's root would take
-    // it, saturated: v.Length() wherever the squared length fits.
-    static constexpr FP Length(const FPVector2& v) {
-        const auto shifted = static_cast<fixedpoint::detail::UInt128>(LengthSquaredWide(v)) << FP::FractionalBits;
-        return FP::FromRaw(fixedpoint::detail::SaturateRaw(static_cast<fixedpoint::detail::Int128>(fixedpoint::detail::ISqrt(shifted))));
-    }
+    // The square root of LengthSquaredWide, saturated: the library's length,
+    // which takes its squares in 128 bits.
+    static FP Length(const FPVector2& v) { return v.Length(); }
 
     // Cross(a, b) unrounded, in raw units squared (2^-32), and the sum of two
     // such; the 64-bit products and the sum wrap as MulRound's product does.
