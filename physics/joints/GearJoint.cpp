@@ -333,7 +333,8 @@ void GearJoint::SolveVelocityConstraints(physics::SolverData& data) {
 
     const FP Cdot = FPVector2::Dot(_jvAc, vA.V - vC.V) + FPVector2::Dot(_jvBd, vB.V - vD.V) + (_jwA * vA.W) -
                     (_jwC * vC.W) + (_jwB * vB.W) - (_jwD * vD.W);
-    const FP impulse = (-_mass) * Cdot;
+    // A heavy train's effective mass is as large as its mass: from 128 bits.
+    const FP impulse = _fine ? MathUtils::MulWide(-_mass, Cdot) : (-_mass) * Cdot;
     _impulse += impulse;
 
     Jacobian j;
@@ -382,7 +383,7 @@ bool GearJoint::SolvePositionConstraints(physics::SolverData& data) {
 
     const FP C = coordinateA + (_ratio * coordinateB) - _constant;
     FP impulse = mass > FP::Zero ? (-C) / mass : FP::Zero;
-    if (_fine) [[unlikely]] impulse = (-C) * EffectiveMass(j, mass);
+    if (_fine) [[unlikely]] impulse = MathUtils::MulWide(-C, EffectiveMass(j, mass));
 
     PushAll(impulse, j, pA.Center, pA.Angle, pB.Center, pB.Angle, pC.Center, pC.Angle, pD.Center, pD.Angle);
 

@@ -157,7 +157,9 @@ void PulleyJoint::SolveVelocityConstraints(physics::SolverData& data) {
     const FPVector2 vpB = vB + MathUtils::Cross(wB, _rB);
 
     // mass × (−Cdot) with Cdot = −uA·vpA − ratio × uB·vpB.
-    const FP impulse = _mass * (FPVector2::Dot(_uA, vpA) + (_ratio * FPVector2::Dot(_uB, vpB)));
+    const FP cdot = FPVector2::Dot(_uA, vpA) + (_ratio * FPVector2::Dot(_uB, vpB));
+    // A heavy load's effective mass is as large as its mass: from 128 bits.
+    const FP impulse = _inverses.Fine ? MathUtils::MulWide(_mass, cdot) : _mass * cdot;
     _impulse += impulse;
     Apply(impulse, _uA, _rA, _uB, _rB, vA, wA, vB, wB);
 
@@ -184,7 +186,7 @@ bool PulleyJoint::SolvePositionConstraints(physics::SolverData& data) {
     const FP C = _constant - lengthA - (_ratio * lengthB);
     const FP linearError = physics::FPMath::Abs(C);
 
-    Apply((-mass) * C, uA, rA, uB, rB, cA, aA, cB, aB);
+    Apply(_inverses.Fine ? MathUtils::MulWide(-mass, C) : (-mass) * C, uA, rA, uB, rB, cA, aA, cB, aB);
 
     StorePositions(data, _indexA, cA, aA, _indexB, cB, aB);
 

@@ -152,7 +152,7 @@ void WeldJoint::SolveVelocityConstraints(physics::SolverData& data) {
         if (Stiffness > FP::Zero) {
             const Inverse& gamma = Products::Pick<Inverse>(_gamma, _fineGamma);
             const FP cdot2 = wB - wA;
-            const FP impulse2 = (-_angularMass) * (cdot2 + _bias + Products::Times(_impulse.Z, gamma));
+            const FP impulse2 = Products::MassTimes<Inverse>(-_angularMass, cdot2 + _bias + Products::Times(_impulse.Z, gamma));
             _impulse.Z += impulse2;
             wA -= Products::Times(impulse2, iA);
             wB += Products::Times(impulse2, iB);
