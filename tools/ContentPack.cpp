@@ -10,8 +10,9 @@
 //       that are no longer listed are removed. The catalogue's release is N,
 //       which must not be lower than the release already in DIR; without
 //       --release it is the release in DIR when nothing changed and the next
-//       one otherwise (1 for a new DIR). Launchers refuse a catalogue of a
-//       lower release than the one they use. --settings writes the content
+//       one otherwise (1 for a new DIR); a catalog.json in DIR that cannot be
+//       read needs --release. Launchers refuse a catalogue of a lower release
+//       than the one they use. --settings writes the content
 //       root (DIR relative to the settings file's folder, so the two can move
 //       together) and the public key.
 #include <algorithm>
@@ -80,15 +81,19 @@ void CollectSource(const fs::path& source, std::vector<Input>& inputs) {
 }
 
 // The release of the catalogue already in the folder (0 when there is none
-// or it has none), and its text.
-std::int64_t PreviousRelease(const fs::path& out, std::string& json) {
+// or it has none), and its text. One that cannot be read is 0 only when the
+// release is given: guessing 1 would leave launchers past it refusing the pack.
+std::int64_t PreviousRelease(const fs::path& out, bool releaseGiven, std::string& json) {
     const fs::path file = out / content::Catalogue::FileName;
-    if (!fs::is_regular_file(file)) return 0;
-    json = ReadFile(file);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) return 0;
     try {
+        json = ReadFile(file);
         return content::Catalogue::Parse(json).Release();
-    } catch (const std::exception&) {
-        return 0;
+    } catch (const std::exception& error) {
+        if (releaseGiven) return 0;
+        throw std::runtime_error(file.string() + " cannot be read (" + error.what() +
+                                 "), so its release is unknown; give the release with --release N");
     }
 }
 
@@ -136,7 +141,7 @@ int Pack(const std::vector<std::string>& args) {
 
     std::sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) { return a.Address < b.Address; });
     std::string previousJson;
-    const std::int64_t previous = PreviousRelease(out, previousJson);
+    const std::int64_t previous = PreviousRelease(out, release != 0, previousJson);
     if (release != 0 && release < previous) {
         throw std::runtime_error("release " + std::to_string(release) + " is lower than release " +
                                  std::to_string(previous) + " already in " + out.string());

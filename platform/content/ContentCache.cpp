@@ -52,6 +52,9 @@ void ContentCache::Prepare(std::vector<std::string>& notes) const {
     if (!below.empty() && *below.begin() != "..") {
         for (const fs::path& part : below) folders.push_back(at /= part);
     } else {
+        // Above the cache nothing is trusted to check, so its parents are made as they come.
+        std::error_code ec;
+        if (folder_.has_parent_path()) fs::create_directories(folder_.parent_path(), ec);
         folders.push_back(folder_);
     }
     folders.push_back(folder_ / Catalogue::DataFolder);

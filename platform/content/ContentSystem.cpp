@@ -217,7 +217,13 @@ OperationHandle<> ContentSystem::InitializeAsync() {
                 return;
             }
             std::vector<std::string> notes;
-            cache.Prepare(notes);
+            try {
+                cache.Prepare(notes);
+            } catch (...) {
+                // The links already replaced are still worth telling.
+                operation->Note(std::move(notes));
+                throw;
+            }
             operation->Note(std::move(notes));
             std::string json;
             std::string signature;

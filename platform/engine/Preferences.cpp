@@ -15,11 +15,30 @@ const char* const kFloats = "float";
 const char* const kStrings = "string";
 // Far more than any preferences need; a larger file is not read.
 constexpr std::int64_t kMaxFileBytes = std::int64_t{1} << 20;
+constexpr const char* kTemporarySuffix = ".tmp";
+
+// Each save writes a freshly named "<file>.*.tmp" first; a crash mid-save
+// leaves it behind, so whatever is left from earlier runs goes at load.
+// Links are left alone: they were never ours.
+void RemoveLeftoverTemporaries(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + ".";
+    const std::string suffix = kTemporarySuffix;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    std::error_code ec;
+    // Never throws: a folder that cannot be listed just keeps what it holds.
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) continue;
+        std::error_code ignored;
+        if (corelib::RegularFile::IsRegular(it->path())) std::filesystem::remove(it->path(), ignored);
+    }
+}
 } // namespace
 
 Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {
     // Only a regular file of sensible size is read: a FIFO or a huge file
     // there must not block or exhaust the start. The next save replaces it.
+    RemoveLeftoverTemporaries(file_);
     std::string text;
     const corelib::RegularFile::Result read = corelib::RegularFile::Read(file_, kMaxFileBytes, text);
     if (read.Status == corelib::RegularFile::Status::Missing) return;
@@ -103,7 +122,7 @@ void Preferences::Save() const {
     std::error_code ec;
     if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
     std::string error;
-    if (!corelib::TemporaryFile::WriteAtomically(file_, doc.dump(1) + "\n", ".tmp", error)) {
+    if (!corelib::TemporaryFile::WriteAtomically(file_, doc.dump(1) + "\n", kTemporarySuffix, error)) {
         Log::Error("Stored preferences could not be written: " + error + ".");
     }
 }

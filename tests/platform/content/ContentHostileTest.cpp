@@ -255,6 +255,34 @@ TEST_F(ContentHostileTest, LinksInPlaceOfTheCacheFoldersAreReplacedAndNothingIsW
     }
 }
 
+TEST_F(ContentHostileTest, ACacheWithoutATrustedRootAboveItIsMadeWithAllItsParents) {
+    // No root at all (the default), and a root the cache does not lie below.
+    for (const fs::path& root : {fs::path(), folder.Path() / "elsewhere"}) {
+        fs::remove_all(folder.Path() / "a");
+        content::ContentSettings settings = Settings();
+        settings.CacheFolder = folder.Path() / "a" / "b" / "cache";
+        settings.CacheRoot = root;
+        system = std::make_unique<content::ContentSystem>(settings);
+        auto init = system->InitializeAsync();
+        ASSERT_EQ(Finish(init), AsyncOperationStatus::Succeeded) << root << ": " << init.OperationException();
+        EXPECT_TRUE(fs::is_directory(settings.CacheFolder / "data")) << root;
+    }
+}
+
+TEST_F(ContentHostileTest, ALinkReplacedBeforeTheCacheFailsToBeMadeIsStillReported) {
+    const fs::path link = folder.Path() / "link";
+    fs::create_directories(folder.Path() / "victim");
+    fs::create_symlink(folder.Path() / "victim", link);
+    content::ContentSettings settings = Settings();
+    settings.CacheRoot = folder.Path();
+    settings.CacheFolder = link / std::string(300, 'n'); // longer than any file name may be
+    system = std::make_unique<content::ContentSystem>(settings);
+    ASSERT_EQ(Finish(system->InitializeAsync()), AsyncOperationStatus::Failed);
+    EXPECT_TRUE(Contains(Conditions(engine::LogType::Warning),
+                         "The cache folder " + link.string() + " was a symbolic link; it is replaced by an empty folder."));
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(link)));
+}
+
 struct CauseCase {
     const char* Name;
     TestHttpServer::Fault Fault;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -93,6 +94,24 @@ TEST(PreferencesTest, ALinkAtATemporaryNameIsNeverWrittenThrough) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "someone else's");
     EXPECT_EQ(engine::Preferences(file).GetInt("FirstEnterGame"), 1);
+}
+
+TEST(PreferencesTest, TemporariesLeftByAnEarlierCrashAreRemovedAtLoadButLinksAndOthersStay) {
+    engine::Log::SetEcho(nullptr);
+    enginetest::TempFolder folder;
+    const auto at = [&](const char* name) { return folder.Path() / name; };
+    std::ofstream(at("victim.txt")) << "someone else's";
+    std::ofstream(at("prefs.json")) << R"({"int":{"k":3}})";
+    for (const char* name : {"prefs.json.1-123.tmp", "prefs.json.2-456.tmp", "other.json.1-1.tmp", "prefs.json.tmpx"})
+        std::ofstream(at(name)) << "{}";
+    std::filesystem::create_symlink(at("victim.txt"), at("prefs.json.3-789.tmp"));
+    engine::Preferences prefs(at("prefs.json"));
+    EXPECT_EQ(prefs.GetInt("k"), 3);
+    std::vector<std::string> left;
+    for (const auto& item : std::filesystem::directory_iterator(folder.Path())) left.push_back(item.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"other.json.1-1.tmp", "prefs.json", "prefs.json.3-789.tmp", "prefs.json.tmpx",
+                                              "victim.txt"}));
 }
 
 } // namespace
