@@ -155,9 +155,9 @@ void DistanceJoint::InitVelocityConstraints(physics::SolverData& data) {
 
         if (data.Step.WarmStarting) {
             const FP r = data.Step.DtRatio;
-            _impulse = r * _impulse;
-            _lowerImpulse = r * _lowerImpulse;
-            _upperImpulse = r * _upperImpulse;
+            _impulse = MathUtils::MulWide(r, _impulse);
+            _lowerImpulse = MathUtils::MulWide(r, _lowerImpulse);
+            _upperImpulse = MathUtils::MulWide(r, _upperImpulse);
             const FP s = _impulse + _lowerImpulse - _upperImpulse;
             ApplyImpulse({s * _u.X, s * _u.Y}, _rA, _rB, mA, mB, iA, iB, vA, wA, vB, wB);
         } else {

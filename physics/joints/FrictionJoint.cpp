@@ -75,7 +75,7 @@ void FrictionJoint::SolveVelocityConstraints(physics::SolverData& data) {
         using E = physics::EffectiveMass;
         // Angular first, so the linear part sees the spin it leaves.
         {
-            const FP maxImpulse = _maxTorque * h;
+            const FP maxImpulse = MathUtils::MulWide(_maxTorque, h);
             const E::Int128 impulse = E::Accumulate(_angularImpulse, _angularMass.Solve(wA - wB), [maxImpulse](FP total) {
                 return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
             });
@@ -85,7 +85,7 @@ void FrictionJoint::SolveVelocityConstraints(physics::SolverData& data) {
 
         {
             const FPVector2 cdot = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA);
-            SolveLimitedPointImpulse(_linearMass, cdot, _maxForce * h, _linearImpulse, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
+            SolveLimitedPointImpulse(_linearMass, cdot, MathUtils::MulWide(_maxForce, h), _linearImpulse, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
         }
     });
 

@@ -1,5 +1,6 @@
 #include "physics/joints/JointUtils.h"
 
+#include "physics/common/MathUtils.h"
 #include "physics/common/Settings.h"
 #include "physics/dynamics/Body.h"
 #include "physics/joints/JointSolverAccess.h"
@@ -28,8 +29,9 @@ void Stiffness(FP& stiffness, FP& damping, FP frequencyHertz, FP dampingRatio, F
         m = mB;
     }
     const FP omega = (Two * physics::Settings::Pi) * frequencyHertz;
-    stiffness = (m * omega) * omega;
-    damping = ((Two * m) * dampingRatio) * omega;
+    // From 128 bits: a heavy body's spring leaves 64 bits in the products.
+    stiffness = physics::MathUtils::MulWide(physics::MathUtils::MulWide(m, omega), omega);
+    damping = physics::MathUtils::MulWide(physics::MathUtils::MulWide(m, Two * dampingRatio), omega);
 }
 
 } // namespace

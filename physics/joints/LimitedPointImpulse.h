@@ -34,8 +34,8 @@ void SetUpPointAndAngularRows(const physics::TimeStep& step, const Inverse& mA, 
     angularMass = physics::EffectiveMass::Invert(Products::Share(iA) + Products::Share(iB));
     if (step.WarmStarting) {
         const FP ratio = step.DtRatio;
-        linearImpulse = FPVector2(ratio * linearImpulse.X, ratio * linearImpulse.Y);
-        angularImpulse = ratio * angularImpulse;
+        linearImpulse = FPVector2(physics::MathUtils::MulWide(ratio, linearImpulse.X), physics::MathUtils::MulWide(ratio, linearImpulse.Y));
+        angularImpulse = physics::MathUtils::MulWide(ratio, angularImpulse);
         const FPVector2 p = linearImpulse;
         Products::Apply(p, physics::MathUtils::CrossWide(rA, p) + angularImpulse,
                         physics::MathUtils::CrossWide(rB, p) + angularImpulse, mA, iA, mB, iB, vA, wA, vB, wB);

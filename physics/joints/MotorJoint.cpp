@@ -111,7 +111,7 @@ void MotorJoint::SolveVelocityConstraints(physics::SolverData& data) {
         using E = physics::EffectiveMass;
         {
             const FP cdot = wB - wA + correction * _angularError;
-            const FP maxImpulse = _maxTorque * h;
+            const FP maxImpulse = MathUtils::MulWide(_maxTorque, h);
             const E::Int128 impulse = E::Accumulate(_angularImpulse, _angularMass.Solve(-cdot), [maxImpulse](FP total) {
                 return MathUtils::Clamp(total, -maxImpulse, maxImpulse);
             });
@@ -122,7 +122,7 @@ void MotorJoint::SolveVelocityConstraints(physics::SolverData& data) {
         {
             const FPVector2 cdot = vB + MathUtils::Cross(wB, _rB) - vA - MathUtils::Cross(wA, _rA) +
                                    FPVector2(correction * _linearError.X, correction * _linearError.Y);
-            SolveLimitedPointImpulse(_linearMass, cdot, _maxForce * h, _linearImpulse, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
+            SolveLimitedPointImpulse(_linearMass, cdot, MathUtils::MulWide(_maxForce, h), _linearImpulse, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
         }
     });
 

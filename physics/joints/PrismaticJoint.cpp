@@ -198,14 +198,14 @@ void PrismaticJoint::InitVelocityConstraints(physics::SolverData& data) {
 
         if (data.Step.WarmStarting) {
             const FP r = data.Step.DtRatio;
-            _impulse = {r * _impulse.X, r * _impulse.Y};
-            _motorImpulse = r * _motorImpulse;
-            _lowerImpulse = r * _lowerImpulse;
-            _upperImpulse = r * _upperImpulse;
+            _impulse = {MathUtils::MulWide(r, _impulse.X), MathUtils::MulWide(r, _impulse.Y)};
+            _motorImpulse = MathUtils::MulWide(r, _motorImpulse);
+            _lowerImpulse = MathUtils::MulWide(r, _lowerImpulse);
+            _upperImpulse = MathUtils::MulWide(r, _upperImpulse);
             const FP axial = _motorImpulse + _lowerImpulse - _upperImpulse;
-            const FPVector2 P(axial * _axis.X + _impulse.X * _perp.X, axial * _axis.Y + _impulse.X * _perp.Y);
-            const FP LA = _impulse.X * _s1 + _impulse.Y + axial * _a1;
-            const FP LB = _impulse.X * _s2 + _impulse.Y + axial * _a2;
+            const FPVector2 P(MathUtils::MulWide(axial, _axis.X) + MathUtils::MulWide(_impulse.X, _perp.X), MathUtils::MulWide(axial, _axis.Y) + MathUtils::MulWide(_impulse.X, _perp.Y));
+            const FP LA = MathUtils::MulWide(_impulse.X, _s1) + _impulse.Y + MathUtils::MulWide(axial, _a1);
+            const FP LB = MathUtils::MulWide(_impulse.X, _s2) + _impulse.Y + MathUtils::MulWide(axial, _a2);
             Products::Apply(P, LA, LB, mA, iA, mB, iB, vA, wA, vB, wB);
         } else {
             _impulse = FPVector2::Zero;

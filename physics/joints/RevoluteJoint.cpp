@@ -152,10 +152,10 @@ void RevoluteJoint::InitVelocityConstraints(physics::SolverData& data) {
 
         if (data.Step.WarmStarting) {
             const FP r = data.Step.DtRatio;
-            _impulse = {r * _impulse.X, r * _impulse.Y};
-            _motorImpulse = r * _motorImpulse;
-            _lowerImpulse = r * _lowerImpulse;
-            _upperImpulse = r * _upperImpulse;
+            _impulse = {MathUtils::MulWide(r, _impulse.X), MathUtils::MulWide(r, _impulse.Y)};
+            _motorImpulse = MathUtils::MulWide(r, _motorImpulse);
+            _lowerImpulse = MathUtils::MulWide(r, _lowerImpulse);
+            _upperImpulse = MathUtils::MulWide(r, _upperImpulse);
             const FP axial = _motorImpulse + _lowerImpulse - _upperImpulse;
             const FPVector2 P = _impulse;
             Products::Apply(P, MathUtils::CrossWide(_rA, P) + axial, MathUtils::CrossWide(_rB, P) + axial, mA, iA, mB, iB, vA,

@@ -112,7 +112,7 @@ void WeldJoint::InitVelocityConstraints(physics::SolverData& data) {
 
         if (Stiffness > FP::Zero) {
             const FP c = aB - aA - _referenceAngle;
-            const FP g = (Damping + h * Stiffness) * h;
+            const FP g = MathUtils::MulWide(Damping + MathUtils::MulWide(h, Stiffness), h);
             if constexpr (std::is_same_v<Inverse, FP>) {
                 _gamma = g;
                 if (_gamma != FP::Zero) _gamma = FP::One / _gamma;
@@ -131,7 +131,7 @@ void WeldJoint::InitVelocityConstraints(physics::SolverData& data) {
 
         if (data.Step.WarmStarting) {
             const FP r = data.Step.DtRatio;
-            _impulse = FPVector3(r * _impulse.X, r * _impulse.Y, r * _impulse.Z);
+            _impulse = FPVector3(MathUtils::MulWide(r, _impulse.X), MathUtils::MulWide(r, _impulse.Y), MathUtils::MulWide(r, _impulse.Z));
             const FPVector2 p(_impulse.X, _impulse.Y);
             Push(p, _impulse.Z, mA, iA, _rA, vA, wA, mB, iB, _rB, vB, wB);
         } else {

@@ -162,7 +162,7 @@ void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
         _fineGamma = {};
         if (_stiffness > FP::Zero && invMass > E::Int256(0)) {
             const FP C = FPVector2::Dot(d, _ax);
-            const FP g = (_damping + _stiffness * h) * h;
+            const FP g = MathUtils::MulWide(_damping + MathUtils::MulWide(_stiffness, h), h);
             if constexpr (std::is_same_v<Inverse, FP>) {
                 _gamma = g;
                 if (_gamma > FP::Zero) _gamma = FP::One / _gamma;
@@ -170,7 +170,7 @@ void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
                 _fineGamma = Products::Softness(g);
             }
             const Inverse& gamma = Products::Pick<Inverse>(_gamma, _fineGamma);
-            _bias = Products::Times(_stiffness * (h * C), gamma);
+            _bias = Products::Times(MathUtils::MulWide(_stiffness, h * C), gamma);
             const E::Int256 springMass = invMass + Products::Share(gamma);
             if (springMass > E::Int256(0)) {
                 _springMass = E::Invert(springMass);
@@ -198,13 +198,13 @@ void WheelJoint::InitVelocityConstraints(physics::SolverData& data) {
         if (data.Step.WarmStarting) {
             // The limit impulses are carried over unscaled.
             const FP r = data.Step.DtRatio;
-            _impulse = r * _impulse;
-            _springImpulse = _springImpulse * r;
-            _motorImpulse = _motorImpulse * r;
+            _impulse = MathUtils::MulWide(r, _impulse);
+            _springImpulse = MathUtils::MulWide(_springImpulse, r);
+            _motorImpulse = MathUtils::MulWide(_motorImpulse, r);
             const FP a = _springImpulse + _lowerImpulse - _upperImpulse;
-            const FPVector2 P(a * _ax.X + _impulse * _ay.X, a * _ax.Y + _impulse * _ay.Y);
-            const FP LA = _impulse * _sAy + _motorImpulse + a * _sAx;
-            const FP LB = _impulse * _sBy + _motorImpulse + a * _sBx;
+            const FPVector2 P(MathUtils::MulWide(a, _ax.X) + MathUtils::MulWide(_impulse, _ay.X), MathUtils::MulWide(a, _ax.Y) + MathUtils::MulWide(_impulse, _ay.Y));
+            const FP LA = MathUtils::MulWide(_impulse, _sAy) + _motorImpulse + MathUtils::MulWide(a, _sAx);
+            const FP LB = MathUtils::MulWide(_impulse, _sBy) + _motorImpulse + MathUtils::MulWide(a, _sBx);
             Products::Apply(P, LA, LB, mA, iA, mB, iB, vA, wA, vB, wB);
         } else {
             _impulse = FP::Zero;

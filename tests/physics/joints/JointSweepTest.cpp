@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "JointScene.h"
@@ -252,6 +253,13 @@ std::vector<Case> Cases(const char* kind) {
             }
             // A coin of 0.01 kg: its inertia, 2.5e-6, is below a raw unit.
             if (mass == 0.01) cases.push_back({kind, {false, 0.05, mass, true}, arm});
+        }
+    }
+    // Large heavy bodies (a boulder, a crane's load): their impulses times
+    // their arms leave 64 bits. The wheel joint still lets such a body go.
+    if (std::string_view(kind) != "wheel") {
+        for (const double mass : {100000.0, kLargestMass}) {
+            for (const double size : {10.0, 100.0}) cases.push_back({kind, {true, size, mass}, 100.0});
         }
     }
     return cases;
